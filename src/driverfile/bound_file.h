@@ -1,0 +1,27 @@
+// A file handle bound to a name, as the driver and output files are: opened
+// or created through the name, and renamed while closed, after which it is
+// bound to the new name.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+namespace driverfile {
+
+constexpr uint8_t kMaxFileName = 128;
+
+struct BoundFile {
+  char name[kMaxFileName + 1];
+  platform::FileHandle handle;
+  bool open;
+};
+
+void BindFile(BoundFile* file, const char* name);
+// These two return the platform's result code for the caller to test.
+uint16_t OpenBoundFile(BoundFile* file);
+uint16_t CreateBoundFile(BoundFile* file);
+uint16_t CloseBoundFile(BoundFile* file);
+uint16_t RenameBoundFile(BoundFile* file, const char* newName);
+
+}  // namespace driverfile

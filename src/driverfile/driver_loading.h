@@ -1,0 +1,18 @@
+// Disk-space check, identification by size and loading of COMM.DRV.
+#pragma once
+
+#include <stdint.h>
+
+#include "driverfile/bound_file.h"
+
+namespace driverfile {
+
+constexpr int64_t kMinFreeSpace = 22000;
+
+void CheckDiskSpace();
+uint32_t MeasureFileSize(const char* name);
+bool OpenDriverFile(BoundFile* file, const char* name);
+void IdentifyDriver();
+void LoadDriverImage();
+
+}  // namespace driverfile

@@ -1,0 +1,73 @@
+#include "driverfile/output_file.h"
+
+#include "app/command_line.h"
+#include "app/console.h"
+#include "app/exit_codes.h"
+#include "app/runtime_error.h"
+#include "app/texts.h"
+#include "driverfile/driver_image.h"
+#include "driverfile/file_stamps.h"
+#include "platform/platform.h"
+
+namespace driverfile {
+
+BoundFile OutputFile;
+
+namespace {
+
+void CreateOrRefuse(const char* name) {
+  if (!CreateOutputFile(&OutputFile, name)) return;
+  app::WritePiece(app::text::kDontMake);
+  app::WritePiece(name);
+  app::WriteLine(app::text::kClose);
+  platform::EndProgram(app::kExitCannotWork);
+}
+
+// A failed output never stays behind as a driver that looks complete.
+void CheckOutput(uint16_t code, app::IoSite site) {
+  if (code == 0) return;
+  if (OutputFile.open) CloseBoundFile(&OutputFile);
+  platform::DeleteFile(OutputFile.name);
+  app::RunTimeError(code, site);
+}
+
+void WriteImage() {
+  CheckOutput(platform::SeekFile(OutputFile.handle, 0), app::IoSite::OutputSeek);
+  uint16_t moved = 0;
+  uint16_t code = platform::WriteFile(OutputFile.handle, DriverImage, DriverSize, &moved);
+  if (code == 0 && moved != DriverSize) code = app::kErrorShortWrite;
+  CheckOutput(code, app::IoSite::OutputWrite);
+}
+
+void StampAndClose() {
+  SetFileStamp(&OutputFile, DriverStamp);
+  CheckOutput(CloseBoundFile(&OutputFile), app::IoSite::OutputClose);
+}
+
+}  // namespace
+
+void InitOutputFile() { BindFile(&OutputFile, kPatchedName); }
+
+bool CreateOutputFile(BoundFile* file, const char* name) {
+  BindFile(file, name);
+  return CreateBoundFile(file) != 0;
+}
+
+void CreatePatchedFile() { CreateOrRefuse(kPatchedName); }
+
+void CreateOriginalFile() { CreateOrRefuse(kOriginalName); }
+
+void WritePatchedFile() {
+  WriteImage();
+  DriverStamp = PatchedStamp(DriverStamp, app::FaxOption == 'F');
+  StampAndClose();
+}
+
+void WriteRestoredFile() {
+  WriteImage();
+  DriverStamp = NoStampStored ? PackStamp(DateWord(DriverStamp), kNoStampTime)
+                              : StampFromBytes(SavedStamp);
+  StampAndClose();
+}
+
+}  // namespace driverfile

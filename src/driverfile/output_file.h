@@ -1,0 +1,21 @@
+// Writing the patched or restored image to its output file.
+#pragma once
+
+#include "driverfile/bound_file.h"
+
+namespace driverfile {
+
+constexpr char kPatchedName[] = "BAUDLIFT.DRV";
+constexpr char kOriginalName[] = "COMM_ORG.DRV";
+
+extern BoundFile OutputFile;
+
+void InitOutputFile();
+// True when the create failed.
+bool CreateOutputFile(BoundFile* file, const char* name);
+void CreatePatchedFile();
+void CreateOriginalFile();
+void WritePatchedFile();
+void WriteRestoredFile();
+
+}  // namespace driverfile

@@ -1,0 +1,57 @@
+#include "app/console.h"
+#include "app/exit_codes.h"
+#include "app/texts.h"
+#include "driverfile/driver_image.h"
+#include "patch/patch_bytes.h"
+#include "patch/pattern_scan.h"
+#include "patch/site_model.h"
+#include "patch/site_search.h"
+#include "platform/platform.h"
+
+namespace patch {
+namespace {
+
+using driverfile::kSearchedVariant;
+
+bool IsCompressed() {
+  if (driverfile::DriverSize < sizeof(kCompressedMagic)) return false;
+  for (uint8_t i = 0; i < sizeof(kCompressedMagic); ++i) {
+    if (driverfile::DriverImage[i] != kCompressedMagic[i]) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void StopWith(const char* line, uint8_t exitCode) {
+  app::WriteLine(line);
+  platform::EndProgram(exitCode);
+}
+
+}  // namespace
+
+void ForwardSiteSearch() {
+  app::WriteLine(app::text::kTryPatchUp);
+  if (IsCompressed()) {
+    app::WriteLine(app::text::kCompressed);
+    app::WriteLine(app::text::kUseExpand);
+    StopWith(app::text::kExpandExample, app::kExitNormal);
+  }
+  const int32_t guard = FindPattern(0, kGuardCompare, sizeof(kGuardCompare), 0);
+  GuardSiteTable[kSearchedVariant] = guard < 0 ? 0 : static_cast<uint16_t>(guard);
+
+  int32_t start = FindPattern(1, kUnpatchedRateCompare, sizeof(kUnpatchedRateCompare),
+                              kRateCompareLead);
+  if (start >= 0) {
+    RateSiteTable[kSearchedVariant] = static_cast<uint16_t>(start);
+  } else {
+    start = FindPattern(0, kUnpatchedRateCode, sizeof(kUnpatchedRateCode), 0);
+    if (start < 0) StopWith(app::text::kCanNotPatch, app::kExitCannotWork);
+    RateSiteTable[kSearchedVariant] = static_cast<uint16_t>(start - kRateCodeOffset);
+    DivideOnly = true;
+  }
+
+  const int32_t filler = FindPattern(start, kFillerStart, sizeof(kFillerStart), 0);
+  if (filler < 0) StopWith(app::text::kNoPatchArea, app::kExitCannotWork);
+  PatchAreaTable[kSearchedVariant] = static_cast<uint16_t>(filler + kFillerLead);
+}
+
+}  // namespace patch

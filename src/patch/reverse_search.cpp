@@ -1,0 +1,66 @@
+#include "app/command_line.h"
+#include "app/console.h"
+#include "app/exit_codes.h"
+#include "app/texts.h"
+#include "driverfile/driver_image.h"
+#include "patch/patch_bytes.h"
+#include "patch/pattern_scan.h"
+#include "patch/site_model.h"
+#include "patch/site_search.h"
+#include "platform/platform.h"
+
+namespace patch {
+namespace {
+
+using driverfile::DriverImage;
+using driverfile::kSearchedVariant;
+
+constexpr uint8_t kSignatureMarkLength = kSignatureLength - kSignatureMarkStart;
+constexpr uint8_t kCallLength = 3;
+
+[[noreturn]] void StopWith(const char* line) {
+  app::WriteLine(line);
+  platform::EndProgram(app::kExitCannotWork);
+}
+
+// The first call (then a NOP) whose displacement lands on `patchArea` from
+// its own position; -1 when none.
+int32_t FindCallTo(uint16_t patchArea) {
+  const int32_t last = LastSearchPosition();
+  for (int32_t p = 0; p <= last; ++p) {
+    const uint16_t d = static_cast<uint16_t>(patchArea - p - kCallLength);
+    if (DriverImage[p] == kCallOpcode && DriverImage[p + 1] == static_cast<uint8_t>(d) &&
+        DriverImage[p + 2] == static_cast<uint8_t>(d >> 8) && DriverImage[p + 3] == kNop) {
+      return p;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+void ReverseSiteSearch() {
+  app::WriteLine(app::text::kTryRePatchUp);
+  const int32_t mark =
+      FindPattern(1, kSignature + kSignatureMarkStart, kSignatureMarkLength, 0);
+  if (mark < 0) StopWith(app::text::kNoPatchArea);
+  const uint16_t markOffset = app::MainMode == 'O' ? kSignatureMarkOffset - OldLayoutShift
+                                                    : kSignatureMarkOffset;
+  PatchAreaTable[kSearchedVariant] = static_cast<uint16_t>(mark - markOffset);
+
+  const int32_t guard = FindPattern(1, kPatchedGuard, sizeof(kPatchedGuard), 0);
+  GuardSiteTable[kSearchedVariant] = guard < 0 ? 0 : static_cast<uint16_t>(guard);
+
+  const int32_t compare =
+      FindPattern(1, kPatchedRateCompare, sizeof(kPatchedRateCompare), kRateCompareLead);
+  if (compare >= 0) {
+    RateSiteTable[kSearchedVariant] = static_cast<uint16_t>(compare);
+    return;
+  }
+  const int32_t call = FindCallTo(PatchAreaTable[kSearchedVariant]);
+  if (call < 0) StopWith(app::text::kCanNotRePatch);
+  RateSiteTable[kSearchedVariant] = static_cast<uint16_t>(call - kRateCodeOffset);
+  DivideOnly = true;
+}
+
+}  // namespace patch

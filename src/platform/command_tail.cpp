@@ -1,0 +1,25 @@
+#include "platform/command_tail.h"
+
+namespace platform {
+
+void SplitCommandTail(CommandTail* tail, const char* text, uint16_t length) {
+  if (length > 255) length = 255;
+  tail->length = static_cast<uint8_t>(length);
+  tail->count = 0;
+  uint16_t i = 0;
+  for (; i < length; ++i) tail->text[i] = text[i];
+  tail->text[i] = 0;
+  i = 0;
+  while (i < length) {
+    while (i < length && static_cast<uint8_t>(text[i]) <= 0x20) ++i;
+    if (i == length) break;
+    const uint16_t begin = i;
+    while (i < length && static_cast<uint8_t>(text[i]) > 0x20) ++i;
+    if (tail->count == kMaxArguments) break;
+    tail->start[tail->count] = static_cast<uint8_t>(begin);
+    tail->size[tail->count] = static_cast<uint8_t>(i - begin);
+    ++tail->count;
+  }
+}
+
+}  // namespace platform

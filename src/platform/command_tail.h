@@ -1,0 +1,22 @@
+// Splits a DOS command tail into arguments: maximal runs of characters whose
+// codes are above 20h. There is no quoting.
+#pragma once
+
+#include <stdint.h>
+
+namespace platform {
+
+constexpr uint8_t kMaxArguments = 64;
+
+struct CommandTail {
+  char text[256];
+  uint8_t length;
+  uint8_t count;
+  uint8_t start[kMaxArguments];
+  uint8_t size[kMaxArguments];
+};
+
+// Copies up to 255 characters of `tail` and records where each argument lies.
+void SplitCommandTail(CommandTail* tail, const char* text, uint16_t length);
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "app/program_start.h"
+#include "platform/platform_posix.h"
+
+int main(int argc, char** argv) {
+  platform::StartPosix(argc, argv);
+  app::ProgramMain();
+}

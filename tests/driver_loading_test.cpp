@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "app/program_start.h"
+#include "driverfile/driver_image.h"
+#include "driverfile/driver_loading.h"
+#include "fixture_builder.h"
+#include "platform_double.h"
+#include "transcripts.h"
+
+namespace {
+
+using testdouble::Call;
+using testdouble::PutFile;
+using testdouble::RunProgram;
+using testdouble::TheWorld;
+namespace t = transcript;
+
+const std::string kPipelineBanner = t::Banner(true);
+
+class DriverLoading : public testing::Test {
+ protected:
+  void SetUp() override { testdouble::ResetWorld(); }
+};
+
+TEST_F(DriverLoading, FreeSpaceOfExactly22000PassesAndOneLessFails) {
+  PutFile("COMM.DRV", {});
+  TheWorld().freeSpace = 22000;
+  EXPECT_EQ(RunProgram("/N").console,
+            kPipelineBanner + t::DiskSpace(22000) +
+                t::Lines({"ERROR:  File Size (COMM.DRV 0)", "Try Patch up ....",
+                          "Can Not Patch Type COMM.DRV"}));
+  for (bool known : {true, false}) {
+    testdouble::ResetWorld();
+    TheWorld().freeSpace = 21999;
+    TheWorld().freeSpaceKnown = known;
+    const auto result = RunProgram("/N");
+    EXPECT_EQ(result.console, kPipelineBanner + t::Lines({"Disk Free Space Check ....",
+                                                          "Error :Not Enough Disk Space !!"}));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(TheWorld().calls.empty()) << "the disk check comes before the driver";
+  }
+}
+
+TEST_F(DriverLoading, AFreeSpaceBeyondThirtyTwoBitsPrintsInFull) {
+  TheWorld().freeSpace = 281462092005375ull;  // 65535 x 65535 x 65535
+  EXPECT_NE(RunProgram("/N").console.find("Disk Free Space is 281462092005375 bytes Ok !!\r\n"),
+            std::string::npos);
+}
+
+TEST_F(DriverLoading, MissingOrReadOnlyDriverIsNotFound) {
+  for (bool present : {false, true}) {
+    testdouble::ResetWorld();
+    if (present) PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[3]), 0, true);
+    const auto result = RunProgram("/P");
+    EXPECT_EQ(result.console,
+              kPipelineBanner + t::DiskSpace(1'000'000) + "ERROR:  File not found (COMM.DRV)\r\n");
+    EXPECT_EQ(result.exitCode, 1);
+  }
+}
+
+TEST_F(DriverLoading, TheSecondOpenFailingIsNotFoundToo) {
+  PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[3]));
+  TheWorld().faults.push_back({Call::Open, 2, 4, -1});
+  const auto result = RunProgram("/P");
+  EXPECT_EQ(result.console,
+            kPipelineBanner + t::DiskSpace(1'000'000) + "ERROR:  File not found (COMM.DRV)\r\n");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(DriverLoading, UnknownSizesUpTo20000AreANoticeAndLargerOnesRefused) {
+  struct {
+    uint16_t size;
+    std::string after;
+    int exitCode;
+  } cases[] = {
+      {20000, "ERROR:  File Size (COMM.DRV 20000)\r\nTry Patch up ....\r\nCan Not Patch Type COMM.DRV\r\n", 1},
+      {20001, "ERROR:  File Size (COMM.DRV 20001)\r\n", 1},
+      {0, "ERROR:  File Size (COMM.DRV 0)\r\nTry Patch up ....\r\nCan Not Patch Type COMM.DRV\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", fixture::Background(c.size, 7));
+    const auto result = RunProgram("/P");
+    EXPECT_EQ(result.console, kPipelineBanner + t::DiskSpace(1'000'000) + c.after);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
+TEST_F(DriverLoading, EmptyDriverGoesToTheReverseSearchAsWell) {
+  PutFile("comm.drv", {});
+  const auto result = RunProgram("/R");
+  EXPECT_EQ(result.console, t::Banner(false) + t::DiskSpace(1'000'000) +
+                                "ERROR:  File Size (COMM.DRV 0)\r\nTry RePatch up ....\r\n"
+                                "No Patch eria COMM.DRV\r\n");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+struct LoadRun {
+  uint8_t variant;
+  uint16_t size;
+  uint8_t stamp[4];
+};
+LoadRun loaded;
+
+void LoadOnly() {
+  app::InitGlobals();
+  driverfile::IdentifyDriver();
+  driverfile::LoadDriverImage();
+  loaded.variant = driverfile::VariantIndex;
+  loaded.size = driverfile::DriverSize;
+  for (int i = 0; i < 4; ++i) loaded.stamp[i] = driverfile::SavedStamp[i];
+}
+
+TEST_F(DriverLoading, KnownSizesGiveTheirRowSilentlyAndTheStampIsCut) {
+  for (uint8_t variant = 0; variant < 4; ++variant) {
+    testdouble::ResetWorld();
+    const auto image = fixture::Unpatched(fixture::kKnownLayouts[variant]);
+    PutFile("COMM.DRV", image, fixture::DosStamp(1993, 3, 13, 16, 30, 0));
+    EXPECT_EQ(testdouble::CatchExit(LoadOnly), -1);
+    EXPECT_EQ(loaded.variant, variant);
+    EXPECT_EQ(loaded.size, image.size());
+    EXPECT_EQ(TheWorld().console, "");
+    EXPECT_EQ(std::vector<uint8_t>(loaded.stamp, loaded.stamp + 4),
+              (std::vector<uint8_t>{0x1A, 0x6D, 0x83, 0xC0}));
+    EXPECT_EQ(std::vector<uint8_t>(driverfile::DriverImage, driverfile::DriverImage + image.size()),
+              image);
+  }
+}
+
+TEST_F(DriverLoading, AStampThatCannotBeReadIsZero) {
+  PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[0]), 0x12345678);
+  TheWorld().faults.push_back({Call::GetStamp, 1, 6, -1});
+  EXPECT_EQ(testdouble::CatchExit(LoadOnly), -1);
+  EXPECT_EQ(std::vector<uint8_t>(loaded.stamp, loaded.stamp + 4), std::vector<uint8_t>(4, 0));
+}
+
+TEST_F(DriverLoading, CheckedOperationsEndWithARunTimeError) {
+  struct {
+    testdouble::Fault fault;
+    const char* line;
+    int exitCode;
+  } cases[] = {
+      {{Call::Length, 1, 6, -1}, "Runtime error 006 at 0001:0122.\r\n", 6},
+      {{Call::Close, 1, 6, -1}, "Runtime error 006 at 0001:013E.\r\n", 6},
+      {{Call::Seek, 1, 25, -1}, "Runtime error 025 at 0001:0204.\r\n", 25},
+      {{Call::Read, 1, 0, 10479}, "Runtime error 100 at 0001:0231.\r\n", 100},
+      {{Call::Read, 1, 30, -1}, "Runtime error 030 at 0001:0231.\r\n", 30},
+      {{Call::Close, 2, 6, -1}, "Runtime error 006 at 0001:0257.\r\n", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[3]));
+    TheWorld().faults.push_back(c.fault);
+    const auto result = RunProgram("/P");
+    EXPECT_EQ(result.console, kPipelineBanner + t::DiskSpace(1'000'000) + c.line);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(TheWorld().files.size(), 1u) << "nothing is created";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "fixture_builder.h"
+#include "platform_double.h"
+#include "transcripts.h"
+
+namespace {
+
+using fixture::DosStamp;
+using fixture::Image;
+using testdouble::Call;
+using testdouble::PutFile;
+using testdouble::RunProgram;
+using testdouble::TheWorld;
+namespace t = transcript;
+
+const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
+// The stamp the fixture's patched images store.
+constexpr uint32_t kFound = DosStamp(1993, 3, 13, 16, 30, 0);
+constexpr uint32_t kPatchedFound = DosStamp(2001, 5, 6, 12, 34, 56);
+
+struct Left {
+  Image bytes;
+  uint32_t stamp;
+  bool operator==(const Left&) const = default;
+};
+using Directory = std::map<std::string, Left>;
+
+Directory Files() {
+  Directory files;
+  for (const auto& file : TheWorld().files) files[file.name] = {file.bytes, file.stamp};
+  return files;
+}
+
+uint32_t WithTime(uint32_t stamp, int hour, int minute, int second) {
+  return (stamp & 0xFFFF0000u) | static_cast<uint32_t>(hour << 11 | minute << 5 | second / 2);
+}
+
+class OutputFiles : public testing::Test {
+ protected:
+  void SetUp() override { testdouble::ResetWorld(); }
+};
+
+TEST_F(OutputFiles, EveryMainOptionLeavesItsFilesWithTheirStamps) {
+  const Image unpatched = fixture::Unpatched(kV3);
+  const Image patched = fixture::Patched(kV3);
+  const Image patchedFax = fixture::Patched(kV3, {.fax = true});
+  const uint32_t version = WithTime(kFound, 1, 11, 0);
+  const uint32_t p = kPatchedFound;
+  struct {
+    const char* tail;
+    Image found;
+    uint32_t stamp;
+    Directory left;
+  } cases[] = {
+      {"/P", unpatched, kFound,
+       {{"COMM.DRV", {patched, version}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
+      {"/N", unpatched, kFound,
+       {{"COMM.DRV", {unpatched, kFound}}, {"BAUDLIFT.DRV", {patched, version}}}},
+      {"/N /F", unpatched, kFound,
+       {{"COMM.DRV", {unpatched, kFound}},
+        {"BAUDLIFT.DRV", {patchedFax, WithTime(kFound, 1, 11, 2)}}}},
+      {"/R", patched, p, {{"COMM.DRV", {patched, p}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
+      {"/B", patchedFax, p,
+       {{"COMM.DRV", {unpatched, kFound}}, {"BAUDLIFT.DRV", {patchedFax, p}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", c.found, c.stamp);
+    EXPECT_EQ(RunProgram(c.tail).exitCode, 0);
+    EXPECT_EQ(Files(), c.left);
+  }
+}
+
+TEST_F(OutputFiles, RestoredStampFollowsWhatThePatchedImageStores) {
+  struct {
+    const char* what;
+    fixture::PatchOptions options;
+    uint32_t expected;
+  } cases[] = {
+      {"no stamp stored", {.noStamp = true}, WithTime(kPatchedFound, 0, 0, 30)},
+      {"a stamp from early 2020", {.stamp = {0x50, 0x61, 0x5A, 0x10}}, 0x50615A10u},
+      {"a stamp of 'PATD'", {.stamp = {'P', 'A', 'T', 'D'}}, 0x50415444u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", fixture::Patched(kV3, c.options), kPatchedFound);
+    EXPECT_EQ(RunProgram("/R").exitCode, 0);
+    EXPECT_EQ(testdouble::FindFile("COMM_ORG.DRV")->stamp, c.expected);
+  }
+}
+
+TEST_F(OutputFiles, AnExistingOutputIsOverwrittenWithoutNotice) {
+  PutFile("COMM.DRV", fixture::Unpatched(kV3), kFound);
+  PutFile("baudlift.drv", Image(50000, 0xEE), 7);
+  const auto result = RunProgram("/N");
+  EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) + t::OriginalVerdict() +
+                                t::Congratulation());
+  EXPECT_EQ(Files().at("baudlift.drv"), (Left{fixture::Patched(kV3), WithTime(kFound, 1, 11, 0)}));
+}
+
+TEST_F(OutputFiles, AFirstRenameThatFailsIsReportedAndTheRunGoesOn) {
+  struct {
+    const char* tail;
+    Image found;
+    const char* blocker;
+    const char* line;
+    const char* written;
+  } cases[] = {
+      {"/P", fixture::Unpatched(kV3), "COMM_ORG.DRV", "Already  exist COMM_ORG.DRV !!", "BAUDLIFT.DRV"},
+      {"/P", fixture::Unpatched(kV3), "Comm_Org.Drv", "Already  exist COMM_ORG.DRV !!", "BAUDLIFT.DRV"},
+      {"/B", fixture::Patched(kV3), "BAUDLIFT.DRV", "Already exist BAUDLIFT.DRV !!", "COMM_ORG.DRV"},
+      {"/O", fixture::Patched(kV3, {.oldLayout = true}), "baudlift.drv",
+       "Already exist BAUDLIFT.DRV !!", "COMM_ORG.DRV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocker);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", c.found, kFound);
+    PutFile(c.blocker, {1, 2, 3}, 9);
+    const auto result = RunProgram(c.tail);
+    const bool forward = c.tail[1] == 'P';
+    EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) +
+                                  (forward ? t::OriginalVerdict() : t::PatchedVerdict()) +
+                                  c.line + "\r\n" +
+                                  (forward ? t::Congratulation() : t::RePatchUpOk()));
+    EXPECT_EQ(result.exitCode, 0);
+    const Directory files = Files();
+    EXPECT_EQ(files.at("COMM.DRV"), (Left{c.found, kFound}));
+    EXPECT_EQ(files.at(c.blocker), (Left{{1, 2, 3}, 9}));
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_TRUE(files.count(c.written));
+  }
+}
+
+TEST_F(OutputFiles, AnOutputThatCannotBeCreatedIsRefused) {
+  for (bool readOnly : {true, false}) {
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", fixture::Patched(kV3), kFound);
+    if (readOnly) PutFile("COMM_ORG.DRV", {9}, 3, true);
+    if (!readOnly) TheWorld().faults.push_back({Call::Create, 1, 4, -1});
+    const auto result = RunProgram("/R");
+    EXPECT_EQ(result.console, t::Banner(false) + t::DiskSpace(1'000'000) + t::PatchedVerdict() +
+                                  "ERROR:  Don't Make (COMM_ORG.DRV)\r\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(Files().at("COMM.DRV"), (Left{fixture::Patched(kV3), kFound}));
+  }
+}
+
+TEST_F(OutputFiles, AFailedOutputIsRemovedAndComDrvStaysUntouched) {
+  struct {
+    testdouble::Fault fault;
+    const char* line;
+    int exitCode;
+  } cases[] = {
+      {{Call::Write, 1, 0, 4096}, "Runtime error 101 at 0001:0445.\r\n", 101},
+      {{Call::Write, 1, 0, 0}, "Runtime error 101 at 0001:0445.\r\n", 101},
+      {{Call::Write, 1, 29, -1}, "Runtime error 029 at 0001:0445.\r\n", 29},
+      {{Call::Seek, 2, 25, -1}, "Runtime error 025 at 0001:0418.\r\n", 25},
+      {{Call::Close, 3, 6, -1}, "Runtime error 006 at 0001:0483.\r\n", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", fixture::Unpatched(kV3), kFound);
+    TheWorld().faults.push_back(c.fault);
+    const auto result = RunProgram("/P");
+    EXPECT_EQ(result.console,
+              t::Banner(true) + t::DiskSpace(1'000'000) + t::OriginalVerdict() + c.line);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(Files(), (Directory{{"COMM.DRV", {fixture::Unpatched(kV3), kFound}}}));
+  }
+}
+
+TEST_F(OutputFiles, AFailedSecondRenameIsUndoneBeforeTheRunTimeError) {
+  struct {
+    const char* tail;
+    Image found;
+    const char* written;
+  } cases[] = {
+      {"/P", fixture::Unpatched(kV3), "BAUDLIFT.DRV"},
+      {"/B", fixture::Patched(kV3), "COMM_ORG.DRV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", c.found, kFound);
+    TheWorld().faults.push_back({Call::Rename, 2, 5, -1});
+    const auto result = RunProgram(c.tail);
+    const bool forward = c.tail[1] == 'P';
+    EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) +
+                                  (forward ? t::OriginalVerdict() : t::PatchedVerdict()) +
+                                  "Runtime error 005 at 0000:0F3A.\r\n");
+    EXPECT_EQ(result.exitCode, 5);
+    const Directory files = Files();
+    EXPECT_EQ(files.at("COMM.DRV"), (Left{c.found, kFound}));
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_TRUE(files.count(c.written));
+  }
+}
+
+TEST_F(OutputFiles, NothingIsCreatedBeforeTheCheckAndComDrvIsOnlyRenamed) {
+  PutFile("COMM.DRV", fixture::Unpatched(kV3), kFound);
+  RunProgram("/P");
+  EXPECT_EQ(TheWorld().calls,
+            (std::vector<std::string>{"open COMM.DRV", "open COMM.DRV", "create BAUDLIFT.DRV",
+                                      "rename COMM.DRV COMM_ORG.DRV",
+                                      "rename BAUDLIFT.DRV COMM.DRV"}));
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "platform_double.h"
+
+#include <setjmp.h>
+#include <strings.h>
+
+#include "app/program_start.h"
+#include "platform/command_tail.h"
+#include "platform/platform.h"
+
+namespace testdouble {
+namespace {
+
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kInvalidHandle = 6;
+
+World world;
+platform::CommandTail tail;
+jmp_buf exitJump;
+bool exitArmed = false;
+
+struct OpenFile {
+  std::string name;
+  uint32_t position = 0;
+  bool open = false;
+};
+std::vector<OpenFile> handles;
+
+const Fault* NextFault(Call call) {
+  const int n = ++world.callCount[static_cast<int>(call)];
+  for (const Fault& fault : world.faults) {
+    if (fault.call == call && fault.nth == n) return &fault;
+  }
+  return nullptr;
+}
+
+File* FileOf(platform::FileHandle handle) {
+  if (handle >= handles.size() || !handles[handle].open) return nullptr;
+  return FindFile(handles[handle].name);
+}
+
+platform::FileHandle NewHandle(const std::string& name) {
+  handles.push_back(OpenFile{name, 0, true});
+  return static_cast<platform::FileHandle>(handles.size() - 1);
+}
+
+uint16_t Limit(const Fault* fault, uint16_t count) {
+  if (fault != nullptr && fault->moveLimit >= 0 && fault->moveLimit < count) {
+    return static_cast<uint16_t>(fault->moveLimit);
+  }
+  return count;
+}
+
+}  // namespace
+
+World& TheWorld() { return world; }
+
+void ResetWorld() {
+  world = World();
+  handles.clear();
+}
+
+File* FindFile(const std::string& name) {
+  for (File& file : world.files) {
+    if (strcasecmp(file.name.c_str(), name.c_str()) == 0) return &file;
+  }
+  return nullptr;
+}
+
+void PutFile(const std::string& name, std::vector<uint8_t> bytes, uint32_t stamp,
+             bool readOnly) {
+  world.files.push_back(File{name, std::move(bytes), stamp, readOnly});
+}
+
+int CatchExit(void (*body)()) {
+  const int jumped = setjmp(exitJump);
+  if (jumped != 0) {
+    exitArmed = false;
+    return jumped - 1;
+  }
+  exitArmed = true;
+  body();
+  exitArmed = false;
+  return -1;
+}
+
+void SetCommandTail(const std::string& commandTail) {
+  world.commandTail = commandTail;
+  platform::SplitCommandTail(&tail, commandTail.data(),
+                             static_cast<uint16_t>(commandTail.size()));
+}
+
+RunResult RunProgram(const std::string& commandTail) {
+  SetCommandTail(commandTail);
+  world.console.clear();
+  const int code = CatchExit([] { app::ProgramMain(); });
+  return RunResult{world.console, code};
+}
+
+}  // namespace testdouble
+
+namespace platform {
+
+using testdouble::Call;
+using testdouble::File;
+using testdouble::NextFault;
+using testdouble::world;
+
+uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
+  world.calls.push_back(std::string("open ") + name);
+  if (const auto* fault = NextFault(Call::Open)) return fault->code;
+  File* file = testdouble::FindFile(name);
+  if (file == nullptr) return testdouble::kFileNotFound;
+  if (file->readOnly) return testdouble::kAccessDenied;
+  *handle = testdouble::NewHandle(file->name);
+  return 0;
+}
+
+uint16_t CreateFile(const char* name, FileHandle* handle) {
+  world.calls.push_back(std::string("create ") + name);
+  if (const auto* fault = NextFault(Call::Create)) return fault->code;
+  File* file = testdouble::FindFile(name);
+  if (file != nullptr && file->readOnly) return testdouble::kAccessDenied;
+  if (file == nullptr) {
+    testdouble::PutFile(name, {}, testdouble::kSystemNowStamp);
+    file = &world.files.back();
+  }
+  file->bytes.clear();
+  *handle = testdouble::NewHandle(file->name);
+  return 0;
+}
+
+uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
+  *moved = 0;
+  const auto* fault = NextFault(Call::Read);
+  if (fault != nullptr && fault->code != 0) return fault->code;
+  File* file = testdouble::FileOf(handle);
+  if (file == nullptr) return testdouble::kInvalidHandle;
+  uint32_t& position = testdouble::handles[handle].position;
+  uint16_t n = testdouble::Limit(fault, count);
+  if (position + n > file->bytes.size()) {
+    n = static_cast<uint16_t>(file->bytes.size() > position ? file->bytes.size() - position : 0);
+  }
+  for (uint16_t i = 0; i < n; ++i) buffer[i] = file->bytes[position + i];
+  position += n;
+  *moved = n;
+  return 0;
+}
+
+uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved) {
+  *moved = 0;
+  const auto* fault = NextFault(Call::Write);
+  if (fault != nullptr && fault->code != 0) return fault->code;
+  File* file = testdouble::FileOf(handle);
+  if (file == nullptr) return testdouble::kInvalidHandle;
+  uint32_t& position = testdouble::handles[handle].position;
+  const uint16_t n = testdouble::Limit(fault, count);
+  if (file->bytes.size() < position + n) file->bytes.resize(position + n);
+  for (uint16_t i = 0; i < n; ++i) file->bytes[position + i] = buffer[i];
+  position += n;
+  file->stamp = testdouble::kSystemNowStamp;
+  *moved = n;
+  return 0;
+}
+
+uint16_t SeekFile(FileHandle handle, uint32_t position) {
+  if (const auto* fault = NextFault(Call::Seek)) return fault->code;
+  if (testdouble::FileOf(handle) == nullptr) return testdouble::kInvalidHandle;
+  testdouble::handles[handle].position = position;
+  return 0;
+}
+
+uint16_t GetFileLength(FileHandle handle, uint32_t* length) {
+  if (const auto* fault = NextFault(Call::Length)) return fault->code;
+  File* file = testdouble::FileOf(handle);
+  if (file == nullptr) return testdouble::kInvalidHandle;
+  *length = static_cast<uint32_t>(file->bytes.size());
+  return 0;
+}
+
+uint16_t CloseFile(FileHandle handle) {
+  if (const auto* fault = NextFault(Call::Close)) {
+    if (handle < testdouble::handles.size()) testdouble::handles[handle].open = false;
+    return fault->code;
+  }
+  if (testdouble::FileOf(handle) == nullptr) return testdouble::kInvalidHandle;
+  testdouble::handles[handle].open = false;
+  return 0;
+}
+
+uint16_t RenameFile(const char* from, const char* to) {
+  world.calls.push_back(std::string("rename ") + from + " " + to);
+  if (const auto* fault = NextFault(Call::Rename)) return fault->code;
+  File* file = testdouble::FindFile(from);
+  if (file == nullptr) return testdouble::kFileNotFound;
+  if (testdouble::FindFile(to) != nullptr) return testdouble::kAccessDenied;
+  file->name = to;
+  return 0;
+}
+
+uint16_t DeleteFile(const char* name) {
+  world.calls.push_back(std::string("delete ") + name);
+  if (const auto* fault = NextFault(Call::Delete)) return fault->code;
+  for (auto it = world.files.begin(); it != world.files.end(); ++it) {
+    if (strcasecmp(it->name.c_str(), name) == 0) {
+      world.files.erase(it);
+      return 0;
+    }
+  }
+  return testdouble::kFileNotFound;
+}
+
+uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp) {
+  if (const auto* fault = NextFault(Call::GetStamp)) return fault->code;
+  File* file = testdouble::FileOf(handle);
+  if (file == nullptr) return testdouble::kInvalidHandle;
+  *stamp = file->stamp;
+  return 0;
+}
+
+uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
+  if (const auto* fault = NextFault(Call::SetStamp)) return fault->code;
+  File* file = testdouble::FileOf(handle);
+  if (file == nullptr) return testdouble::kInvalidHandle;
+  file->stamp = stamp;
+  return 0;
+}
+
+bool GetFreeDiskSpace(uint64_t* bytes) {
+  *bytes = world.freeSpace;
+  return world.freeSpaceKnown;
+}
+
+uint8_t ArgumentCount() { return testdouble::tail.count; }
+
+const char* ArgumentText(uint8_t index, uint8_t* length) {
+  *length = testdouble::tail.size[index - 1];
+  return testdouble::tail.text + testdouble::tail.start[index - 1];
+}
+
+uint16_t WriteConsole(const char* text, uint16_t length) {
+  if (const auto* fault = NextFault(Call::Console)) return fault->code;
+  world.console.append(text, length);
+  return 0;
+}
+
+bool PollKey(uint8_t* code) {
+  if (world.keys.empty()) {
+    *code = 0;
+    return true;
+  }
+  *code = static_cast<uint8_t>(world.keys[0]);
+  world.keys.erase(0, 1);
+  return true;
+}
+
+void EchoCharacter(uint8_t code) { world.console.push_back(static_cast<char>(code)); }
+
+uint8_t MachineByte() { return world.machineByte; }
+
+void EndProgram(uint8_t exitCode) {
+  if (!testdouble::exitArmed) __builtin_trap();
+  longjmp(testdouble::exitJump, exitCode + 1);
+}
+
+}  // namespace platform

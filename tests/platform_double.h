@@ -1,0 +1,71 @@
+// An in-memory stand-in for the platform: a directory of files matched by
+// name without regard to case, a captured console, a scripted key, a chosen
+// machine byte and free space, and a fault that can be injected into any
+// numbered call of any service.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace testdouble {
+
+enum class Call {
+  Open, Create, Read, Write, Seek, Length, Close, Rename, Delete, GetStamp, SetStamp,
+  Console, kCount
+};
+
+struct File {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  uint32_t stamp = 0;
+  bool readOnly = false;
+};
+
+struct Fault {
+  Call call;
+  int nth;             // which call of that service, from 1
+  uint16_t code;       // error code reported, 0 for none
+  int32_t moveLimit;   // for reads and writes: bytes moved at most, -1 for all
+};
+
+// What a write leaves as the stamp before any stamp is set.
+constexpr uint32_t kSystemNowStamp = (46u << 25) | (12u << 21) | (20u << 16) | (9u << 11);
+
+struct World {
+  std::vector<File> files;
+  std::string commandTail;
+  std::string keys;  // one byte per poll; empty means the end of input
+  uint8_t machineByte = 0x24;
+  bool freeSpaceKnown = true;
+  uint64_t freeSpace = 1'000'000;
+  std::vector<Fault> faults;
+  std::string console;
+  std::vector<std::string> calls;  // a log of file calls, for order checks
+  int callCount[static_cast<int>(Call::kCount)] = {};
+};
+
+World& TheWorld();
+void ResetWorld();
+
+File* FindFile(const std::string& name);
+void PutFile(const std::string& name, std::vector<uint8_t> bytes, uint32_t stamp = 0,
+             bool readOnly = false);
+
+struct RunResult {
+  std::string console;
+  int exitCode;
+};
+
+// Hands the program a command tail, as DOS would.
+void SetCommandTail(const std::string& commandTail);
+
+// Runs the whole program against the world as it stands.
+RunResult RunProgram(const std::string& commandTail);
+
+// Runs `body` with the program's exits caught; the exit code, or -1 when the
+// body returned.
+int CatchExit(void (*body)());
+
+}  // namespace testdouble
