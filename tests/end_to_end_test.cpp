@@ -1,0 +1,315 @@
+// The host program itself, run in a fresh directory for every case.
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixture_builder.h"
+#include "scenarios.h"
+#include "transcripts.h"
+
+namespace {
+
+namespace t = transcript;
+using scenario::FileSpec;
+
+constexpr uid_t kNobody = 65534;
+
+struct Outcome {
+  std::string output;
+  int exitCode;
+};
+
+struct Launch {
+  std::vector<std::string> arguments;
+  std::string input;
+  bool unprivileged = false;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+time_t StampToTime(uint32_t stamp) {
+  struct tm when = {};
+  when.tm_year = static_cast<int>(stamp >> 25) + 80;
+  when.tm_mon = static_cast<int>((stamp >> 21) & 15) - 1;
+  when.tm_mday = static_cast<int>((stamp >> 16) & 31);
+  when.tm_hour = static_cast<int>((stamp >> 11) & 31);
+  when.tm_min = static_cast<int>((stamp >> 5) & 63);
+  when.tm_sec = static_cast<int>(stamp & 31) * 2;
+  return timegm(&when);
+}
+
+uint32_t TimeToStamp(time_t seconds) {
+  struct tm when;
+  gmtime_r(&seconds, &when);
+  return static_cast<uint32_t>(((when.tm_year - 80) << 9 | (when.tm_mon + 1) << 5 | when.tm_mday)
+                               << 16 |
+                               (when.tm_hour << 11 | when.tm_min << 5 | when.tm_sec / 2));
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/baudlift-e2e-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    chmod(directory_.c_str(), 0777);
+  }
+  void TearDown() override {
+    for (const auto& file : Files()) unlink(Path(file.name).c_str());
+    rmdir(directory_.c_str());
+  }
+
+  std::string Path(const std::string& name) const { return directory_ + "/" + name; }
+
+  void Put(const FileSpec& file) const {
+    const std::string path = Path(file.name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.bytes.data()),
+               static_cast<std::streamsize>(file.bytes.size()));
+    struct timespec times[2] = {{0, UTIME_OMIT}, {StampToTime(file.stamp), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    chmod(path.c_str(), file.readOnly ? 0444 : 0666);
+  }
+
+  std::vector<FileSpec> Files() const {
+    std::vector<FileSpec> files;
+    DIR* dir = opendir(directory_.c_str());
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::ifstream in(Path(name), std::ios::binary);
+      struct stat status;
+      stat(Path(name).c_str(), &status);
+      files.push_back({name, fixture::Image(std::istreambuf_iterator<char>(in), {}),
+                       TimeToStamp(status.st_mtime)});
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return files;
+  }
+
+  void ExpectFiles(const std::vector<FileSpec>& expected) const {
+    const auto left = Files();
+    ASSERT_EQ(left.size(), expected.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+      EXPECT_EQ(left[i].name, expected[i].name);
+      EXPECT_TRUE(left[i].bytes == expected[i].bytes) << left[i].name;
+      EXPECT_EQ(left[i].stamp, expected[i].stamp) << left[i].name;
+    }
+  }
+
+  Outcome Start(const Launch& launch) const {
+    int input[2];
+    int output[2];
+    EXPECT_EQ(pipe(input), 0);
+    EXPECT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(input[0], 0);
+      dup2(output[1], 1);
+      close(input[1]);
+      close(output[0]);
+      if (chdir(directory_.c_str()) != 0) _exit(200);
+      setenv("TZ", "UTC", 1);
+      if (launch.fileSizeLimit != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (launch.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+                                  setuid(kNobody) != 0)) {
+        _exit(201);
+      }
+      std::vector<char*> argv = {const_cast<char*>(BAUDLIFT_PROGRAM)};
+      for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(BAUDLIFT_PROGRAM, argv.data());
+      _exit(202);
+    }
+    close(input[0]);
+    close(output[1]);
+    EXPECT_EQ(write(input[1], launch.input.data(), launch.input.size()),
+              static_cast<ssize_t>(launch.input.size()));
+    close(input[1]);
+    Outcome outcome{"", -1};
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(output[0], buffer, sizeof(buffer))) > 0) outcome.output.append(buffer, got);
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+
+  Outcome Run(const std::string& commandTail, const std::string& input = "") const {
+    Launch launch;
+    size_t at = 0;
+    while (at < commandTail.size()) {
+      const size_t end = commandTail.find(' ', at);
+      launch.arguments.push_back(commandTail.substr(at, end - at));
+      at = end == std::string::npos ? commandTail.size() : end + 1;
+    }
+    launch.input = input;
+    return Start(launch);
+  }
+
+  // The free-space figure the program printed; the expected texts take it.
+  static uint64_t PrintedFreeSpace(const std::string& output) {
+    const std::string lead = "Disk Free Space is ";
+    const size_t at = output.find(lead);
+    return at == std::string::npos ? 0 : std::stoull(output.substr(at + lead.size()));
+  }
+
+  std::string directory_;
+};
+
+class EndToEndScenario : public EndToEnd,
+                         public testing::WithParamInterface<scenario::Scenario> {};
+
+TEST_P(EndToEndScenario, TranscriptsAndFilesLeft) {
+  const scenario::Scenario& s = GetParam();
+  for (const auto& file : s.before) Put(file);
+  for (const auto& run : s.runs) {
+    SCOPED_TRACE(run.commandTail);
+    const Outcome outcome = Run(run.commandTail, run.keys);
+    EXPECT_EQ(outcome.output, scenario::WithFreeSpace(run.console, PrintedFreeSpace(outcome.output)));
+    EXPECT_EQ(outcome.exitCode, run.exitCode);
+  }
+  ExpectFiles(s.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EndToEndScenario, testing::ValuesIn(scenario::All()),
+                         [](const auto& info) { return info.param.name; });
+
+const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
+constexpr uint32_t kFound = fixture::DosStamp(1993, 3, 13, 16, 30, 0);
+
+TEST_F(EndToEnd, HelpTranscripts) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {{}, "", t::Banner(true) + t::HelpPages()},
+      {{"/?"}, "\r\n", t::Banner(true) + t::HelpPages()},
+      {{"/P", "/C", "/F", "/C"}, "q", t::Banner(true) + t::HelpPages("q")},
+      {{"/P /C /F /C"}, "q", t::Banner(true) + t::HelpPages("q")},
+      {{"/C"}, "\x03", t::Banner(true) + t::HelpPages() + t::InvalidParameter()},
+      {{"/R", "/R"}, "", t::Banner(false) + t::HelpPages() + t::InvalidParameter()},
+      {{"/P/C"}, "", t::Banner(true) + t::HelpPages() + t::InvalidParameter()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.size());
+    const Outcome outcome = Start({c.arguments, c.input});
+    EXPECT_EQ(outcome.output, c.expected);
+    EXPECT_EQ(outcome.exitCode, 0);
+  }
+  ExpectFiles({});
+}
+
+TEST_F(EndToEnd, ACaseVariantOfTheAsideNameBlocksTheRename) {
+  Put({"comm.drv", fixture::Unpatched(kV3), kFound});
+  Put({"comm_org.drv", {7}, kFound});
+  const Outcome outcome = Run("/P");
+  EXPECT_NE(outcome.output.find(t::OriginalVerdict() + "Already  exist COMM_ORG.DRV !!\r\n" +
+                                t::Congratulation()),
+            std::string::npos);
+  EXPECT_EQ(outcome.exitCode, 0);
+  ExpectFiles({{"BAUDLIFT.DRV", fixture::Patched(kV3), fixture::DosStamp(1993, 3, 13, 1, 11, 0)},
+               {"comm.drv", fixture::Unpatched(kV3), kFound},
+               {"comm_org.drv", {7}, kFound}});
+}
+
+TEST_F(EndToEnd, ReadOnlyFilesRefusedForAnOrdinaryUser) {
+  const std::string banner = t::Banner(true);
+  {
+    Put({"COMM.DRV", fixture::Unpatched(kV3), kFound, true});
+    const Outcome outcome = Start({{"/P"}, "", true});
+    EXPECT_EQ(outcome.output, banner + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                  "ERROR:  File not found (COMM.DRV)\r\n");
+    EXPECT_EQ(outcome.exitCode, 1);
+    ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
+    unlink(Path("COMM.DRV").c_str());
+  }
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  Put({"BAUDLIFT.DRV", {1}, kFound, true});
+  const Outcome outcome = Start({{"/N"}, "", true});
+  EXPECT_EQ(outcome.output, banner + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                t::OriginalVerdict() + "ERROR:  Don't Make (BAUDLIFT.DRV)\r\n");
+  EXPECT_EQ(outcome.exitCode, 1);
+  ExpectFiles({{"BAUDLIFT.DRV", {1}, kFound}, {"COMM.DRV", fixture::Unpatched(kV3), kFound}});
+}
+
+TEST_F(EndToEnd, AShortWriteLeavesNoOutputAndComDrvUntouched) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  Launch launch;
+  launch.arguments = {"/P"};
+  launch.fileSizeLimit = 4096;
+  const Outcome outcome = Start(launch);
+  EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                t::OriginalVerdict() + "Runtime error 101 at 0001:0445.\r\n");
+  EXPECT_EQ(outcome.exitCode, 101);
+  ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
+}
+
+TEST_F(EndToEnd, ABreakEndsTheProgramWith255) {
+  // At a terminal: Ctrl-C typed at the help prompt.
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
+    _exit(202);
+  }
+  std::string seen;
+  char buffer[1024];
+  while (seen.find("More Help *") == std::string::npos) {
+    struct pollfd ready = {terminal, POLLIN, 0};
+    ASSERT_GT(poll(&ready, 1, 10000), 0) << "no prompt: " << seen;
+    const ssize_t got = read(terminal, buffer, sizeof(buffer));
+    ASSERT_GT(got, 0);
+    seen.append(buffer, got);
+  }
+  ASSERT_EQ(write(terminal, "\x03", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+
+  // Elsewhere: the interrupt signal while the key wait reads a pipe.
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t waiting = fork();
+  if (waiting == 0) {
+    dup2(input[0], 0);
+    close(input[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, static_cast<char*>(nullptr));
+    _exit(202);
+  }
+  close(input[0]);
+  usleep(200 * 1000);
+  kill(waiting, SIGINT);
+  waitpid(waiting, &status, 0);
+  close(input[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
+}  // namespace

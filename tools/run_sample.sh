@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the host program and runs it in a scratch folder.
+#   tools/run_sample.sh                 a generated sample driver: /N, then /R
+#                                       on the patched result in scratch/undo
+#   tools/run_sample.sh FILE [OPTIONS]  FILE as COMM.DRV, with OPTIONS (/N)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+scratch=$root/scratch
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target baudlift make_sample_driver >/dev/null
+driver=$(mktemp)
+trap 'rm -f "$driver"' EXIT
+if [ $# -gt 0 ]; then
+  cp "$1" "$driver"
+  shift
+else
+  "$build/tests/make_sample_driver" "$driver"
+fi
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cp "$driver" "$scratch/COMM.DRV"
+chmod 644 "$scratch/COMM.DRV"
+
+run() {  # folder, options...
+  local folder=$1 status=0
+  shift
+  echo "[$folder\$ baudlift $*]"
+  (cd "$folder" && "$build/baudlift" "$@" </dev/null) || status=$?
+  echo "[exit code $status; files:]"
+  ls -l --time-style=+%Y-%m-%d\ %H:%M:%S "$folder" | grep -v '^total'
+  return "$status"
+}
+
+if [ $# -gt 0 ]; then
+  run "$scratch" "$@"
+  exit
+fi
+run "$scratch" /N
+mkdir -p "$scratch/undo"
+cp -p "$scratch/BAUDLIFT.DRV" "$scratch/undo/COMM.DRV"
+run "$scratch/undo" /R
+cmp "$scratch/COMM.DRV" "$scratch/undo/COMM_ORG.DRV" && echo "[undo gave back the sample driver byte for byte]"
