@@ -1,0 +1,42 @@
+# BAUDLIFT.EXE: the core and the DOS platform layer compiled as 16-bit
+# real-mode code by clang, linked flat at 0100h by GNU ld, and given its MZ
+# header by make_mz. Skipped with a notice where the tools are missing.
+find_program(BAUDLIFT_DOS_CLANG NAMES clang++ clang++-14)
+find_program(BAUDLIFT_DOS_LD NAMES ld.bfd ld)
+if(NOT BAUDLIFT_DOS_CLANG OR NOT BAUDLIFT_DOS_LD)
+  message(STATUS "BAUDLIFT.EXE not built: needs clang++ and GNU ld")
+  return()
+endif()
+
+set(BAUDLIFT_DOS_FLAGS
+  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+  -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics -nostdlib
+  -Wall -Wextra -Werror -I${CMAKE_SOURCE_DIR}/src)
+set(BAUDLIFT_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
+file(MAKE_DIRECTORY ${BAUDLIFT_DOS_DIR})
+
+set(BAUDLIFT_DOS_OBJECTS)
+foreach(source ${BAUDLIFT_CORE_SOURCES} src/platform/platform_dos.cpp src/platform/dos_startup.S)
+  string(REPLACE "/" "_" object ${source})
+  set(object ${BAUDLIFT_DOS_DIR}/${object}.o)
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${BAUDLIFT_DOS_CLANG} ${BAUDLIFT_DOS_FLAGS} -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    IMPLICIT_DEPENDS CXX ${CMAKE_SOURCE_DIR}/${source}
+    COMMENT "DOS: ${source}"
+    VERBATIM)
+  list(APPEND BAUDLIFT_DOS_OBJECTS ${object})
+endforeach()
+
+add_executable(make_mz tools/make_mz.cpp)
+
+set(BAUDLIFT_EXE ${CMAKE_BINARY_DIR}/BAUDLIFT.EXE)
+add_custom_command(OUTPUT ${BAUDLIFT_EXE}
+  COMMAND ${BAUDLIFT_DOS_LD} -m elf_i386 --oformat binary -T ${CMAKE_SOURCE_DIR}/src/platform/dos.ld
+          -Map ${BAUDLIFT_DOS_DIR}/baudlift.map -o ${BAUDLIFT_DOS_DIR}/baudlift.bin
+          ${BAUDLIFT_DOS_OBJECTS}
+  COMMAND make_mz ${BAUDLIFT_DOS_DIR}/baudlift.bin ${BAUDLIFT_EXE}
+  DEPENDS ${BAUDLIFT_DOS_OBJECTS} ${CMAKE_SOURCE_DIR}/src/platform/dos.ld make_mz
+  COMMENT "DOS: linking BAUDLIFT.EXE"
+  VERBATIM)
+add_custom_target(baudlift_exe ALL DEPENDS ${BAUDLIFT_EXE})

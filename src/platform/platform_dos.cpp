@@ -1,0 +1,291 @@
+// The DOS implementation: INT 21h services on the current drive and
+// directory, the console on handles 0 and 1, the machine byte from the BIOS
+// work area. Built 16-bit, tiny model: every pointer's low 16 bits are its
+// offset in the one segment DS = ES = SS = CS.
+#include <stddef.h>
+
+#include "app/program_start.h"
+#include "platform/command_tail.h"
+#include "platform/platform.h"
+
+extern "C" {
+// Set by the INT 24h handler: 8000h plus the device error number.
+volatile uint16_t DosCriticalError;
+void DosBreakHandler();
+void DosCriticalHandler();
+[[noreturn]] void DosMain();
+}
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kCarryFlag = 0x0001;
+constexpr uint16_t kZeroFlag = 0x0040;
+constexpr uint16_t kCriticalRecorded = 0x8000;
+constexpr uint16_t kCriticalErrorBase = 150;
+constexpr uint16_t kShortWrite = 101;
+constexpr uint16_t kPspCommandTail = 0x80;
+constexpr uint16_t kMachineByteOffset = 0x0501;
+constexpr uint8_t kDirectConsoleInput = 0xFF;
+constexpr uint16_t kDeviceBit = 0x0080;
+constexpr uint8_t kNoKey = 0x00;
+
+struct Registers {
+  uint16_t ax, bx, cx, dx, si, di, flags;
+};
+
+CommandTail commandTail;
+
+uint16_t Offset(const void* pointer) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+// One INT 21h call: registers in and out through one structure.
+void Dos(Registers* r) {
+  uint16_t flags;
+  asm volatile(
+      "int $0x21\n\t"
+      "pushfw\n\t"
+      "popw %[flags]"
+      : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di),
+        [flags] "=rm"(flags)
+      :
+      : "memory", "cc");
+  r->flags = flags;
+}
+
+// The call's error code: 0, the DOS error in AX, or for a critical error
+// that the INT 24h handler failed, 150 plus the device error number.
+uint16_t Result(const Registers& r) {
+  const uint16_t critical = DosCriticalError;
+  DosCriticalError = 0;
+  if ((r.flags & kCarryFlag) == 0) return 0;
+  if ((critical & kCriticalRecorded) != 0) {
+    return static_cast<uint16_t>(kCriticalErrorBase + (critical & 0xFF));
+  }
+  return r.ax;
+}
+
+uint16_t Call(Registers r) {
+  Dos(&r);
+  return Result(r);
+}
+
+Registers Request(uint16_t ax) {
+  Registers r = {};
+  r.ax = ax;
+  return r;
+}
+
+void SetVector(uint8_t number, void (*handler)()) {
+  Registers r = Request(static_cast<uint16_t>(0x2500 | number));
+  r.dx = Offset(reinterpret_cast<const void*>(handler));
+  Dos(&r);
+}
+
+uint16_t Seek(FileHandle handle, uint8_t origin, uint32_t offset, uint32_t* position) {
+  Registers r = Request(static_cast<uint16_t>(0x4200 | origin));
+  r.bx = handle;
+  r.cx = static_cast<uint16_t>(offset >> 16);
+  r.dx = static_cast<uint16_t>(offset);
+  Dos(&r);
+  const uint16_t code = Result(r);
+  if (code == 0 && position != nullptr) *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+  return code;
+}
+
+uint16_t Transfer(uint16_t function, FileHandle handle, const void* buffer, uint16_t count,
+                  uint16_t* moved) {
+  Registers r = Request(function);
+  r.bx = handle;
+  r.cx = count;
+  r.dx = Offset(buffer);
+  Dos(&r);
+  const uint16_t code = Result(r);
+  *moved = code == 0 ? r.ax : 0;
+  return code;
+}
+
+// True when standard input is a file that has been read to its end.
+bool InputAtEnd() {
+  Registers r = Request(0x4400);
+  r.bx = 0;
+  Dos(&r);
+  if ((r.flags & kCarryFlag) != 0 || (r.dx & kDeviceBit) != 0) return false;
+  r = Request(0x4406);
+  r.bx = 0;
+  Dos(&r);
+  return (r.flags & kCarryFlag) == 0 && (r.ax & 0xFF) == 0;
+}
+
+void CopyCommandTail() {
+  const volatile uint8_t* psp = reinterpret_cast<const volatile uint8_t*>(kPspCommandTail);
+  char text[128];
+  uint8_t length = psp[0];
+  if (length > 126) length = 126;
+  for (uint8_t i = 0; i < length; ++i) text[i] = static_cast<char>(psp[1 + i]);
+  SplitCommandTail(&commandTail, text, length);
+}
+
+}  // namespace
+
+uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
+  Registers r = Request(0x3D02);
+  r.dx = Offset(name);
+  Dos(&r);
+  const uint16_t code = Result(r);
+  if (code == 0) *handle = r.ax;
+  return code;
+}
+
+uint16_t CreateFile(const char* name, FileHandle* handle) {
+  Registers r = Request(0x3C00);
+  r.cx = 0;
+  r.dx = Offset(name);
+  Dos(&r);
+  const uint16_t code = Result(r);
+  if (code == 0) *handle = r.ax;
+  return code;
+}
+
+uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
+  return Transfer(0x3F00, handle, buffer, count, moved);
+}
+
+uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved) {
+  return Transfer(0x4000, handle, buffer, count, moved);
+}
+
+uint16_t SeekFile(FileHandle handle, uint32_t position) {
+  return Seek(handle, 0, position, nullptr);
+}
+
+uint16_t GetFileLength(FileHandle handle, uint32_t* length) {
+  uint32_t here = 0;
+  uint16_t code = Seek(handle, 1, 0, &here);
+  if (code == 0) code = Seek(handle, 2, 0, length);
+  if (code == 0) code = Seek(handle, 0, here, nullptr);
+  return code;
+}
+
+uint16_t CloseFile(FileHandle handle) {
+  Registers r = Request(0x3E00);
+  r.bx = handle;
+  return Call(r);
+}
+
+uint16_t RenameFile(const char* from, const char* to) {
+  Registers r = Request(0x5600);
+  r.dx = Offset(from);
+  r.di = Offset(to);
+  return Call(r);
+}
+
+uint16_t DeleteFile(const char* name) {
+  Registers r = Request(0x4100);
+  r.dx = Offset(name);
+  return Call(r);
+}
+
+uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp) {
+  Registers r = Request(0x5700);
+  r.bx = handle;
+  Dos(&r);
+  const uint16_t code = Result(r);
+  if (code == 0) *stamp = static_cast<uint32_t>(r.dx) << 16 | r.cx;
+  return code;
+}
+
+uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
+  Registers r = Request(0x5701);
+  r.bx = handle;
+  r.cx = static_cast<uint16_t>(stamp);
+  r.dx = static_cast<uint16_t>(stamp >> 16);
+  return Call(r);
+}
+
+bool GetFreeDiskSpace(uint64_t* bytes) {
+  Registers r = Request(0x3600);
+  r.dx = 0;
+  Dos(&r);
+  if (r.ax == 0xFFFF) return false;
+  *bytes = static_cast<uint64_t>(static_cast<uint32_t>(r.ax) * r.cx) * r.bx;
+  return true;
+}
+
+uint8_t ArgumentCount() { return commandTail.count; }
+
+const char* ArgumentText(uint8_t index, uint8_t* length) {
+  if (index == 0 || index > commandTail.count) {
+    *length = 0;
+    return commandTail.text;
+  }
+  *length = commandTail.size[index - 1];
+  return commandTail.text + commandTail.start[index - 1];
+}
+
+uint16_t WriteConsole(const char* text, uint16_t length) {
+  uint16_t moved = 0;
+  const uint16_t code = Transfer(0x4000, 1, text, length, &moved);
+  return code == 0 && moved != length ? kShortWrite : code;
+}
+
+bool PollKey(uint8_t* code) {
+  if (InputAtEnd()) {
+    *code = kNoKey;
+    return true;
+  }
+  Registers r = Request(0x0600);
+  r.dx = kDirectConsoleInput;
+  Dos(&r);
+  if ((r.flags & kZeroFlag) != 0) return false;
+  *code = static_cast<uint8_t>(r.ax);
+  return true;
+}
+
+void EchoCharacter(uint8_t code) {
+  Registers r = Request(0x0600);
+  r.dx = code;
+  Dos(&r);
+}
+
+uint8_t MachineByte() {
+  uint8_t value;
+  asm volatile(
+      "xorw %%ax, %%ax\n\t"
+      "movw %%ax, %%fs\n\t"
+      "movb %%fs:%c[offset], %[value]"
+      : [value] "=q"(value)
+      : [offset] "i"(kMachineByteOffset)
+      : "ax");
+  return value;
+}
+
+void EndProgram(uint8_t exitCode) {
+  Registers r = Request(static_cast<uint16_t>(0x4C00 | exitCode));
+  Dos(&r);
+  __builtin_unreachable();
+}
+
+}  // namespace platform
+
+// The compiler may call these for copies and fills.
+extern "C" void* memcpy(void* destination, const void* source, size_t count) {
+  void* d = destination;
+  asm volatile("rep movsb" : "+D"(d), "+S"(source), "+c"(count) : : "memory");
+  return destination;
+}
+
+extern "C" void* memset(void* destination, int value, size_t count) {
+  void* d = destination;
+  asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+  return destination;
+}
+
+extern "C" void DosMain() {
+  // Before any call that could use the DTA, which shares PSP:80h.
+  platform::CopyCommandTail();
+  platform::SetVector(0x23, DosBreakHandler);
+  platform::SetVector(0x24, DosCriticalHandler);
+  app::ProgramMain();
+}
