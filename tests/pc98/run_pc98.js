@@ -1,0 +1,195 @@
+// Runs one batch of cases in DOSBox-X's PC-98 mode, headless.
+//
+//   node run_pc98.js CASE_DIR OUT_DIR [--timeout SECONDS] [--prompt-check]
+//
+// CASE_DIR holds dosbox.conf, whose autoexec ends by echoing @@DONE@@, and
+// every file the emulator's home folder needs (sub-folders included). When
+// the marker appears, every file of the home folder is written to OUT_DIR.
+// With --prompt-check the runner also watches the screen: frames while the
+// program waits at its help prompt (written as prompt.png), a key, and frames
+// after it; cursor.json tells which frames show a lit cursor cell.
+//
+// A file READONLY.TXT in CASE_DIR lists home files (one per line) to make
+// read-only. The batch then starts with ECHO @@READY@@, PAUSE, ECHO @@GO@@:
+// at @@READY@@ the runner turns on the emulator's permission checks and
+// takes the write permission of those files, then presses a key until
+// @@GO@@ shows, so that no case runs before the files are read-only.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const { PNG } = require("pngjs");
+
+const MARKER = "@@DONE@@";
+const READY = "@@READY@@";
+const GO = "@@GO@@";
+const READ_ONLY_LIST = "READONLY.TXT";
+const KEY_A = 65;
+const CELL_WIDTH = 8;
+const CELL_HEIGHT = 16;
+const TEXT_ROWS = 24; // the 25th row is the function-key bar
+const FRAMES = 8;
+const FRAME_GAP_MS = 200;
+
+function fail(message) {
+  process.stderr.write(`pc98 runner: ${message}\n`);
+  process.exit(3);
+}
+
+const args = process.argv.slice(2);
+const caseDir = args[0];
+const outDir = args[1];
+let timeoutSeconds = 120;
+let promptCheck = false;
+for (let i = 2; i < args.length; i++) {
+  if (args[i] === "--timeout") timeoutSeconds = Number(args[++i]);
+  else if (args[i] === "--prompt-check") promptCheck = true;
+  else fail(`unknown argument ${args[i]}`);
+}
+if (!caseDir || !outDir) fail("usage: run_pc98.js CASE_DIR OUT_DIR [--timeout S] [--prompt-check]");
+
+let emulators;
+try {
+  require("emulators");
+  emulators = global.emulators;
+} catch (error) {
+  fail(`the npm package "emulators" is missing (${error.message}); run npm ci in ${__dirname}`);
+}
+emulators.pathPrefix = path.join(path.dirname(require.resolve("emulators")), "/");
+// Node has no ImageData; the emulator's screenshot only needs its shape.
+global.ImageData = class {
+  constructor(data, width, height) {
+    this.data = data;
+    this.width = width;
+    this.height = height;
+  }
+};
+process.on("unhandledRejection", (error) => {
+  if (!String(error).includes("ExitStatus")) fail(`emulator error: ${error}`);
+});
+setTimeout(() => fail(`the emulator did not finish within ${timeoutSeconds} s`), timeoutSeconds * 1000).unref();
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function caseFiles(dir, prefix = "") {
+  const entries = [];
+  for (const name of fs.readdirSync(dir).sort()) {
+    const full = path.join(dir, name);
+    const relative = prefix + name;
+    if (fs.statSync(full).isDirectory()) entries.push(...caseFiles(full, relative + "/"));
+    else if (relative !== "dosbox.conf") {
+      // A fresh array: the emulator takes over the whole underlying buffer.
+      entries.push({ path: relative, contents: new Uint8Array(fs.readFileSync(full)) });
+    }
+  }
+  return entries;
+}
+
+function homeFiles(node, prefix = "") {
+  const files = [];
+  for (const child of node.nodes || []) {
+    const relative = prefix + child.name;
+    if (child.nodes) files.push(...homeFiles(child, relative + "/"));
+    else files.push(relative);
+  }
+  return files;
+}
+
+async function frame(ci) {
+  const image = await ci.screenshot();
+  return { width: image.width, height: image.height, data: Buffer.from(image.data) };
+}
+
+// Cells of the text rows lit nearly all over: only the block cursor is.
+function solidCells(image) {
+  const cells = [];
+  for (let row = 0; row < TEXT_ROWS; row++) {
+    for (let col = 0; col < image.width / CELL_WIDTH; col++) {
+      let lit = 0;
+      for (let y = 0; y < CELL_HEIGHT; y++) {
+        for (let x = 0; x < CELL_WIDTH; x++) {
+          const i = ((row * CELL_HEIGHT + y) * image.width + col * CELL_WIDTH + x) * 4;
+          if (image.data[i] + image.data[i + 1] + image.data[i + 2] > 384) lit++;
+        }
+      }
+      if (lit >= (CELL_WIDTH * CELL_HEIGHT * 3) / 4) cells.push([row, col]);
+    }
+  }
+  return cells;
+}
+
+function writePng(image, file) {
+  const png = new PNG({ width: image.width, height: image.height });
+  image.data.copy(png.data);
+  for (let i = 3; i < png.data.length; i += 4) png.data[i] = 255;
+  fs.writeFileSync(file, PNG.sync.write(png));
+}
+
+async function framesOver(ci) {
+  const frames = [];
+  for (let i = 0; i < FRAMES; i++) {
+    frames.push(await frame(ci));
+    await sleep(FRAME_GAP_MS);
+  }
+  return frames;
+}
+
+// The prompt is up when the screen has stopped changing.
+async function waitForStillScreen(ci) {
+  let last = null;
+  let still = 0;
+  while (still < 4) {
+    await sleep(250);
+    const current = (await frame(ci)).data;
+    still = last && current.equals(last) ? still + 1 : 0;
+    last = current;
+  }
+}
+
+(async () => {
+  const conf = fs.readFileSync(path.join(caseDir, "dosbox.conf"), "latin1");
+  const listPath = path.join(caseDir, READ_ONLY_LIST);
+  const readOnly = fs.existsSync(listPath)
+    ? fs.readFileSync(listPath, "latin1").split(/\r?\n/).filter((line) => line.length > 0)
+    : [];
+  const ci = await emulators.dosboxXJspiDirect([conf, ...caseFiles(caseDir)]);
+  let done = false;
+  let ready = false;
+  let go = false;
+  ci.events().onStdout((message) => {
+    if (message.includes(MARKER)) done = true;
+    if (message.includes(READY)) ready = true;
+    if (message.includes(GO)) go = true;
+  });
+  if (readOnly.length > 0) {
+    while (!ready) await sleep(50);
+    const FS = ci.transport.module.FS;
+    FS.ignorePermissions = false;
+    for (const file of readOnly) FS.chmod(file, 0o444);
+    while (!go) {
+      ci.simulateKeyPress(KEY_A);
+      await sleep(200);
+    }
+  }
+  fs.mkdirSync(outDir, { recursive: true });
+  if (promptCheck) {
+    await waitForStillScreen(ci);
+    const waiting = await framesOver(ci);
+    writePng(waiting[0], path.join(outDir, "prompt.png"));
+    ci.simulateKeyPress(KEY_A);
+    while (!done) await sleep(100);
+    const after = await framesOver(ci);
+    fs.writeFileSync(path.join(outDir, "cursor.json"), JSON.stringify({
+      waiting: waiting.map(solidCells),
+      after: after.map(solidCells),
+    }));
+  }
+  while (!done) await sleep(100);
+  for (const file of homeFiles(await ci.fsTree())) {
+    if (file.startsWith(".jsdos/")) continue;
+    const target = path.join(outDir, file);
+    fs.mkdirSync(path.dirname(target), { recursive: true });
+    fs.writeFileSync(target, Buffer.from(await ci.fsReadFile(file)));
+  }
+  await ci.exit();
+  process.exit(0);
+})().catch((error) => fail(String(error && error.stack ? error.stack : error)));
