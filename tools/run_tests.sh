@@ -14,10 +14,19 @@ command -v ld >/dev/null || need+=(binutils)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
   need+=(libclang-rt-dev)
 command -v dosbox >/dev/null || need+=(dosbox)
+command -v mcopy >/dev/null || need+=(mtools)
+command -v npm >/dev/null || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+# The PC-98 emulator and the Node it needs, pinned by the lock file.
+runner=$root/tests/pc98
+if ! cmp -s "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"; then
+  (cd "$runner" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null

@@ -1,0 +1,62 @@
+// What the two DOS emulator suites share: cases laid out as folders, one
+// batch file that runs them all with their keys and transcripts on drive C,
+// the exit-code ladder, and the comparison of every result with the
+// program's core run on the host against the test double.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform_double.h"
+#include "scenarios.h"
+
+namespace dossuite {
+
+struct DosCase {
+  char drive;          // where the case's folder lies
+  std::string folder;  // 8.3 name, also the prefix of its transcripts
+  scenario::Scenario scenario;
+  // Faults the host core needs to meet what the emulated disk does.
+  std::vector<testdouble::Fault> faults = {};
+};
+
+struct LeftFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  uint32_t stamp;
+  bool readOnly;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+// A folder open to the ordinary user an emulator may run as.
+void MakeFolder(const std::string& path);
+void RemoveTree(const std::string& path);
+time_t StampToTime(uint32_t stamp);
+uint32_t TimeToStamp(time_t seconds);
+void SetStamp(const std::string& path, uint32_t stamp);
+// The files of a host folder, sorted by name, with their stamps.
+std::vector<LeftFile> FilesIn(const std::string& directory);
+
+// CODE.BAT: records the exit code of the last program in C:\T\RC.TXT, by a
+// descending ladder, the only way a DOS batch file can tell the exact code.
+std::string ExitCodeLadder();
+// Batch lines for every run of a case; its keys go to C:\K, its transcript
+// and exit code to C:\T.
+std::string RunLines(const DosCase& c);
+std::vector<std::pair<std::string, std::string>> KeyFiles(const DosCase& c);
+
+struct Compare {
+  uint8_t machineByte;
+  bool stamps;    // the emulated disk keeps the stamps the program sets
+  bool readOnly;  // the files left tell their read-only attribute
+};
+
+// Runs the case through the host core and expects the same transcripts and
+// exit codes as in `transcripts` (C:\T as a host folder), and the same files.
+void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
+                        const std::vector<LeftFile>& left, const Compare& compare);
+
+}  // namespace dossuite
