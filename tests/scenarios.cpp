@@ -1,5 +1,7 @@
 #include "scenarios.h"
 
+#include <iterator>
+
 #include "transcripts.h"
 
 namespace scenario {
@@ -150,6 +152,35 @@ std::vector<Scenario> Build() {
                    {{"/P", "", t::Banner(true) + Disk() + SizeNotice(47) + kTry +
                                    "Can Not Patch Type COMM.DRV\r\n", 1}},
                    {{"COMM.DRV", small, kFound}}});
+  }
+  // Every main option on every fixture, found by size or by the search.
+  const fixture::Layout layouts[] = {fixture::kKnownLayouts[0], fixture::kKnownLayouts[1],
+                                     fixture::kKnownLayouts[2], fixture::kKnownLayouts[3],
+                                     fixture::kRelocatedLayout};
+  for (size_t i = 0; i < std::size(layouts); ++i) {
+    const auto& layout = layouts[i];
+    const bool known = i < 4;
+    const std::string fwd = known ? "" : SizeNotice(layout.size) + kTry;
+    const std::string rev = known ? "" : SizeNotice(layout.size) + kTryRe;
+    const std::string name = known ? "Variant" + std::to_string(i) : std::string("Relocated");
+    const Image original = fixture::Unpatched(layout, 30 + i);
+    const Image fax = fixture::Patched(layout, {.fax = true}, 30 + i);
+    const Image old = fixture::Patched(layout, {.oldLayout = true}, 30 + i);
+    all.push_back({name + "PatchFaxThenRestore",
+                   {{"COMM.DRV", original, kFound}},
+                   {{"/F /P", "", Forward(fwd, true), 0}, {"-b", "", Reverse('B', rev), 0}},
+                   {{"BAUDLIFT.DRV", fax, kVersionTime + 1}, {"COMM.DRV", original, kFound}}});
+    all.push_back({name + "RestoreOlderLayout",
+                   {{"COMM.DRV", old, kVersionTime}},
+                   {{"/o", "", Reverse('O', rev), 0}},
+                   {{"BAUDLIFT.DRV", old, kVersionTime}, {"COMM.DRV", original, kFound}}});
+    // A patched driver of unknown size has neither rate form left to find.
+    const std::string onPatched =
+        known ? t::ForwardOnPatched() : fwd + "Can Not Patch Type COMM.DRV\r\n";
+    all.push_back({name + "PatchOnPatched",
+                   {{"COMM.DRV", fax, kVersionTime}},
+                   {{"/N", "", t::Banner(true) + Disk() + onPatched, known ? 0 : 1}},
+                   {{"COMM.DRV", fax, kVersionTime}}});
   }
   all.push_back({"HelpWithoutArguments", {}, {{"", "x", t::Banner(true) + t::HelpPages("x"), 0}}, {}});
   all.push_back({"HelpForAnInvalidLine", {},
