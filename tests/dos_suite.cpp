@@ -146,8 +146,12 @@ void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
     SCOPED_TRACE(left[i].name);
     EXPECT_EQ(left[i].name, expected[i].name);
     EXPECT_TRUE(left[i].bytes == expected[i].bytes);
-    if (compare.stamps) EXPECT_EQ(left[i].stamp, expected[i].stamp);
-    if (compare.readOnly) EXPECT_EQ(left[i].readOnly, expected[i].readOnly);
+    if (compare.stamps) {
+      EXPECT_EQ(left[i].stamp, expected[i].stamp);
+    }
+    if (compare.readOnly) {
+      EXPECT_EQ(left[i].readOnly, expected[i].readOnly);
+    }
   }
 }
 
