@@ -15,6 +15,8 @@ struct ParseCase {
   bool paramError;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << '"' << c.tail << '"'; }
+
 class CommandLineTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(CommandLineTest, SetsTheFourOptionValues) {

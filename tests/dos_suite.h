@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_files.h"
 #include "platform_double.h"
 #include "scenarios.h"
 
@@ -21,24 +22,6 @@ struct DosCase {
   // Faults the host core needs to meet what the emulated disk does.
   std::vector<testdouble::Fault> faults = {};
 };
-
-struct LeftFile {
-  std::string name;
-  std::vector<uint8_t> bytes;
-  uint32_t stamp;
-  bool readOnly;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
-// A folder open to the ordinary user an emulator may run as.
-void MakeFolder(const std::string& path);
-void RemoveTree(const std::string& path);
-time_t StampToTime(uint32_t stamp);
-uint32_t TimeToStamp(time_t seconds);
-void SetStamp(const std::string& path, uint32_t stamp);
-// The files of a host folder, sorted by name, with their stamps.
-std::vector<LeftFile> FilesIn(const std::string& directory);
 
 // CODE.BAT: records the exit code of the last program in C:\T\RC.TXT, by a
 // descending ladder, the only way a DOS batch file can tell the exact code.
@@ -57,6 +40,6 @@ struct Compare {
 // Runs the case through the host core and expects the same transcripts and
 // exit codes as in `transcripts` (C:\T as a host folder), and the same files.
 void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
-                        const std::vector<LeftFile>& left, const Compare& compare);
+                        const std::vector<hostfiles::LeftFile>& left, const Compare& compare);
 
 }  // namespace dossuite

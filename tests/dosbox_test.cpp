@@ -52,26 +52,26 @@ class DosBox : public testing::Test {
     char pattern[] = "/tmp/baudlift-dosbox-XXXXXX";
     root_ = mkdtemp(pattern);
     chmod(root_.c_str(), 0755);
-    for (const char* sub : {"/c", "/c/T", "/c/K", "/d", "/home"}) dossuite::MakeFolder(root_ + sub);
-    dossuite::WriteFile(root_ + "/c/BAUDLIFT.EXE", dossuite::ReadFile(BAUDLIFT_EXE));
-    dossuite::WriteFile(root_ + "/c/CODE.BAT", dossuite::ExitCodeLadder());
+    for (const char* sub : {"/c", "/c/T", "/c/K", "/d", "/home"}) hostfiles::MakeFolder(root_ + sub);
+    hostfiles::WriteFile(root_ + "/c/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
+    hostfiles::WriteFile(root_ + "/c/CODE.BAT", dossuite::ExitCodeLadder());
 
     std::string batch;
     for (const auto& c : cases_) {
       const std::string folder = root_ + (c.drive == 'C' ? "/c/" : "/d/") + c.folder;
-      dossuite::MakeFolder(folder);
+      hostfiles::MakeFolder(folder);
       for (const auto& file : c.scenario.before) {
         const std::string path = folder + "/" + file.name;
-        dossuite::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
-        dossuite::SetStamp(path, file.stamp);
+        hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
+        hostfiles::SetStamp(path, file.stamp);
         chmod(path.c_str(), file.readOnly ? 0444 : 0666);
       }
       for (const auto& [name, keys] : dossuite::KeyFiles(c)) {
-        dossuite::WriteFile(root_ + "/c/K/" + name, keys);
+        hostfiles::WriteFile(root_ + "/c/K/" + name, keys);
       }
       batch += dossuite::RunLines(c);
     }
-    dossuite::WriteFile(root_ + "/c/RUN.BAT", batch + "C:\r\nCD \\\r\n");
+    hostfiles::WriteFile(root_ + "/c/RUN.BAT", batch + "C:\r\nCD \\\r\n");
     for (const char* file : {"/c/BAUDLIFT.EXE", "/c/CODE.BAT", "/c/RUN.BAT"}) {
       chmod((root_ + file).c_str(), 0666);
     }
@@ -104,7 +104,7 @@ class DosBox : public testing::Test {
   }
 
   static void TearDownTestSuite() {
-    if (testing::UnitTest::GetInstance()->Passed()) dossuite::RemoveTree(root_);
+    if (testing::UnitTest::GetInstance()->Passed()) hostfiles::RemoveTree(root_);
   }
 
   static std::string root_;
@@ -118,7 +118,7 @@ int DosBox::emulatorStatus_ = -1;
 
 TEST_F(DosBox, TheEmulatorRanEveryCase) {
   ASSERT_EQ(emulatorStatus_, 0) << "dosbox failed, is missing (127) or timed out (124)";
-  const std::string exe = dossuite::ReadFile(BAUDLIFT_EXE);
+  const std::string exe = hostfiles::ReadFile(BAUDLIFT_EXE);
   EXPECT_EQ(exe.substr(0, 2), "MZ");
   EXPECT_LE(exe.size(), 16384u);
 }
@@ -126,7 +126,7 @@ TEST_F(DosBox, TheEmulatorRanEveryCase) {
 TEST_F(DosBox, TranscriptsExitCodesAndFilesEqualTheHostCore) {
   ASSERT_EQ(emulatorStatus_, 0);
   for (const auto& c : cases_) {
-    const auto left = dossuite::FilesIn(root_ + (c.drive == 'C' ? "/c/" : "/d/") + c.folder);
+    const auto left = hostfiles::FilesIn(root_ + (c.drive == 'C' ? "/c/" : "/d/") + c.folder);
     dossuite::ExpectLikeHostCore(c, root_ + "/c/T", left, {kDosBoxMachineByte, false, true});
   }
 }

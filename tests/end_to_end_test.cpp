@@ -1,5 +1,4 @@
 // The host program itself, run in a fresh directory for every case.
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -15,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fixture_builder.h"
+#include "host_files.h"
 #include "scenarios.h"
 #include "transcripts.h"
 
@@ -42,25 +41,6 @@ struct Launch {
   rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
-time_t StampToTime(uint32_t stamp) {
-  struct tm when = {};
-  when.tm_year = static_cast<int>(stamp >> 25) + 80;
-  when.tm_mon = static_cast<int>((stamp >> 21) & 15) - 1;
-  when.tm_mday = static_cast<int>((stamp >> 16) & 31);
-  when.tm_hour = static_cast<int>((stamp >> 11) & 31);
-  when.tm_min = static_cast<int>((stamp >> 5) & 63);
-  when.tm_sec = static_cast<int>(stamp & 31) * 2;
-  return timegm(&when);
-}
-
-uint32_t TimeToStamp(time_t seconds) {
-  struct tm when;
-  gmtime_r(&seconds, &when);
-  return static_cast<uint32_t>(((when.tm_year - 80) << 9 | (when.tm_mon + 1) << 5 | when.tm_mday)
-                               << 16 |
-                               (when.tm_hour << 11 | when.tm_min << 5 | when.tm_sec / 2));
-}
-
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
@@ -77,30 +57,12 @@ class EndToEnd : public testing::Test {
 
   void Put(const FileSpec& file) const {
     const std::string path = Path(file.name);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.bytes.data()),
-               static_cast<std::streamsize>(file.bytes.size()));
-    struct timespec times[2] = {{0, UTIME_OMIT}, {StampToTime(file.stamp), 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
+    hostfiles::SetStamp(path, file.stamp);
     chmod(path.c_str(), file.readOnly ? 0444 : 0666);
   }
 
-  std::vector<FileSpec> Files() const {
-    std::vector<FileSpec> files;
-    DIR* dir = opendir(directory_.c_str());
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::ifstream in(Path(name), std::ios::binary);
-      struct stat status;
-      stat(Path(name).c_str(), &status);
-      files.push_back({name, fixture::Image(std::istreambuf_iterator<char>(in), {}),
-                       TimeToStamp(status.st_mtime)});
-    }
-    closedir(dir);
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return files;
-  }
+  std::vector<hostfiles::LeftFile> Files() const { return hostfiles::FilesIn(directory_); }
 
   void ExpectFiles(const std::vector<FileSpec>& expected) const {
     const auto left = Files();

@@ -30,7 +30,7 @@ extern char** environ;
 namespace {
 
 using dossuite::DosCase;
-using dossuite::LeftFile;
+using hostfiles::LeftFile;
 
 constexpr uint8_t kPc98MachineByte = 0x24;
 constexpr uint32_t kStamp = fixture::DosStamp(1993, 3, 13, 16, 30, 0);
@@ -87,8 +87,8 @@ void FormatImage(const std::string& image, int sectors, int sectorsPerCluster) {
 void PutOnImage(const std::string& image, const std::string& scratch, const std::string& folder,
                 const scenario::FileSpec& file) {
   const std::string host = scratch + "/put";
-  dossuite::WriteFile(host, std::string(file.bytes.begin(), file.bytes.end()));
-  dossuite::SetStamp(host, file.stamp);
+  hostfiles::WriteFile(host, std::string(file.bytes.begin(), file.bytes.end()));
+  hostfiles::SetStamp(host, file.stamp);
   Mtools({"mcopy", "-m", "-o", "-i", image, host, "::/" + folder + "/" + file.name});
   if (file.readOnly) Mtools({"mattrib", "-i", image, "+r", "::/" + folder + "/" + file.name});
 }
@@ -109,14 +109,14 @@ uint64_t FreeBytes(const std::string& image) {
 std::vector<LeftFile> FilesOnImage(const std::string& image, const std::string& folder,
                                    const std::string& scratch) {
   const std::string host = scratch + "/" + folder;
-  dossuite::RemoveTree(host);
-  dossuite::MakeFolder(host);
+  hostfiles::RemoveTree(host);
+  hostfiles::MakeFolder(host);
   std::string listing;
   Command({"mdir", "-b", "-i", image, "::/" + folder}, &listing);
   std::vector<LeftFile> files;
   if (listing.find("::/") == std::string::npos) return files;
   Mtools({"mcopy", "-m", "-n", "-i", image, "::/" + folder + "/*", host + "/"});
-  files = dossuite::FilesIn(host);
+  files = hostfiles::FilesIn(host);
   std::string attributes;
   Command({"mattrib", "-i", image, "::/" + folder + "/*"}, &attributes);
   std::istringstream lines(attributes);
@@ -143,7 +143,7 @@ class Pc98 : public testing::Test {
   }
 
   static void TearDownTestSuite() {
-    if (testing::UnitTest::GetInstance()->Passed() && !getenv("BAUDLIFT_KEEP")) dossuite::RemoveTree(root_);
+    if (testing::UnitTest::GetInstance()->Passed() && !getenv("BAUDLIFT_KEEP")) hostfiles::RemoveTree(root_);
   }
 
   static int RunEmulator(const std::string& caseDir, const std::string& outDir,
@@ -160,9 +160,9 @@ class Pc98 : public testing::Test {
   static void BuildAndRunSuite() {
     const std::string dir = root_ + "/suite";
     const std::string scratch = root_ + "/scratch";
-    for (const auto& sub : {dir, dir + "/K", scratch}) dossuite::MakeFolder(sub);
-    dossuite::WriteFile(dir + "/BAUDLIFT.EXE", dossuite::ReadFile(BAUDLIFT_EXE));
-    dossuite::WriteFile(dir + "/CODE.BAT", dossuite::ExitCodeLadder());
+    for (const auto& sub : {dir, dir + "/K", scratch}) hostfiles::MakeFolder(sub);
+    hostfiles::WriteFile(dir + "/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
+    hostfiles::WriteFile(dir + "/CODE.BAT", dossuite::ExitCodeLadder());
 
     const fixture::Image driver = fixture::Unpatched(fixture::kKnownLayouts[3]);
     int n = 0;
@@ -196,10 +196,10 @@ class Pc98 : public testing::Test {
     std::string readOnly;
     for (const auto& c : cases_) {
       if (c.drive == 'C') {
-        dossuite::MakeFolder(dir + "/" + c.folder);
+        hostfiles::MakeFolder(dir + "/" + c.folder);
         for (const auto& file : c.scenario.before) {
           const std::string path = dir + "/" + c.folder + "/" + file.name;
-          dossuite::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
+          hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
           if (file.readOnly) readOnly += c.folder + "/" + file.name + "\n";
         }
       } else {
@@ -207,22 +207,22 @@ class Pc98 : public testing::Test {
         Mtools({"mmd", "-i", image, "::/" + c.folder});
         for (const auto& file : c.scenario.before) PutOnImage(image, scratch, c.folder, file);
       }
-      for (const auto& [name, keys] : dossuite::KeyFiles(c)) dossuite::WriteFile(dir + "/K/" + name, keys);
+      for (const auto& [name, keys] : dossuite::KeyFiles(c)) hostfiles::WriteFile(dir + "/K/" + name, keys);
       batch += dossuite::RunLines(c);
     }
     // The too-full disk: room for the driver, not for the check.
     const std::string filler = scratch + "/filler";
-    dossuite::WriteFile(filler, std::string(FreeBytes(images.at('F')) - 10240, '\0'));
+    hostfiles::WriteFile(filler, std::string(FreeBytes(images.at('F')) - 10240, '\0'));
     Mtools({"mcopy", "-i", images.at('F'), filler, "::/FILLER"});
     // The short disk: room for the check, three clusters, one of which the
     // full folder takes for the output's name.
-    dossuite::WriteFile(filler, std::string(FreeBytes(images.at('G')) - 3 * kClusterBytes, '\0'));
+    hostfiles::WriteFile(filler, std::string(FreeBytes(images.at('G')) - 3 * kClusterBytes, '\0'));
     Mtools({"mcopy", "-i", images.at('G'), filler, "::/FILLER"});
     shortFreeBytes_ = FreeBytes(images.at('G'));
 
-    dossuite::WriteFile(dir + "/RUN.BAT", batch + "C:\r\nCD \\\r\n");
-    dossuite::WriteFile(dir + "/READONLY.TXT", readOnly);
-    dossuite::WriteFile(dir + "/dosbox.conf",
+    hostfiles::WriteFile(dir + "/RUN.BAT", batch + "C:\r\nCD \\\r\n");
+    hostfiles::WriteFile(dir + "/READONLY.TXT", readOnly);
+    hostfiles::WriteFile(dir + "/dosbox.conf",
                         Conf("auto", "imgmount e CASES.IMG -t hdd -fs fat\n"
                                      "imgmount f FULL.IMG -t hdd -fs fat\n"
                                      "imgmount g SHORT.IMG -t hdd -fs fat\n"));
@@ -231,22 +231,22 @@ class Pc98 : public testing::Test {
 
   static void RunPromptCheck() {
     const std::string dir = root_ + "/prompt";
-    dossuite::MakeFolder(dir);
-    dossuite::WriteFile(dir + "/BAUDLIFT.EXE", dossuite::ReadFile(BAUDLIFT_EXE));
-    dossuite::WriteFile(dir + "/RUN.BAT", "@ECHO OFF\r\nCLS\r\nBAUDLIFT.EXE\r\n");
-    dossuite::WriteFile(dir + "/dosbox.conf", Conf("auto", ""));
+    hostfiles::MakeFolder(dir);
+    hostfiles::WriteFile(dir + "/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
+    hostfiles::WriteFile(dir + "/RUN.BAT", "@ECHO OFF\r\nCLS\r\nBAUDLIFT.EXE\r\n");
+    hostfiles::WriteFile(dir + "/dosbox.conf", Conf("auto", ""));
     promptStatus_ = RunEmulator(dir, root_ + "/prompt-out", {"--prompt-check"});
   }
 
   static void RunCpuCheck(const std::string& cpu) {
     const std::string dir = root_ + "/cpu" + cpu;
-    dossuite::MakeFolder(dir);
-    dossuite::MakeFolder(dir + "/T");
-    dossuite::WriteFile(dir + "/T/KEEP.TXT", "");
-    dossuite::WriteFile(dir + "/BAUDLIFT.EXE", dossuite::ReadFile(BAUDLIFT_EXE));
-    dossuite::WriteFile(dir + "/CODE.BAT", dossuite::ExitCodeLadder());
-    dossuite::WriteFile(dir + "/RUN.BAT", "BAUDLIFT.EXE /N > C:\\T\\OUT.TXT\r\nCALL CODE.BAT\r\n");
-    dossuite::WriteFile(dir + "/dosbox.conf", Conf(cpu, ""));
+    hostfiles::MakeFolder(dir);
+    hostfiles::MakeFolder(dir + "/T");
+    hostfiles::WriteFile(dir + "/T/KEEP.TXT", "");
+    hostfiles::WriteFile(dir + "/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
+    hostfiles::WriteFile(dir + "/CODE.BAT", dossuite::ExitCodeLadder());
+    hostfiles::WriteFile(dir + "/RUN.BAT", "BAUDLIFT.EXE /N > C:\\T\\OUT.TXT\r\nCALL CODE.BAT\r\n");
+    hostfiles::WriteFile(dir + "/dosbox.conf", Conf(cpu, ""));
     cpuStatus_[cpu] = RunEmulator(dir, root_ + "/cpu" + cpu + "-out");
   }
 
@@ -280,7 +280,7 @@ TEST_F(Pc98, CasesOnTheFatDiskEqualTheHostCore) {
       {'E', out + "/CASES.IMG"}, {'F', out + "/FULL.IMG"}, {'G', out + "/SHORT.IMG"}};
   for (const auto& c : cases_) {
     if (c.drive == 'C') {
-      auto left = dossuite::FilesIn(out + "/" + c.folder);
+      auto left = hostfiles::FilesIn(out + "/" + c.folder);
       // The runner brings files back without their attribute or stamp.
       for (auto& file : left) {
         for (const auto& before : c.scenario.before) {
@@ -297,7 +297,7 @@ TEST_F(Pc98, CasesOnTheFatDiskEqualTheHostCore) {
 
 TEST_F(Pc98, TheHelpPromptHidesTheCursorAndThePagerShowsItAgain) {
   ASSERT_EQ(promptStatus_, 0) << runnerErrors_;
-  const std::string cursor = dossuite::ReadFile(root_ + "/prompt-out/cursor.json");
+  const std::string cursor = hostfiles::ReadFile(root_ + "/prompt-out/cursor.json");
   const size_t after = cursor.find("\"after\"");
   ASSERT_NE(after, std::string::npos) << cursor;
   // Frames are lists of lit cells, [row, column]: "[]" is a frame without
@@ -307,7 +307,7 @@ TEST_F(Pc98, TheHelpPromptHidesTheCursorAndThePagerShowsItAgain) {
       << "a cursor while the prompt waits: " << cursor;
   EXPECT_TRUE(std::regex_search(cursor.substr(after), litCell))
       << "no cursor after the pager: " << cursor;
-  const std::string png = dossuite::ReadFile(root_ + "/prompt-out/prompt.png");
+  const std::string png = hostfiles::ReadFile(root_ + "/prompt-out/prompt.png");
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
@@ -316,8 +316,8 @@ TEST_F(Pc98, TheHelpPromptHidesTheCursorAndThePagerShowsItAgain) {
 TEST_F(Pc98, An80286IsRefused) {
   ASSERT_EQ(cpuStatus_["286"], 0) << runnerErrors_;
   const std::string out = root_ + "/cpu286-out/T";
-  EXPECT_EQ(dossuite::ReadFile(out + "/OUT.TXT"), "BAUDLIFT needs an 80386 or later CPU.\r\n");
-  EXPECT_EQ(dossuite::ReadFile(out + "/RC.TXT"), "1\r\n");
+  EXPECT_EQ(hostfiles::ReadFile(out + "/OUT.TXT"), "BAUDLIFT needs an 80386 or later CPU.\r\n");
+  EXPECT_EQ(hostfiles::ReadFile(out + "/RC.TXT"), "1\r\n");
 }
 
 }  // namespace

@@ -234,8 +234,7 @@ bool GetFreeDiskSpace(uint64_t* bytes) {
 uint8_t ArgumentCount() { return testdouble::tail.count; }
 
 const char* ArgumentText(uint8_t index, uint8_t* length) {
-  *length = testdouble::tail.size[index - 1];
-  return testdouble::tail.text + testdouble::tail.start[index - 1];
+  return TailArgument(&testdouble::tail, index, length);
 }
 
 uint16_t WriteConsole(const char* text, uint16_t length) {

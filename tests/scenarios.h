@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Scenario {
 };
 
 const std::vector<Scenario>& All();
+
+// Names a scenario in test output.
+inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 
 std::string WithFreeSpace(const std::string& console, uint64_t freeBytes);
 

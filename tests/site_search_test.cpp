@@ -246,6 +246,8 @@ const SearchCase kReverseCases[] = {
     {"size 3", [] { return Image{'[', 'V', 'A'}; }, 'R', {1, 0, 0, 0, false, kTryRe + kNoArea}},
 };
 
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.what; }
+
 class SiteSearch : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(SiteSearch, FindsTheDocumentedSites) {

@@ -22,4 +22,13 @@ void SplitCommandTail(CommandTail* tail, const char* text, uint16_t length) {
   }
 }
 
+const char* TailArgument(const CommandTail* tail, uint8_t index, uint8_t* length) {
+  if (index == 0 || index > tail->count) {
+    *length = 0;
+    return tail->text;
+  }
+  *length = tail->size[index - 1];
+  return tail->text + tail->start[index - 1];
+}
+
 }  // namespace platform

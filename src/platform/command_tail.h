@@ -19,4 +19,7 @@ struct CommandTail {
 // Copies up to 255 characters of `tail` and records where each argument lies.
 void SplitCommandTail(CommandTail* tail, const char* text, uint16_t length);
 
+// Argument `index` (from 1) and its length; an empty text past the last.
+const char* TailArgument(const CommandTail* tail, uint8_t index, uint8_t* length);
+
 }  // namespace platform

@@ -216,12 +216,7 @@ bool GetFreeDiskSpace(uint64_t* bytes) {
 uint8_t ArgumentCount() { return commandTail.count; }
 
 const char* ArgumentText(uint8_t index, uint8_t* length) {
-  if (index == 0 || index > commandTail.count) {
-    *length = 0;
-    return commandTail.text;
-  }
-  *length = commandTail.size[index - 1];
-  return commandTail.text + commandTail.start[index - 1];
+  return TailArgument(&commandTail, index, length);
 }
 
 uint16_t WriteConsole(const char* text, uint16_t length) {

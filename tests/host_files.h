@@ -1,0 +1,31 @@
+// Files of a host folder as the tests lay them out and read them back, with
+// DOS packed stamps taken as UTC (the tests run their programs with TZ=UTC).
+#pragma once
+
+#include <stdint.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+namespace hostfiles {
+
+struct LeftFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  uint32_t stamp;
+  bool readOnly;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+// A folder open to the ordinary user a program under test may run as.
+void MakeFolder(const std::string& path);
+void RemoveTree(const std::string& path);
+time_t StampToTime(uint32_t stamp);
+uint32_t TimeToStamp(time_t seconds);
+void SetStamp(const std::string& path, uint32_t stamp);
+// The files of a folder, sorted by name, with their stamps.
+std::vector<LeftFile> FilesIn(const std::string& directory);
+
+}  // namespace hostfiles
