@@ -9,7 +9,7 @@ if(NOT BAUDLIFT_DOS_CLANG OR NOT BAUDLIFT_DOS_LD)
 endif()
 
 set(BAUDLIFT_DOS_FLAGS
-  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+  -std=c++20 -m16 -march=i386 -Oz -mregparm=3 -ffunction-sections -fdata-sections -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics -nostdlib
   -Wall -Wextra -Werror -I${CMAKE_SOURCE_DIR}/src)
 set(BAUDLIFT_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
@@ -32,7 +32,7 @@ add_executable(make_mz tools/make_mz.cpp)
 
 set(BAUDLIFT_EXE ${CMAKE_BINARY_DIR}/BAUDLIFT.EXE)
 add_custom_command(OUTPUT ${BAUDLIFT_EXE}
-  COMMAND ${BAUDLIFT_DOS_LD} -m elf_i386 --oformat binary -T ${CMAKE_SOURCE_DIR}/src/platform/dos.ld
+  COMMAND ${BAUDLIFT_DOS_LD} -m elf_i386 --oformat binary --gc-sections -T ${CMAKE_SOURCE_DIR}/src/platform/dos.ld
           -Map ${BAUDLIFT_DOS_DIR}/baudlift.map -o ${BAUDLIFT_DOS_DIR}/baudlift.bin
           ${BAUDLIFT_DOS_OBJECTS}
   COMMAND make_mz ${BAUDLIFT_DOS_DIR}/baudlift.bin ${BAUDLIFT_EXE}

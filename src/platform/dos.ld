@@ -3,7 +3,7 @@ ENTRY(_start)
 SECTIONS
 {
   . = 0x100;
-  .text : { *(.startup) *(.text .text.*) }
+  .text : { KEEP(*(.startup)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
   __image_end = .;
