@@ -1,4 +1,5 @@
 // The host program itself, run in a fresh directory for every case.
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -227,6 +228,23 @@ TEST_F(EndToEnd, AShortWriteLeavesNoOutputAndComDrvUntouched) {
                                 t::OriginalVerdict() + "Runtime error 101 at 0001:0445.\r\n");
   EXPECT_EQ(outcome.exitCode, 101);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
+}
+
+TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  close(output[0]);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(output[1], 1);
+    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
+    _exit(202);
+  }
+  close(output[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), EPIPE);
 }
 
 TEST_F(EndToEnd, ABreakEndsTheProgramWith255) {

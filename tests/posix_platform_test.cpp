@@ -70,6 +70,19 @@ TEST_F(PosixPlatform, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), 2);
 }
 
+TEST_F(PosixPlatform, TheExactSpellingWinsOverOtherCaseVariants) {
+  Make("comm.drv", "lower");
+  Make("COMM.DRV", "upper");
+  Make("Comm.Drv", "mixed");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &handle), 0);
+  uint8_t buffer[8];
+  uint16_t moved = 0;
+  EXPECT_EQ(platform::ReadFile(handle, buffer, 8, &moved), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), moved), "upper");
+  platform::CloseFile(handle);
+}
+
 TEST_F(PosixPlatform, CreateKeepsAnExistingCaseVariantAndNamesNewFilesInUpperCase) {
   Make("Baudlift.Drv", "old content");
   FileHandle handle = 0;

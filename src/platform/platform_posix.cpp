@@ -51,17 +51,17 @@ uint16_t DosError(int error) {
   }
 }
 
-// The name under which a case variant of `name` exists here, if one does.
+// The name under which a case variant of `name` exists here, if one does;
+// the exact spelling wins over other variants.
 bool FindExisting(const char* name, char* found, size_t size) {
   DIR* directory = opendir(".");
   if (directory == nullptr) return false;
   bool match = false;
   while (dirent* entry = readdir(directory)) {
-    if (strcasecmp(entry->d_name, name) == 0 && strlen(entry->d_name) < size) {
-      strcpy(found, entry->d_name);
-      match = true;
-      break;
-    }
+    if (strcasecmp(entry->d_name, name) != 0 || strlen(entry->d_name) >= size) continue;
+    strcpy(found, entry->d_name);
+    match = true;
+    if (strcmp(entry->d_name, name) == 0) break;
   }
   closedir(directory);
   return match;
@@ -130,6 +130,8 @@ void StartPosix(int argc, char** argv) {
   memset(&action, 0, sizeof(action));
   action.sa_handler = OnBreak;
   sigaction(SIGINT, &action, nullptr);
+  // A console that went away is a failed write, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
