@@ -4,8 +4,8 @@
 // sets; the image is read back with mtools, and every transcript, exit code,
 // file, stamp and attribute must equal what the program's core gives on the
 // host for the same inputs. Further cases: a disk too full for the check, a
-// disk with room for the check but not for the output, read-only files, the
-// help prompt's hidden cursor, and CPUs below the 80386.
+// disk with room for the check but not for the output, a write-protected
+// disk, read-only files, the help prompt's hidden cursor, and an 80286.
 //
 // The emulator's FAT driver opens files with the read-only attribute for
 // writing all the same, so the read-only cases run on the mounted host
@@ -180,15 +180,22 @@ class Pc98 : public testing::Test {
       // Creating the output takes a cluster for the full folder; two remain.
       cases_.push_back({'G', "SHORT", shortWrite, {{testdouble::Call::Write, 1, 0, 2 * kClusterBytes}}});
     }
+    // A write-protected disk: the output cannot be created.
+    cases_.push_back({'H', "WPROT", {"WriteProtectedDisk", {{"COMM.DRV", driver, kStamp}},
+                                     {{"/N", "", "", 1}}, {}},
+                      {{testdouble::Call::Create, 1, 19, -1}}});
     cases_.push_back({'C', "RODRV", {"ReadOnlyDriver", {{"COMM.DRV", driver, kStamp, true}},
                                      {{"/P", "", "", 1}}, {}}});
     cases_.push_back({'C', "ROOUT", {"ReadOnlyOutput",
                                      {{"COMM.DRV", driver, kStamp}, {"BAUDLIFT.DRV", {1, 2}, kStamp, true}},
                                      {{"/N", "", "", 1}}, {}}});
 
-    const std::map<char, std::string> images = {
-        {'E', dir + "/CASES.IMG"}, {'F', dir + "/FULL.IMG"}, {'G', dir + "/SHORT.IMG"}};
+    const std::map<char, std::string> images = {{'E', dir + "/CASES.IMG"},
+                                                {'F', dir + "/FULL.IMG"},
+                                                {'G', dir + "/SHORT.IMG"},
+                                                {'H', dir + "/LOCKED.IMG"}};
     FormatImage(images.at('E'), 32768, 4);
+    FormatImage(images.at('H'), 4096, 4);
     FormatImage(images.at('F'), 2048, 1);
     FormatImage(images.at('G'), 4096, kClusterBytes / 512);
 
@@ -225,7 +232,8 @@ class Pc98 : public testing::Test {
     hostfiles::WriteFile(dir + "/dosbox.conf",
                         Conf("auto", "imgmount e CASES.IMG -t hdd -fs fat\n"
                                      "imgmount f FULL.IMG -t hdd -fs fat\n"
-                                     "imgmount g SHORT.IMG -t hdd -fs fat\n"));
+                                     "imgmount g SHORT.IMG -t hdd -fs fat\n"
+                                     "imgmount h LOCKED.IMG -t hdd -fs fat -ro\n"));
     suiteStatus_ = RunEmulator(dir, root_ + "/suite-out");
   }
 
@@ -276,8 +284,10 @@ TEST_F(Pc98, TheEmulatorRanEverySuite) {
 TEST_F(Pc98, CasesOnTheFatDiskEqualTheHostCore) {
   ASSERT_EQ(suiteStatus_, 0) << runnerErrors_;
   const std::string out = root_ + "/suite-out";
-  const std::map<char, std::string> images = {
-      {'E', out + "/CASES.IMG"}, {'F', out + "/FULL.IMG"}, {'G', out + "/SHORT.IMG"}};
+  const std::map<char, std::string> images = {{'E', out + "/CASES.IMG"},
+                                              {'F', out + "/FULL.IMG"},
+                                              {'G', out + "/SHORT.IMG"},
+                                              {'H', out + "/LOCKED.IMG"}};
   for (const auto& c : cases_) {
     if (c.drive == 'C') {
       auto left = hostfiles::FilesIn(out + "/" + c.folder);
