@@ -1,7 +1,5 @@
 #include "driverfile/bound_file.h"
 
-#include "app/exit_codes.h"
-
 namespace driverfile {
 
 void BindFile(BoundFile* file, const char* name) {
@@ -25,7 +23,7 @@ uint16_t CreateBoundFile(BoundFile* file) {
 }
 
 uint16_t CloseBoundFile(BoundFile* file) {
-  if (!file->open) return app::kErrorFileNotOpen;
+  if (!file->open) return platform::kErrorFileNotOpen;
   file->open = false;
   return platform::CloseFile(file->handle);
 }

@@ -74,7 +74,7 @@ void LoadDriverImage() {
   app::CheckIo(platform::SeekFile(DriverFile.handle, 0), app::IoSite::LoadSeek);
   uint16_t moved = 0;
   uint16_t code = platform::ReadFile(DriverFile.handle, DriverImage, DriverSize, &moved);
-  if (code == 0 && moved != DriverSize) code = app::kErrorShortRead;
+  if (code == 0 && moved != DriverSize) code = platform::kErrorShortRead;
   app::CheckIo(code, app::IoSite::LoadRead);
   app::CheckIo(CloseBoundFile(&DriverFile), app::IoSite::LoadClose);
   SavedStamp[0] = static_cast<uint8_t>(DriverStamp >> 24);

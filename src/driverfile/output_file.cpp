@@ -35,7 +35,7 @@ void WriteImage() {
   CheckOutput(platform::SeekFile(OutputFile.handle, 0), app::IoSite::OutputSeek);
   uint16_t moved = 0;
   uint16_t code = platform::WriteFile(OutputFile.handle, DriverImage, DriverSize, &moved);
-  if (code == 0 && moved != DriverSize) code = app::kErrorShortWrite;
+  if (code == 0 && moved != DriverSize) code = platform::kErrorShortWrite;
   CheckOutput(code, app::IoSite::OutputWrite);
 }
 

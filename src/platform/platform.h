@@ -12,6 +12,11 @@ namespace platform {
 
 using FileHandle = uint16_t;
 
+// Error numbers of the run time's own, beside the system's.
+constexpr uint16_t kErrorShortRead = 100;
+constexpr uint16_t kErrorShortWrite = 101;
+constexpr uint16_t kErrorFileNotOpen = 103;
+
 // Files, all named relative to the current directory.
 uint16_t OpenExistingFile(const char* name, FileHandle* handle);  // read/write
 uint16_t CreateFile(const char* name, FileHandle* handle);  // create or truncate

@@ -23,7 +23,6 @@ constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint16_t kZeroFlag = 0x0040;
 constexpr uint16_t kCriticalRecorded = 0x8000;
 constexpr uint16_t kCriticalErrorBase = 150;
-constexpr uint16_t kShortWrite = 101;
 constexpr uint16_t kPspCommandTail = 0x80;
 constexpr uint16_t kMachineByteOffset = 0x0501;
 constexpr uint8_t kDirectConsoleInput = 0xFF;
@@ -48,7 +47,7 @@ void Dos(Registers* r) {
       "pushfw\n\t"
       "popw %[flags]"
       : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di),
-        [flags] "=rm"(flags)
+        [flags] "=r"(flags)
       :
       : "memory", "cc");
   r->flags = flags;
@@ -222,7 +221,7 @@ const char* ArgumentText(uint8_t index, uint8_t* length) {
 uint16_t WriteConsole(const char* text, uint16_t length) {
   uint16_t moved = 0;
   const uint16_t code = Transfer(0x4000, 1, text, length, &moved);
-  return code == 0 && moved != length ? kShortWrite : code;
+  return code == 0 && moved != length ? kErrorShortWrite : code;
 }
 
 bool PollKey(uint8_t* code) {

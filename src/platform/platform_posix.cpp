@@ -255,7 +255,7 @@ uint16_t WriteConsole(const char* text, uint16_t length) {
     const ssize_t put = write(STDOUT_FILENO, text + done, length - done);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return DosError(errno);
-    if (put == 0) return 101;
+    if (put == 0) return kErrorShortWrite;
     done = static_cast<uint16_t>(done + put);
   }
   return 0;
