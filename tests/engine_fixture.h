@@ -27,7 +27,7 @@ inline void Load(const fixture::Image& image, uint8_t variant, char mainMode = '
 }
 
 inline void SetSearchedSites(uint16_t rate, uint16_t area, uint16_t guard) {
-  driverfile::VariantIndex = driverfile::kSearchedVariant;
+  driverfile::VariantIndex = driverfile::SearchedVariant;
   patch::RateSiteTable[255] = rate;
   patch::PatchAreaTable[255] = area;
   patch::GuardSiteTable[255] = guard;

@@ -40,7 +40,7 @@ void Require(bool condition, const char* what) {
 void RunOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const char* commandLine = kCommandLines[data[0] % (sizeof(kCommandLines) / sizeof(*kCommandLines))];
-  const size_t length = std::min<size_t>(size - 1, driverfile::kMaxDriverSize);
+  const size_t length = std::min<size_t>(size - 1, driverfile::MaxDriverSize);
   const std::vector<uint8_t> driver(data + 1, data + 1 + length);
 
   testdouble::ResetWorld();

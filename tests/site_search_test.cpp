@@ -32,7 +32,7 @@ std::ostream& operator<<(std::ostream& out, const Found& f) {
 }
 
 Found Search(const Image& image, char mode) {
-  engine::Load(image, driverfile::kSearchedVariant, mode);
+  engine::Load(image, driverfile::SearchedVariant, mode);
   const bool forward = mode == 'P' || mode == 'N';
   const int exitCode =
       testdouble::CatchExit(forward ? patch::ForwardSiteSearch : patch::ReverseSiteSearch);

@@ -30,8 +30,8 @@ bool IsFiveMhzSeries() { return platform::MachineByte() == kFiveMhzMachineByte; 
 void ShowBanner() {
   WritePiece(text::kTitle);
   WritePiece(text::kProgramVersion);
-  WritePiece(kVersionText);
-  WriteLine(kVersionTrailer);
+  WritePiece(VersionText);
+  WriteLine(VersionTrailer);
   WritePiece(text::kCreditsFirst);
   WriteLine(text::kCreditsSecond);
   // The undo-only option R leaves out the advice on machine speeds.

@@ -14,7 +14,7 @@
 namespace app {
 namespace {
 
-bool SitesMustBeSearched() { return driverfile::VariantIndex == driverfile::kSearchedVariant; }
+bool SitesMustBeSearched() { return driverfile::VariantIndex == driverfile::SearchedVariant; }
 
 void RunForward() {
   if (SitesMustBeSearched()) patch::ForwardSiteSearch();
@@ -42,7 +42,7 @@ void RunPipeline() {
   driverfile::CheckDiskSpace();
   driverfile::IdentifyDriver();
   driverfile::LoadDriverImage();
-  if (CompulsiveOption == 'C') driverfile::VariantIndex = driverfile::kSearchedVariant;
+  if (CompulsiveOption == 'C') driverfile::VariantIndex = driverfile::SearchedVariant;
   if (IsForwardMode()) {
     RunForward();
   } else if (IsReverseMode()) {

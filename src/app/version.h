@@ -4,7 +4,7 @@
 
 namespace app {
 
-constexpr char kVersionText[] = "1.11";
-constexpr char kVersionTrailer[] = "     ";
+constexpr char VersionText[] = "1.11";
+constexpr char VersionTrailer[] = "     ";
 
 }  // namespace app

@@ -11,9 +11,9 @@ uint8_t SavedStamp[4];
 bool NoStampStored;
 
 void InitDriverImage() {
-  BindFile(&DriverFile, kDriverName);
+  BindFile(&DriverFile, DriverName);
   DriverSize = 0;
-  VariantIndex = kSearchedVariant;
+  VariantIndex = SearchedVariant;
   DriverStamp = 0;
   NoStampStored = false;
 }

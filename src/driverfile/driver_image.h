@@ -7,13 +7,13 @@
 
 namespace driverfile {
 
-constexpr uint16_t kMaxDriverSize = 20000;
-constexpr uint16_t kDriverImageCapacity = kMaxDriverSize + 2;
+constexpr uint16_t MaxDriverSize = 20000;
+constexpr uint16_t kDriverImageCapacity = MaxDriverSize + 2;
 constexpr uint8_t kKnownVariants = 4;
-constexpr uint8_t kSearchedVariant = 255;
+constexpr uint8_t SearchedVariant = 255;
 constexpr int32_t KnownSizeTable[kKnownVariants] = {8576, 8736, 10784, 10480};
 
-constexpr char kDriverName[] = "COMM.DRV";
+constexpr char DriverName[] = "COMM.DRV";
 
 extern uint8_t DriverImage[kDriverImageCapacity];
 extern uint16_t DriverSize;

@@ -23,7 +23,7 @@ void CheckDiskSpace() {
   app::WriteLine(app::text::kDiskCheck);
   uint64_t bytes = 0;
   const bool known = platform::GetFreeDiskSpace(&bytes);
-  if (!known || bytes < static_cast<uint64_t>(kMinFreeSpace)) {
+  if (!known || bytes < static_cast<uint64_t>(MinFreeSpace)) {
     app::WriteLine(app::text::kNotEnoughSpace);
     platform::EndProgram(app::kExitCannotWork);
   }
@@ -49,24 +49,24 @@ bool OpenDriverFile(BoundFile* file, const char* name) {
 }
 
 void IdentifyDriver() {
-  VariantIndex = kSearchedVariant;
-  const uint32_t size = MeasureFileSize(kDriverName);
+  VariantIndex = SearchedVariant;
+  const uint32_t size = MeasureFileSize(DriverName);
   for (uint8_t k = 0; k < kKnownVariants; ++k) {
     if (size == static_cast<uint32_t>(KnownSizeTable[k])) {
       VariantIndex = k;
       break;
     }
   }
-  if (VariantIndex == kSearchedVariant) {
+  if (VariantIndex == SearchedVariant) {
     app::WritePiece(app::text::kFileSize);
-    app::WritePiece(kDriverName);
+    app::WritePiece(DriverName);
     app::WritePiece(app::text::kBlank);
     app::WriteDecimal(size);
     app::WriteLine(app::text::kClose);
-    if (size > kMaxDriverSize) platform::EndProgram(app::kExitCannotWork);
+    if (size > MaxDriverSize) platform::EndProgram(app::kExitCannotWork);
   }
   DriverSize = static_cast<uint16_t>(size);
-  if (!OpenDriverFile(&DriverFile, kDriverName)) FileNotFound(kDriverName);
+  if (!OpenDriverFile(&DriverFile, DriverName)) FileNotFound(DriverName);
 }
 
 void LoadDriverImage() {

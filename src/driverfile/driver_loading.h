@@ -7,7 +7,7 @@
 
 namespace driverfile {
 
-constexpr int64_t kMinFreeSpace = 22000;
+constexpr int64_t MinFreeSpace = 22000;
 
 void CheckDiskSpace();
 uint32_t MeasureFileSize(const char* name);

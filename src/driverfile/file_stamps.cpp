@@ -28,7 +28,7 @@ VersionNumbers ParseVersion(const char* text) {
 }  // namespace
 
 uint32_t PatchedStamp(uint32_t found, bool fax) {
-  const VersionNumbers version = ParseVersion(app::kVersionText);
+  const VersionNumbers version = ParseVersion(app::VersionText);
   return PackStamp(DateWord(found), PackTime(version.major, version.minor, fax ? 2 : 0));
 }
 

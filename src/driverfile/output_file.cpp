@@ -46,16 +46,16 @@ void StampAndClose() {
 
 }  // namespace
 
-void InitOutputFile() { BindFile(&OutputFile, kPatchedName); }
+void InitOutputFile() { BindFile(&OutputFile, PatchedName); }
 
 bool CreateOutputFile(BoundFile* file, const char* name) {
   BindFile(file, name);
   return CreateBoundFile(file) != 0;
 }
 
-void CreatePatchedFile() { CreateOrRefuse(kPatchedName); }
+void CreatePatchedFile() { CreateOrRefuse(PatchedName); }
 
-void CreateOriginalFile() { CreateOrRefuse(kOriginalName); }
+void CreateOriginalFile() { CreateOrRefuse(OriginalName); }
 
 void WritePatchedFile() {
   WriteImage();

@@ -5,8 +5,8 @@
 
 namespace driverfile {
 
-constexpr char kPatchedName[] = "BAUDLIFT.DRV";
-constexpr char kOriginalName[] = "COMM_ORG.DRV";
+constexpr char PatchedName[] = "BAUDLIFT.DRV";
+constexpr char OriginalName[] = "COMM_ORG.DRV";
 
 extern BoundFile OutputFile;
 

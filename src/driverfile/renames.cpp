@@ -17,16 +17,16 @@ void SwapIntoPlace(const char* asideName, const char* refusal) {
     app::WriteLine(refusal);
     return;
   }
-  const uint16_t code = RenameBoundFile(&OutputFile, kDriverName);
+  const uint16_t code = RenameBoundFile(&OutputFile, DriverName);
   if (code == 0) return;
-  RenameBoundFile(&DriverFile, kDriverName);
+  RenameBoundFile(&DriverFile, DriverName);
   app::SetPendingIoCode(code);
 }
 
 }  // namespace
 
-void RenameAfterPatch() { SwapIntoPlace(kOriginalName, app::text::kOriginalExists); }
+void RenameAfterPatch() { SwapIntoPlace(OriginalName, app::text::kOriginalExists); }
 
-void RenameAfterRestore() { SwapIntoPlace(kPatchedName, app::text::kPatchedExists); }
+void RenameAfterRestore() { SwapIntoPlace(PatchedName, app::text::kPatchedExists); }
 
 }  // namespace driverfile

@@ -11,7 +11,7 @@
 namespace patch {
 namespace {
 
-using driverfile::kSearchedVariant;
+using driverfile::SearchedVariant;
 
 bool IsCompressed() {
   if (driverfile::DriverSize < sizeof(kCompressedMagic)) return false;
@@ -36,22 +36,22 @@ void ForwardSiteSearch() {
     StopWith(app::text::kExpandExample, app::kExitNormal);
   }
   const int32_t guard = FindPattern(0, kGuardCompare, sizeof(kGuardCompare), 0);
-  GuardSiteTable[kSearchedVariant] = guard < 0 ? 0 : static_cast<uint16_t>(guard);
+  GuardSiteTable[SearchedVariant] = guard < 0 ? 0 : static_cast<uint16_t>(guard);
 
   int32_t start = FindPattern(1, kUnpatchedRateCompare, sizeof(kUnpatchedRateCompare),
                               kRateCompareLead);
   if (start >= 0) {
-    RateSiteTable[kSearchedVariant] = static_cast<uint16_t>(start);
+    RateSiteTable[SearchedVariant] = static_cast<uint16_t>(start);
   } else {
     start = FindPattern(0, kUnpatchedRateCode, sizeof(kUnpatchedRateCode), 0);
     if (start < 0) StopWith(app::text::kCanNotPatch, app::kExitCannotWork);
-    RateSiteTable[kSearchedVariant] = static_cast<uint16_t>(start - kRateCodeOffset);
+    RateSiteTable[SearchedVariant] = static_cast<uint16_t>(start - kRateCodeOffset);
     DivideOnly = true;
   }
 
   const int32_t filler = FindPattern(start, kFillerStart, sizeof(kFillerStart), 0);
   if (filler < 0) StopWith(app::text::kNoPatchArea, app::kExitCannotWork);
-  PatchAreaTable[kSearchedVariant] = static_cast<uint16_t>(filler + kFillerLead);
+  PatchAreaTable[SearchedVariant] = static_cast<uint16_t>(filler + kFillerLead);
 }
 
 }  // namespace patch

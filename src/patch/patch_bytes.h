@@ -11,9 +11,19 @@ constexpr uint8_t kPatchAreaLength = 76;
 constexpr char kFillerText[] = "PATCH !!";
 constexpr uint8_t kFillerTextLength = 8;
 
-constexpr uint8_t FillerByte(uint8_t offset) {
-  return static_cast<uint8_t>(kFillerText[offset % kFillerTextLength]);
+struct PatchAreaBytes {
+  uint8_t bytes[kPatchAreaLength];
+};
+
+// The unpatched patch area: "PATCH !!" nine times, then "PATC".
+constexpr PatchAreaBytes MakePatchFiller() {
+  PatchAreaBytes filler = {};
+  for (uint8_t i = 0; i < kPatchAreaLength; ++i) {
+    filler.bytes[i] = static_cast<uint8_t>(kFillerText[i % kFillerTextLength]);
+  }
+  return filler;
 }
+inline constexpr PatchAreaBytes PatchFiller = MakePatchFiller();
 
 // Guard: CMP AX,4B00h; JA +66h  becomes  MOV DX,0010h; JMP SHORT RateSite-1.
 constexpr uint8_t kGuardLength = 5;

@@ -38,7 +38,7 @@ constexpr SiteByteList<87> MakeUnpatchedBytes() {
   list.AddRun(GuardByte, 0, kUnpatchedGuard, kGuardLength);
   list.AddRun(RateLimit, 0, kUnpatchedLimit, 2);
   list.AddRun(RateCode, kRateCodeOffset, kUnpatchedRateCode, 4);
-  for (uint8_t i = 0; i < kPatchAreaLength; ++i) list.Add(AreaByte, i, FillerByte(i));
+  list.AddRun(AreaByte, 0, PatchFiller.bytes, kPatchAreaLength);
   return list;
 }
 

@@ -13,7 +13,7 @@ namespace patch {
 namespace {
 
 using driverfile::DriverImage;
-using driverfile::kSearchedVariant;
+using driverfile::SearchedVariant;
 
 constexpr uint8_t kSignatureMarkLength = kSignatureLength - kSignatureMarkStart;
 constexpr uint8_t kCallLength = 3;
@@ -46,20 +46,20 @@ void ReverseSiteSearch() {
   if (mark < 0) StopWith(app::text::kNoPatchArea);
   const uint16_t markOffset = app::MainMode == 'O' ? kSignatureMarkOffset - OldLayoutShift
                                                     : kSignatureMarkOffset;
-  PatchAreaTable[kSearchedVariant] = static_cast<uint16_t>(mark - markOffset);
+  PatchAreaTable[SearchedVariant] = static_cast<uint16_t>(mark - markOffset);
 
   const int32_t guard = FindPattern(1, kPatchedGuard, sizeof(kPatchedGuard), 0);
-  GuardSiteTable[kSearchedVariant] = guard < 0 ? 0 : static_cast<uint16_t>(guard);
+  GuardSiteTable[SearchedVariant] = guard < 0 ? 0 : static_cast<uint16_t>(guard);
 
   const int32_t compare =
       FindPattern(1, kPatchedRateCompare, sizeof(kPatchedRateCompare), kRateCompareLead);
   if (compare >= 0) {
-    RateSiteTable[kSearchedVariant] = static_cast<uint16_t>(compare);
+    RateSiteTable[SearchedVariant] = static_cast<uint16_t>(compare);
     return;
   }
-  const int32_t call = FindCallTo(PatchAreaTable[kSearchedVariant]);
+  const int32_t call = FindCallTo(PatchAreaTable[SearchedVariant]);
   if (call < 0) StopWith(app::text::kCanNotRePatch);
-  RateSiteTable[kSearchedVariant] = static_cast<uint16_t>(call - kRateCodeOffset);
+  RateSiteTable[SearchedVariant] = static_cast<uint16_t>(call - kRateCodeOffset);
   DivideOnly = true;
 }
 

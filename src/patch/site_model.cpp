@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "driverfile/driver_image.h"
+#include "patch/patch_bytes.h"
 
 namespace patch {
 
@@ -30,7 +31,6 @@ constexpr KnownSites kKnownSites[driverfile::kKnownVariants] = {
 };
 
 constexpr uint8_t kStampLength = 4;
-constexpr uint8_t kNoStampLetters[kStampLength] = {'P', 'A', 'T', 'C'};
 
 // The patched guard ends in a short jump whose displacement counts from
 // GuardSite + 5 and must land on RateSite - 1, the driver's rate compare. A
@@ -93,7 +93,7 @@ bool ReadStoredStamp(uint16_t address) {
     const uint16_t at = static_cast<uint16_t>(address + i);
     if (!InsideImage(at)) return false;
     bytes[i] = DriverImage[at];
-    filler = filler && bytes[i] == kNoStampLetters[i];
+    filler = filler && bytes[i] == PatchFiller.bytes[kStampOffset + i];
   }
   driverfile::NoStampStored = filler;
   if (!filler) {
