@@ -47,7 +47,7 @@ void Dos(Registers* r) {
       "pushfw\n\t"
       "popw %[flags]"
       : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di),
-        [flags] "=r"(flags)
+        [flags] "=rm"(flags)
       :
       : "memory", "cc");
   r->flags = flags;
