@@ -85,7 +85,6 @@ int CatchExit(void (*body)()) {
 }
 
 void SetCommandTail(const std::string& commandTail) {
-  world.commandTail = commandTail;
   platform::SplitCommandTail(&tail, commandTail.data(),
                              static_cast<uint16_t>(commandTail.size()));
 }

@@ -35,7 +35,6 @@ constexpr uint32_t kSystemNowStamp = (46u << 25) | (12u << 21) | (20u << 16) | (
 
 struct World {
   std::vector<File> files;
-  std::string commandTail;
   std::string keys;  // one byte per poll; empty means the end of input
   uint8_t machineByte = 0x24;
   bool freeSpaceKnown = true;

@@ -124,7 +124,7 @@ uint16_t PatchArea() { return PatchAreaTable[driverfile::VariantIndex]; }
 uint16_t GuardSite() { return GuardSiteTable[driverfile::VariantIndex]; }
 
 int16_t ComputeCallDisplacement() {
-  return static_cast<int16_t>(static_cast<uint16_t>(PatchArea() - RateSite() - 12));
+  return static_cast<int16_t>(static_cast<uint16_t>(PatchArea() - RateSite() - kCallEndOffset));
 }
 
 void WriteSiteByte(SiteKind kind, uint16_t offset, uint8_t value) {
