@@ -247,23 +247,49 @@ TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
   EXPECT_EQ(WEXITSTATUS(status), EPIPE);
 }
 
-TEST_F(EndToEnd, ABreakEndsTheProgramWith255) {
-  // At a terminal: Ctrl-C typed at the help prompt.
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+// Starts the program on a pseudo-terminal and reads until the help prompt.
+pid_t StartAtTerminal(int* terminal, std::string* seen) {
+  const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
     _exit(202);
   }
-  std::string seen;
   char buffer[1024];
-  while (seen.find("More Help *") == std::string::npos) {
-    struct pollfd ready = {terminal, POLLIN, 0};
-    ASSERT_GT(poll(&ready, 1, 10000), 0) << "no prompt: " << seen;
-    const ssize_t got = read(terminal, buffer, sizeof(buffer));
-    ASSERT_GT(got, 0);
-    seen.append(buffer, got);
+  while (seen->find("More Help *") == std::string::npos) {
+    struct pollfd ready = {*terminal, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) break;
+    const ssize_t got = read(*terminal, buffer, sizeof(buffer));
+    if (got <= 0) break;
+    seen->append(buffer, got);
   }
+  return child;
+}
+
+TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgram) {
+  int terminal = -1;
+  std::string seen;
+  const pid_t child = StartAtTerminal(&terminal, &seen);
+  ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
+  // The prompt is written just before the key wait turns the echo off.
+  usleep(200 * 1000);
+  ASSERT_EQ(write(terminal, "q", 1), 1);
+  char buffer[1024];
+  ssize_t got;
+  while ((got = read(terminal, buffer, sizeof(buffer))) > 0) seen.append(buffer, got);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(seen.find("More Help *q\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos) << seen;
+}
+
+TEST_F(EndToEnd, ABreakEndsTheProgramWith255) {
+  // At a terminal: Ctrl-C typed at the help prompt.
+  int terminal = -1;
+  std::string seen;
+  const pid_t child = StartAtTerminal(&terminal, &seen);
+  ASSERT_NE(seen.find("More Help *"), std::string::npos) << "no prompt: " << seen;
   ASSERT_EQ(write(terminal, "\x03", 1), 1);
   int status = 0;
   waitpid(child, &status, 0);
