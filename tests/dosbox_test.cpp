@@ -12,7 +12,6 @@
 // fake free space lets every write through), and a CPU below the 80386
 // (DOSBox emulates none).
 #include <fcntl.h>
-#include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +27,6 @@ namespace {
 using dossuite::DosCase;
 
 constexpr uint8_t kDosBoxMachineByte = 0x00;
-constexpr uid_t kNobody = 65534;
 constexpr uint32_t kStamp = fixture::DosStamp(1993, 3, 13, 16, 30, 0);
 
 std::vector<DosCase> Cases() {
@@ -83,10 +81,7 @@ class DosBox : public testing::Test {
       setenv("TZ", "UTC", 1);
       setenv("HOME", (root_ + "/home").c_str(), 1);
       // As root, DOSBox would open read-only files for writing anyway.
-      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
-                             setuid(kNobody) != 0)) {
-        _exit(126);
-      }
+      if (!hostfiles::DropToOrdinaryUser()) _exit(126);
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);

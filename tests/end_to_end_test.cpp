@@ -1,7 +1,6 @@
 // The host program itself, run in a fresh directory for every case.
 #include <errno.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -28,7 +27,6 @@ namespace {
 namespace t = transcript;
 using scenario::FileSpec;
 
-constexpr uid_t kNobody = 65534;
 
 struct Outcome {
   std::string output;
@@ -93,10 +91,7 @@ class EndToEnd : public testing::Test {
         const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      if (launch.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
-                                  setuid(kNobody) != 0)) {
-        _exit(201);
-      }
+      if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) _exit(201);
       std::vector<char*> argv = {const_cast<char*>(BAUDLIFT_PROGRAM)};
       for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);

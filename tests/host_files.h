@@ -25,6 +25,9 @@ void RemoveTree(const std::string& path);
 time_t StampToTime(uint32_t stamp);
 uint32_t TimeToStamp(time_t seconds);
 void SetStamp(const std::string& path, uint32_t stamp);
+// In a child about to run a program under test: as root, become the
+// ordinary user 65534, for whom read-only files are refused. False on failure.
+bool DropToOrdinaryUser();
 // The files of a folder, sorted by name, with their stamps.
 std::vector<LeftFile> FilesIn(const std::string& directory);
 
