@@ -128,13 +128,6 @@ TEST_F(DriverLoading, KnownSizesGiveTheirRowSilentlyAndTheStampIsCut) {
   }
 }
 
-TEST_F(DriverLoading, AStampThatCannotBeReadIsZero) {
-  PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[0]), 0x12345678);
-  TheWorld().faults.push_back({Call::GetStamp, 1, 6, -1});
-  EXPECT_EQ(testdouble::CatchExit(LoadOnly), -1);
-  EXPECT_EQ(std::vector<uint8_t>(loaded.stamp, loaded.stamp + 4), std::vector<uint8_t>(4, 0));
-}
-
 TEST_F(DriverLoading, CheckedOperationsEndWithARunTimeError) {
   struct {
     testdouble::Fault fault;
@@ -143,6 +136,7 @@ TEST_F(DriverLoading, CheckedOperationsEndWithARunTimeError) {
   } cases[] = {
       {{Call::Length, 1, 6, -1}, "Runtime error 006 at 0001:0122.\r\n", 6},
       {{Call::Close, 1, 6, -1}, "Runtime error 006 at 0001:013E.\r\n", 6},
+      {{Call::GetStamp, 1, 6, -1}, "Runtime error 006 at 0001:01E6.\r\n", 6},
       {{Call::Seek, 1, 25, -1}, "Runtime error 025 at 0001:0204.\r\n", 25},
       {{Call::Read, 1, 0, 10479}, "Runtime error 100 at 0001:0231.\r\n", 100},
       {{Call::Read, 1, 30, -1}, "Runtime error 030 at 0001:0231.\r\n", 30},

@@ -3,7 +3,6 @@
 #include <setjmp.h>
 #include <strings.h>
 
-#include "app/program_start.h"
 #include "platform/command_tail.h"
 #include "platform/platform.h"
 
@@ -26,12 +25,28 @@ struct OpenFile {
 };
 std::vector<OpenFile> handles;
 
+constexpr uint8_t kBreakExitCode = 255;
+
+[[noreturn]] void EndAt(uint8_t code) { platform::EndProgram(code); }
+
+// Counts the call and finds the fault meant for it. A break due on entry is
+// noted when held and ends the program at once otherwise; it is no fault.
 const Fault* NextFault(Call call) {
   const int n = ++world.callCount[static_cast<int>(call)];
+  const Fault* found = nullptr;
   for (const Fault& fault : world.faults) {
-    if (fault.call == call && fault.nth == n) return &fault;
+    if (fault.call != call || !(fault.nth == n || (fault.persistent && fault.nth < n))) continue;
+    if (!fault.breakBefore) {
+      found = &fault;
+    } else if (world.breakHeld) {
+      world.breakNoted = true;
+    } else if (call != Call::Key) {
+      EndAt(kBreakExitCode);
+    } else {
+      found = &fault;
+    }
   }
-  return nullptr;
+  return found;
 }
 
 File* FileOf(platform::FileHandle handle) {
@@ -169,11 +184,11 @@ uint16_t SeekFile(FileHandle handle, uint32_t position) {
   return 0;
 }
 
-uint16_t GetFileLength(FileHandle handle, uint32_t* length) {
+uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
   if (const auto* fault = NextFault(Call::Length)) return fault->code;
   File* file = testdouble::FileOf(handle);
   if (file == nullptr) return testdouble::kInvalidHandle;
-  *length = static_cast<uint32_t>(file->bytes.size());
+  *length = file->bytes.size();
   return 0;
 }
 
@@ -193,8 +208,27 @@ uint16_t RenameFile(const char* from, const char* to) {
   File* file = testdouble::FindFile(from);
   if (file == nullptr) return testdouble::kFileNotFound;
   if (testdouble::FindFile(to) != nullptr) return testdouble::kAccessDenied;
+  world.lastRenameFrom = file->name;
+  world.lastRenameTo = to;
   file->name = to;
   return 0;
+}
+
+uint16_t UndoLastRename() {
+  world.calls.push_back("undo " + world.lastRenameTo + " " + world.lastRenameFrom);
+  if (const auto* fault = NextFault(Call::UndoRename)) return fault->code;
+  File* file = testdouble::FindFile(world.lastRenameTo);
+  if (file == nullptr) return testdouble::kFileNotFound;
+  for (const File& other : world.files) {
+    if (other.name == world.lastRenameFrom) return testdouble::kAccessDenied;
+  }
+  file->name = world.lastRenameFrom;
+  return 0;
+}
+
+bool FileExists(const char* name) {
+  if (NextFault(Call::Exists) != nullptr) return false;
+  return testdouble::FindFile(name) != nullptr;
 }
 
 uint16_t DeleteFile(const char* name) {
@@ -242,17 +276,31 @@ uint16_t WriteConsole(const char* text, uint16_t length) {
   return 0;
 }
 
-bool PollKey(uint8_t* code) {
+KeyEvent PollKey(uint8_t* code) {
+  if (const auto* fault = NextFault(Call::Key)) {
+    if (fault->breakBefore) return KeyEvent::kBreak;
+    return KeyEvent::kNone;
+  }
+  const KeyEvent key = world.keysFromConsole ? KeyEvent::kConsoleKey : KeyEvent::kRedirectedKey;
   if (world.keys.empty()) {
     *code = 0;
-    return true;
+    return KeyEvent::kRedirectedKey;
   }
   *code = static_cast<uint8_t>(world.keys[0]);
   world.keys.erase(0, 1);
-  return true;
+  return key;
 }
 
 void EchoCharacter(uint8_t code) { world.console.push_back(static_cast<char>(code)); }
+
+void HoldBreak() { world.breakHeld = true; }
+
+bool ReleaseBreak() {
+  world.breakHeld = false;
+  const bool noted = world.breakNoted;
+  world.breakNoted = false;
+  return noted;
+}
 
 uint8_t MachineByte() { return world.machineByte; }
 

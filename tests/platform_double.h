@@ -12,8 +12,8 @@
 namespace testdouble {
 
 enum class Call {
-  Open, Create, Read, Write, Seek, Length, Close, Rename, Delete, GetStamp, SetStamp,
-  Console, kCount
+  Open, Create, Read, Write, Seek, Length, Close, Rename, UndoRename, Delete, Exists,
+  GetStamp, SetStamp, Console, Key, kCount
 };
 
 struct File {
@@ -25,9 +25,13 @@ struct File {
 
 struct Fault {
   Call call;
-  int nth;             // which call of that service, from 1
-  uint16_t code;       // error code reported, 0 for none
-  int32_t moveLimit;   // for reads and writes: bytes moved at most, -1 for all
+  int nth;                  // which call of that service, from 1
+  uint16_t code;            // error code reported, 0 for none
+  int32_t moveLimit = -1;   // for reads and writes: bytes moved at most, -1 for all
+  bool persistent = false;  // every call from the nth on fails alike
+  // Instead of failing: Ctrl-C arrives on entry to the call. Outside a held
+  // stretch it ends the program with 255 at once, as the platforms do.
+  bool breakBefore = false;
 };
 
 // What a write leaves as the stamp before any stamp is set.
@@ -36,6 +40,7 @@ constexpr uint32_t kSystemNowStamp = (46u << 25) | (12u << 21) | (20u << 16) | (
 struct World {
   std::vector<File> files;
   std::string keys;  // one byte per poll; empty means the end of input
+  bool keysFromConsole = false;  // typed at the console rather than redirected
   uint8_t machineByte = 0x24;
   bool freeSpaceKnown = true;
   uint64_t freeSpace = 1'000'000;
@@ -43,6 +48,9 @@ struct World {
   std::string console;
   std::vector<std::string> calls;  // a log of file calls, for order checks
   int callCount[static_cast<int>(Call::kCount)] = {};
+  bool breakHeld = false;   // between HoldBreak and ReleaseBreak
+  bool breakNoted = false;  // a break came while held
+  std::string lastRenameFrom, lastRenameTo;
 };
 
 World& TheWorld();

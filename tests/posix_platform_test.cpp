@@ -63,7 +63,7 @@ TEST_F(PosixPlatform, NamesMatchWithoutRegardToCase) {
   uint16_t moved = 0;
   EXPECT_EQ(platform::ReadFile(handle, buffer, 8, &moved), 0);
   EXPECT_EQ(moved, 3);
-  uint32_t length = 0;
+  uint64_t length = 0;
   EXPECT_EQ(platform::GetFileLength(handle, &length), 0);
   EXPECT_EQ(length, 3u);
   EXPECT_EQ(platform::CloseFile(handle), 0);

@@ -1,5 +1,5 @@
 // Exit codes of the program. A run-time I/O error exits with its error
-// number; a console break with 255, from the platform's break handling.
+// number; a console break with 255.
 #pragma once
 
 #include <stdint.h>
@@ -8,5 +8,6 @@ namespace app {
 
 constexpr uint8_t kExitNormal = 0;      // done, or stopped with a normal answer
 constexpr uint8_t kExitCannotWork = 1;  // the work cannot be done
+constexpr uint8_t kExitBreak = 255;     // Ctrl-C or Ctrl-Break
 
 }  // namespace app

@@ -11,13 +11,26 @@ namespace {
 
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kLastPrintable = 0x7F;
+// Ctrl-C typed at the console: a break, also where the system let it through
+// as a key.
+constexpr uint8_t kControlC = 0x03;
+
+// A break at the prompt: the cursor the prompt hid is shown again first,
+// unchecked, since the break's exit code is what the user asked for.
+[[noreturn]] void BreakAtPrompt() {
+  platform::WriteConsole(text::kShowCursor, sizeof(text::kShowCursor) - 1);
+  platform::EndProgram(kExitBreak);
+}
 
 }  // namespace
 
 void WaitForKey() {
   uint8_t code = 0;
-  while (!platform::PollKey(&code)) {
+  platform::KeyEvent event;
+  while ((event = platform::PollKey(&code)) == platform::KeyEvent::kNone) {
   }
+  if (event == platform::KeyEvent::kBreak) BreakAtPrompt();
+  if (event == platform::KeyEvent::kConsoleKey && code == kControlC) BreakAtPrompt();
   if (code >= kFirstPrintable && code <= kLastPrintable) platform::EchoCharacter(code);
 }
 

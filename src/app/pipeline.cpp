@@ -1,6 +1,7 @@
 #include "app/pipeline.h"
 
 #include "app/command_line.h"
+#include "app/exit_codes.h"
 #include "app/final_report.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/driver_loading.h"
@@ -10,20 +11,33 @@
 #include "patch/site_model.h"
 #include "patch/site_search.h"
 #include "patch/state_checks.h"
+#include "platform/platform.h"
 
 namespace app {
 namespace {
 
 bool SitesMustBeSearched() { return driverfile::VariantIndex == driverfile::SearchedVariant; }
 
+// From the create of the output file to the end of the renames a break is
+// held: acted on there, it could leave a partial output or no COMM.DRV at all.
+// The stretch is short and never waits; a break that came meanwhile ends the
+// program once the files are whole again.
+void BeginFileSequence() { platform::HoldBreak(); }
+
+void EndFileSequence() {
+  if (platform::ReleaseBreak()) platform::EndProgram(kExitBreak);
+}
+
 void RunForward() {
   if (SitesMustBeSearched()) patch::ForwardSiteSearch();
   patch::CallDisplacement = patch::ComputeCallDisplacement();
   patch::OriginalCheck(true);
   patch::ApplyPatchBytes();
+  BeginFileSequence();
   driverfile::CreatePatchedFile();
   driverfile::WritePatchedFile();
   if (MainMode == 'P') driverfile::RenameAfterPatch();
+  EndFileSequence();
 }
 
 void RunReverse() {
@@ -31,9 +45,11 @@ void RunReverse() {
   patch::CallDisplacement = patch::ComputeCallDisplacement();
   patch::PatchUpCheck(true);
   patch::RestoreOriginalBytes();
+  BeginFileSequence();
   driverfile::CreateOriginalFile();
   driverfile::WriteRestoredFile();
   if (MainMode == 'B' || MainMode == 'O') driverfile::RenameAfterRestore();
+  EndFileSequence();
 }
 
 }  // namespace

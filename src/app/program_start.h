@@ -1,10 +1,12 @@
+// The program's start: ProgramMain, declared with the platform calls since
+// every platform enters the core through it, runs these in turn.
 #pragma once
+
+#include "platform/platform.h"
 
 namespace app {
 
 void InitGlobals();
 void RunSequence();
-// The whole run, from the start values to the exit code; never returns.
-[[noreturn]] void ProgramMain();
 
 }  // namespace app

@@ -9,9 +9,15 @@ uint16_t pendingIoCode = 0;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+uint16_t TextLength(const char* text) {
+  uint16_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
 }  // namespace
 
-void RunTimeError(uint16_t code, IoSite site) {
+void RunTimeError(uint16_t code, IoSite site, const char* note, const char* more) {
   // Written straight to the platform: the console itself may be what failed.
   char line[] = "Runtime error 000 at 0000:0000.\r\n";
   const uint16_t number = code > 255 ? 255 : code;
@@ -24,6 +30,11 @@ void RunTimeError(uint16_t code, IoSite site) {
     line[26 + i] = kHexDigits[(location >> (12 - 4 * i)) & 0xF];
   }
   platform::WriteConsole(line, sizeof(line) - 1);
+  if (note != nullptr) {
+    platform::WriteConsole(note, TextLength(note));
+    platform::WriteConsole(more, TextLength(more));
+    platform::WriteConsole(line + sizeof(line) - 3, 2);
+  }
   platform::EndProgram(static_cast<uint8_t>(number));
 }
 

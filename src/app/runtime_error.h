@@ -10,7 +10,9 @@
 
 namespace app {
 
-[[noreturn]] void RunTimeError(uint16_t code, IoSite site);
+// A note, when given, follows as one more line: made of `note` and `more`.
+[[noreturn]] void RunTimeError(uint16_t code, IoSite site, const char* note = nullptr,
+                               const char* more = "");
 
 // Ends the program when `code` is not 0.
 void CheckIo(uint16_t code, IoSite site);

@@ -40,6 +40,7 @@ constexpr const char* kHelpPageOne[] = {
 };
 constexpr char kMorePrompt[] = "\x1b[>5h * Presse Any Key to More Help *";
 constexpr char kErasePrompt[] = "\r\x1b[2K\x1b[>5l";
+constexpr char kShowCursor[] = "\x1b[>5l";
 constexpr char kSubOption[] = " Sub Option";
 constexpr char kCompulsive[] = "\t/C  <--- Compulsive Patch or RePatch";
 constexpr char kFaxFirst[] = "\t/F  <--- ExChange 2400bps -> 19200bps";
@@ -74,6 +75,10 @@ constexpr char kBlank[] = " ";
 constexpr char kDontMake[] = "ERROR:  Don't Make (";
 constexpr char kOriginalExists[] = "Already  exist COMM_ORG.DRV !!";
 constexpr char kPatchedExists[] = "Already exist BAUDLIFT.DRV !!";
+// After a run-time error that left the files other than a run would: where
+// the driver is, or which file is incomplete.
+constexpr char kDriverIsNow[] = "COMM.DRV is now ";
+constexpr char kIsIncomplete[] = " is incomplete";
 
 // State checks.
 constexpr char kOriginalChecking[] = "Your COMM.DRV Original Checking ...";

@@ -34,4 +34,10 @@ uint16_t RenameBoundFile(BoundFile* file, const char* newName) {
   return code;
 }
 
+uint16_t UndoRenameBoundFile(BoundFile* file, const char* oldName) {
+  const uint16_t code = platform::UndoLastRename();
+  if (code == 0) BindFile(file, oldName);
+  return code;
+}
+
 }  // namespace driverfile

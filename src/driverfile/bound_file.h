@@ -23,5 +23,7 @@ uint16_t OpenBoundFile(BoundFile* file);
 uint16_t CreateBoundFile(BoundFile* file);
 uint16_t CloseBoundFile(BoundFile* file);
 uint16_t RenameBoundFile(BoundFile* file, const char* newName);
+// Undoes the last rename, made of `file`, back to `oldName`.
+uint16_t UndoRenameBoundFile(BoundFile* file, const char* oldName);
 
 }  // namespace driverfile

@@ -33,11 +33,11 @@ void CheckDiskSpace() {
   app::WriteEmptyLine();
 }
 
-uint32_t MeasureFileSize(const char* name) {
+uint64_t MeasureFileSize(const char* name) {
   BoundFile file;
   BindFile(&file, name);
   if (OpenBoundFile(&file) != 0) FileNotFound(name);
-  uint32_t size = 0;
+  uint64_t size = 0;
   app::CheckIo(platform::GetFileLength(file.handle, &size), app::IoSite::MeasureLength);
   app::CheckIo(CloseBoundFile(&file), app::IoSite::MeasureClose);
   return size;
@@ -50,9 +50,9 @@ bool OpenDriverFile(BoundFile* file, const char* name) {
 
 void IdentifyDriver() {
   VariantIndex = SearchedVariant;
-  const uint32_t size = MeasureFileSize(DriverName);
+  const uint64_t size = MeasureFileSize(DriverName);
   for (uint8_t k = 0; k < kKnownVariants; ++k) {
-    if (size == static_cast<uint32_t>(KnownSizeTable[k])) {
+    if (size == static_cast<uint64_t>(KnownSizeTable[k])) {
       VariantIndex = k;
       break;
     }
@@ -70,7 +70,9 @@ void IdentifyDriver() {
 }
 
 void LoadDriverImage() {
-  if (platform::GetFileStamp(DriverFile.handle, &DriverStamp) != 0) DriverStamp = 0;
+  // The stamp goes into the patched driver and back onto the restored one:
+  // without it the user's date would be lost without a word.
+  app::CheckIo(platform::GetFileStamp(DriverFile.handle, &DriverStamp), app::IoSite::LoadStamp);
   app::CheckIo(platform::SeekFile(DriverFile.handle, 0), app::IoSite::LoadSeek);
   uint16_t moved = 0;
   uint16_t code = platform::ReadFile(DriverFile.handle, DriverImage, DriverSize, &moved);

@@ -10,7 +10,7 @@ namespace driverfile {
 constexpr int64_t MinFreeSpace = 22000;
 
 void CheckDiskSpace();
-uint32_t MeasureFileSize(const char* name);
+uint64_t MeasureFileSize(const char* name);
 bool OpenDriverFile(BoundFile* file, const char* name);
 void IdentifyDriver();
 void LoadDriverImage();

@@ -23,11 +23,14 @@ void CreateOrRefuse(const char* name) {
   platform::EndProgram(app::kExitCannotWork);
 }
 
-// A failed output never stays behind as a driver that looks complete.
+// A failed output never stays behind as a driver that looks complete; when
+// it cannot be removed either, the last line names it.
 void CheckOutput(uint16_t code, app::IoSite site) {
   if (code == 0) return;
   if (OutputFile.open) CloseBoundFile(&OutputFile);
-  platform::DeleteFile(OutputFile.name);
+  if (platform::DeleteFile(OutputFile.name) != 0) {
+    app::RunTimeError(code, site, OutputFile.name, app::text::kIsIncomplete);
+  }
   app::RunTimeError(code, site);
 }
 

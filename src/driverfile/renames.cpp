@@ -5,21 +5,29 @@
 #include "app/texts.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/output_file.h"
+#include "platform/platform.h"
 
 namespace driverfile {
 namespace {
 
 // Moves COMM.DRV aside as `asideName`, then the output file into its place.
-// When the second rename fails, the first is undone so that COMM.DRV never
-// goes missing; the failure's code stays pending for the next console write.
+// A first rename refused because `asideName` exists is the user's answer to
+// give (`refusal`); any other failure is a run-time error. When the second
+// rename fails, the first is undone so that COMM.DRV never goes missing, and
+// the failure's code stays pending for the next console write; when the
+// undo fails too, the error is reported at once with where the driver is.
 void SwapIntoPlace(const char* asideName, const char* refusal) {
-  if (RenameBoundFile(&DriverFile, asideName) != 0) {
+  const uint16_t first = RenameBoundFile(&DriverFile, asideName);
+  if (first != 0) {
+    if (!platform::FileExists(asideName)) app::RunTimeError(first, app::IoSite::FirstRename);
     app::WriteLine(refusal);
     return;
   }
   const uint16_t code = RenameBoundFile(&OutputFile, DriverName);
   if (code == 0) return;
-  RenameBoundFile(&DriverFile, DriverName);
+  if (UndoRenameBoundFile(&DriverFile, DriverName) != 0) {
+    app::RunTimeError(code, app::IoSite::SecondRename, app::text::kDriverIsNow, asideName);
+  }
   app::SetPendingIoCode(code);
 }
 

@@ -55,10 +55,17 @@ refuse:
 cpu_message:
         .ascii  "BAUDLIFT needs an 80386 or later CPU.\r\n$"
 
-# INT 23h, Ctrl-C or Ctrl-Break: end at once with exit code 255.
+# INT 23h, Ctrl-C or Ctrl-Break: end at once with exit code 255, unless the
+# program holds breaks. Then the break is noted and IRET, with every
+# register as it came, lets DOS go on with the call it was in. DS may be
+# DOS's own here, so the flags are reached through CS.
         .globl  DosBreakHandler
 DosBreakHandler:
-        mov     $0x4CFF, %ax
+        cmpb    $0, %cs:DosBreakHeld
+        je      1f
+        movb    $1, %cs:DosBreakNoted
+        iret
+1:      mov     $0x4CFF, %ax
         int     $0x21
 
 # INT 24h, critical error: record the device error and answer "fail", so

@@ -1,4 +1,4 @@
-#include "app/program_start.h"
+#include "platform/platform.h"
 #include "platform/platform_posix.h"
 
 int main(int argc, char** argv) {

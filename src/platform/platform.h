@@ -1,9 +1,12 @@
-// The only door from the program's core to the operating system.
+// The only door from the program's core to the operating system, and the
+// one function the core provides to every platform.
 //
 // Every file call returns a DOS-style error code: 0 for success, otherwise
-// the DOS error number (2 file not found, 5 access denied, ...). Byte counts
-// that move fewer bytes than asked are reported through `moved`, not as an
-// error; the caller decides what a short transfer means.
+// the DOS error number (2 file not found, 5 access denied, ...; 150 and up a
+// critical error: 150 plus the device error number). Byte counts that move
+// fewer bytes than asked are reported through `moved` with the code 0; the
+// caller decides what a short transfer means. On failure no output argument
+// is changed unless its call says otherwise.
 #pragma once
 
 #include <stdint.h>
@@ -13,36 +16,71 @@ namespace platform {
 using FileHandle = uint16_t;
 
 // Error numbers of the run time's own, beside the system's.
+constexpr uint16_t kErrorAccessDenied = 5;
 constexpr uint16_t kErrorShortRead = 100;
 constexpr uint16_t kErrorShortWrite = 101;
 constexpr uint16_t kErrorFileNotOpen = 103;
 
 // Files, all named relative to the current directory.
-uint16_t OpenExistingFile(const char* name, FileHandle* handle);  // read/write
-uint16_t CreateFile(const char* name, FileHandle* handle);  // create or truncate
+
+// Opens an existing file for reading and writing; sets `handle` on success.
+uint16_t OpenExistingFile(const char* name, FileHandle* handle);
+// Creates a file, or truncates an existing one to length 0; sets `handle` on
+// success. A name that must not be written through (a link) is refused.
+uint16_t CreateFile(const char* name, FileHandle* handle);
+// Read and write at the current position. `moved` is always set: the bytes
+// moved, 0 on failure. Fewer than `count` with code 0 is a short transfer
+// (the end of the file for a read, a full disk for a write).
 uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved);
 uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved);
 uint16_t SeekFile(FileHandle handle, uint32_t position);
-uint16_t GetFileLength(FileHandle handle, uint32_t* length);
+// The file's length in bytes, whatever the current position.
+uint16_t GetFileLength(FileHandle handle, uint64_t* length);
+// The handle is gone afterwards, also when the close reports a failure.
 uint16_t CloseFile(FileHandle handle);
 // Renames a closed file; fails when a file with the new name exists.
 uint16_t RenameFile(const char* from, const char* to);
+// Moves the file of the last successful RenameFile back to the exact name it
+// had before; only a file of exactly that name refuses it.
+uint16_t UndoLastRename();
 uint16_t DeleteFile(const char* name);
+// True when a file of that name exists; false also when that cannot be told.
+bool FileExists(const char* name);
 // DOS packed date/time: date word in the high 16 bits, time word in the low.
+// A stamp set after the last write is kept at close.
 uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp);
 uint16_t SetFileStamp(FileHandle handle, uint32_t stamp);
 
 // Free bytes on the current drive; false when the drive cannot be queried.
 bool GetFreeDiskSpace(uint64_t* bytes);
 
-// Command-line arguments, split by the DOS rule, numbered from 1.
+// Command-line arguments, split by the DOS rule, numbered from 1. Past the
+// last argument: an empty text.
 uint8_t ArgumentCount();
 const char* ArgumentText(uint8_t index, uint8_t* length);
 
-// Console: text to standard output, a key poll without echo, a character echo.
+// Console: text to standard output, written at once. 0, or the error code
+// (a short write is kErrorShortWrite).
 uint16_t WriteConsole(const char* text, uint16_t length);
-bool PollKey(uint8_t* code);
+
+// What one poll of the key wait found.
+enum class KeyEvent : uint8_t {
+  kNone,           // no key yet: poll again
+  kRedirectedKey,  // a byte of redirected input, or its end (code 0)
+  kConsoleKey,     // a key typed at the console
+  kBreak,          // Ctrl-C or Ctrl-Break while the key wait was polling
+};
+// One poll for a key, without echo. `code` is set for the two key events.
+KeyEvent PollKey(uint8_t* code);
+// Writes one character to the console, unchecked. Codes 20h to 7Fh only
+// (on DOS, direct console output takes FFh as an input request).
 void EchoCharacter(uint8_t code);
+
+// Console break. Outside a held stretch a break ends the program at once with
+// exit code 255. Between HoldBreak and ReleaseBreak a break is noted, not
+// acted on; ReleaseBreak stops holding and tells whether one was noted.
+void HoldBreak();
+bool ReleaseBreak();
 
 // The byte at 0000:0501 of the PC-98 BIOS work area.
 uint8_t MachineByte();
@@ -50,3 +88,8 @@ uint8_t MachineByte();
 [[noreturn]] void EndProgram(uint8_t exitCode);
 
 }  // namespace platform
+
+// The program's core, entered once by every platform's start-up.
+namespace app {
+[[noreturn]] void ProgramMain();
+}

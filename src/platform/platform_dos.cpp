@@ -4,13 +4,16 @@
 // offset in the one segment DS = ES = SS = CS.
 #include <stddef.h>
 
-#include "app/program_start.h"
 #include "platform/command_tail.h"
 #include "platform/platform.h"
 
 extern "C" {
 // Set by the INT 24h handler: 8000h plus the device error number.
 volatile uint16_t DosCriticalError;
+// While DosBreakHeld is not 0 the INT 23h handler sets DosBreakNoted and
+// lets DOS go on with the call, instead of ending the program.
+volatile uint8_t DosBreakHeld;
+volatile uint8_t DosBreakNoted;
 void DosBreakHandler();
 void DosCriticalHandler();
 [[noreturn]] void DosMain();
@@ -28,12 +31,22 @@ constexpr uint16_t kMachineByteOffset = 0x0501;
 constexpr uint8_t kDirectConsoleInput = 0xFF;
 constexpr uint16_t kDeviceBit = 0x0080;
 constexpr uint8_t kNoKey = 0x00;
+constexpr uint16_t kMaxFileName = 128;
 
 struct Registers {
   uint16_t ax, bx, cx, dx, si, di, flags;
 };
 
 CommandTail commandTail;
+// The names of the last successful rename, for its undo.
+char renamedFrom[kMaxFileName + 1];
+char renamedTo[kMaxFileName + 1];
+
+void CopyName(char* to, const char* from) {
+  uint16_t i = 0;
+  for (; i < kMaxFileName && from[i] != 0; ++i) to[i] = from[i];
+  to[i] = 0;
+}
 
 uint16_t Offset(const void* pointer) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
@@ -105,13 +118,17 @@ uint16_t Transfer(uint16_t function, FileHandle handle, const void* buffer, uint
   return code;
 }
 
-// True when standard input is a file that has been read to its end.
-bool InputAtEnd() {
+// True when standard input is a character device, the console.
+bool InputIsDevice() {
   Registers r = Request(0x4400);
   r.bx = 0;
   Dos(&r);
-  if ((r.flags & kCarryFlag) != 0 || (r.dx & kDeviceBit) != 0) return false;
-  r = Request(0x4406);
+  return (r.flags & kCarryFlag) == 0 && (r.dx & kDeviceBit) != 0;
+}
+
+// True when standard input is a file that has been read to its end.
+bool InputAtEnd() {
+  Registers r = Request(0x4406);
   r.bx = 0;
   Dos(&r);
   return (r.flags & kCarryFlag) == 0 && (r.ax & 0xFF) == 0;
@@ -159,11 +176,13 @@ uint16_t SeekFile(FileHandle handle, uint32_t position) {
   return Seek(handle, 0, position, nullptr);
 }
 
-uint16_t GetFileLength(FileHandle handle, uint32_t* length) {
+uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
   uint32_t here = 0;
+  uint32_t end = 0;
   uint16_t code = Seek(handle, 1, 0, &here);
-  if (code == 0) code = Seek(handle, 2, 0, length);
+  if (code == 0) code = Seek(handle, 2, 0, &end);
   if (code == 0) code = Seek(handle, 0, here, nullptr);
+  if (code == 0) *length = end;
   return code;
 }
 
@@ -177,7 +196,25 @@ uint16_t RenameFile(const char* from, const char* to) {
   Registers r = Request(0x5600);
   r.dx = Offset(from);
   r.di = Offset(to);
+  const uint16_t code = Call(r);
+  if (code == 0) {
+    CopyName(renamedFrom, from);
+    CopyName(renamedTo, to);
+  }
+  return code;
+}
+
+uint16_t UndoLastRename() {
+  Registers r = Request(0x5600);
+  r.dx = Offset(renamedTo);
+  r.di = Offset(renamedFrom);
   return Call(r);
+}
+
+bool FileExists(const char* name) {
+  Registers r = Request(0x4300);
+  r.dx = Offset(name);
+  return Call(r) == 0;
 }
 
 uint16_t DeleteFile(const char* name) {
@@ -224,23 +261,43 @@ uint16_t WriteConsole(const char* text, uint16_t length) {
   return code == 0 && moved != length ? kErrorShortWrite : code;
 }
 
-bool PollKey(uint8_t* code) {
-  if (InputAtEnd()) {
+KeyEvent PollKey(uint8_t* code) {
+  // With BREAK ON, DOS checks for Ctrl-C in the IOCTL calls below: such a
+  // break is noted for the key wait, which shows the cursor again first.
+  DosBreakNoted = 0;
+  DosBreakHeld = 1;
+  const bool console = InputIsDevice();
+  KeyEvent event = KeyEvent::kNone;
+  if (!console && InputAtEnd()) {
     *code = kNoKey;
-    return true;
+    event = KeyEvent::kRedirectedKey;
+  } else {
+    Registers r = Request(0x0600);
+    r.dx = kDirectConsoleInput;
+    Dos(&r);
+    if ((r.flags & kZeroFlag) == 0) {
+      *code = static_cast<uint8_t>(r.ax);
+      event = console ? KeyEvent::kConsoleKey : KeyEvent::kRedirectedKey;
+    }
   }
-  Registers r = Request(0x0600);
-  r.dx = kDirectConsoleInput;
-  Dos(&r);
-  if ((r.flags & kZeroFlag) != 0) return false;
-  *code = static_cast<uint8_t>(r.ax);
-  return true;
+  DosBreakHeld = 0;
+  return DosBreakNoted != 0 ? KeyEvent::kBreak : event;
 }
 
 void EchoCharacter(uint8_t code) {
   Registers r = Request(0x0600);
   r.dx = code;
   Dos(&r);
+}
+
+void HoldBreak() {
+  DosBreakNoted = 0;
+  DosBreakHeld = 1;
+}
+
+bool ReleaseBreak() {
+  DosBreakHeld = 0;
+  return DosBreakNoted != 0;
 }
 
 uint8_t MachineByte() {

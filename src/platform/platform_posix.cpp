@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -31,6 +32,13 @@ constexpr int kBreakExitCode = 255;
 CommandTail commandTail;
 struct termios savedTerminal;
 volatile sig_atomic_t terminalChanged = 0;
+// While the key wait polls, a break is noted for it instead of ending the
+// program, so that the wait can show the cursor again first.
+volatile sig_atomic_t breakToKeyWait = 0;
+volatile sig_atomic_t breakNoted = 0;
+// The last successful rename, in the spellings found and made.
+char renamedFrom[256];
+char renamedTo[256];
 
 uint16_t DosError(int error) {
   switch (error) {
@@ -84,8 +92,35 @@ void RestoreTerminal() {
 }
 
 void OnBreak(int) {
+  if (breakToKeyWait) {
+    breakNoted = 1;
+    return;
+  }
   RestoreTerminal();
   _exit(kBreakExitCode);
+}
+
+sigset_t BreakSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+// A rename that never replaces an existing file.
+int RenameNoReplace(const char* source, const char* target) {
+  if (renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // No kernel support for a rename that refuses to replace: a link fails
+  // on an existing name just the same.
+  if (link(source, target) != 0) return -1;
+  if (unlink(source) != 0) {
+    const int error = errno;
+    unlink(target);
+    errno = error;
+    return -1;
+  }
+  return 0;
 }
 
 // Years DOS cannot store are clamped to its first and last second.
@@ -182,10 +217,10 @@ uint16_t SeekFile(FileHandle handle, uint32_t position) {
   return lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? DosError(errno) : 0;
 }
 
-uint16_t GetFileLength(FileHandle handle, uint32_t* length) {
+uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
   struct stat status;
   if (fstat(handle, &status) != 0) return DosError(errno);
-  *length = status.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(status.st_size);
+  *length = static_cast<uint64_t>(status.st_size);
   return 0;
 }
 
@@ -198,18 +233,22 @@ uint16_t RenameFile(const char* from, const char* to) {
   if (!FindExisting(from, source, sizeof(source))) return kFileNotFound;
   if (FindExisting(to, existing, sizeof(existing))) return kAccessDenied;
   UpperCaseName(to, target, sizeof(target));
-  if (renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
-  if (errno == EEXIST) return kAccessDenied;
-  if (errno != EINVAL && errno != ENOSYS) return DosError(errno);
-  // No kernel support for a rename that refuses to replace: a link fails
-  // on an existing name just the same.
-  if (link(source, target) != 0) return errno == EEXIST ? kAccessDenied : DosError(errno);
-  if (unlink(source) != 0) {
-    const int error = errno;
-    unlink(target);
-    return DosError(error);
-  }
+  if (RenameNoReplace(source, target) != 0) return errno == EEXIST ? kAccessDenied : DosError(errno);
+  strcpy(renamedFrom, source);
+  strcpy(renamedTo, target);
   return 0;
+}
+
+uint16_t UndoLastRename() {
+  if (renamedTo[0] == 0) return kFileNotFound;
+  if (RenameNoReplace(renamedTo, renamedFrom) != 0) return errno == EEXIST ? kAccessDenied : DosError(errno);
+  renamedTo[0] = 0;
+  return 0;
+}
+
+bool FileExists(const char* name) {
+  char found[256];
+  return FindExisting(name, found, sizeof(found));
 }
 
 uint16_t DeleteFile(const char* name) {
@@ -261,9 +300,17 @@ uint16_t WriteConsole(const char* text, uint16_t length) {
   return 0;
 }
 
-bool PollKey(uint8_t* code) {
+KeyEvent PollKey(uint8_t* code) {
   // At a terminal: one key, unechoed, with Ctrl-C still a break. Elsewhere:
-  // one byte. The end of input counts as a key that is not echoed.
+  // one byte. The end of input counts as a key that is not echoed. SIGINT is
+  // let through only inside ppoll, so that it cannot slip in between a check
+  // and a blocking read.
+  const sigset_t breakSignal = BreakSignal();
+  sigset_t unblocked;
+  sigprocmask(SIG_BLOCK, &breakSignal, &unblocked);
+  sigdelset(&unblocked, SIGINT);
+  breakNoted = 0;
+  breakToKeyWait = 1;
   const bool terminal = isatty(STDIN_FILENO) != 0;
   if (terminal && tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
     struct termios raw = savedTerminal;
@@ -273,19 +320,41 @@ bool PollKey(uint8_t* code) {
     terminalChanged = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
+  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+  while (!breakNoted && ppoll(&input, 1, nullptr, &unblocked) < 0 && errno == EINTR) {
+  }
   unsigned char byte = kNoKey;
-  ssize_t got;
-  do {
-    got = read(STDIN_FILENO, &byte, 1);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = 0;
+  if (!breakNoted) got = read(STDIN_FILENO, &byte, 1);
   RestoreTerminal();
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+  breakToKeyWait = 0;
+  if (breakNoted) return KeyEvent::kBreak;
   *code = got == 1 ? byte : kNoKey;
-  return true;
+  return terminal ? KeyEvent::kConsoleKey : KeyEvent::kRedirectedKey;
 }
 
 void EchoCharacter(uint8_t code) {
   const char character = static_cast<char>(code);
   WriteConsole(&character, 1);
+}
+
+void HoldBreak() {
+  const sigset_t breakSignal = BreakSignal();
+  sigprocmask(SIG_BLOCK, &breakSignal, nullptr);
+}
+
+bool ReleaseBreak() {
+  const sigset_t breakSignal = BreakSignal();
+  sigset_t pending;
+  sigpending(&pending);
+  const bool noted = sigismember(&pending, SIGINT) == 1;
+  if (noted) {
+    const struct timespec now = {0, 0};
+    sigtimedwait(&breakSignal, nullptr, &now);
+  }
+  sigprocmask(SIG_UNBLOCK, &breakSignal, nullptr);
+  return noted;
 }
 
 uint8_t MachineByte() { return kFiveMhzMachineByte; }
