@@ -33,6 +33,7 @@ constexpr uint8_t kBreakExitCode = 255;
 // noted when held and ends the program at once otherwise; it is no fault.
 const Fault* NextFault(Call call) {
   const int n = ++world.callCount[static_cast<int>(call)];
+  world.sequence.push_back(call);
   const Fault* found = nullptr;
   for (const Fault& fault : world.faults) {
     if (fault.call != call || !(fault.nth == n || (fault.persistent && fault.nth < n))) continue;

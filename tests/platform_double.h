@@ -48,6 +48,7 @@ struct World {
   std::string console;
   std::vector<std::string> calls;  // a log of file calls, for order checks
   int callCount[static_cast<int>(Call::kCount)] = {};
+  std::vector<Call> sequence;  // every counted call, in order
   bool breakHeld = false;   // between HoldBreak and ReleaseBreak
   bool breakNoted = false;  // a break came while held
   std::string lastRenameFrom, lastRenameTo;
