@@ -105,4 +105,37 @@ TEST_F(ConsoleTexts, AFailedConsoleWriteIsARunTimeError) {
   EXPECT_EQ(result.exitCode, 29);
 }
 
+// Ctrl-C at the prompt, as a signal or as the byte typed at the console,
+// shows the cursor again and ends with 255; from redirected input the byte
+// is a key like any other.
+TEST_F(ConsoleTexts, ABreakAtThePromptShowsTheCursorAgain) {
+  const std::string pageOne =
+      t::Banner(true) + t::HelpPages().substr(0, t::HelpPages().find(" *\r") + 2);
+  struct {
+    const char* name;
+    bool console;
+    bool signal;
+    std::string expected;
+    int exitCode;
+  } cases[] = {
+      {"break", true, true, pageOne + "\x1b[>5l", 255},
+      {"03h typed", true, false, pageOne + "\x1b[>5l", 255},
+      {"03h redirected", false, false, t::Banner(true) + t::HelpPages(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testdouble::ResetWorld();
+    TheWorld().keys = "\x03";
+    TheWorld().keysFromConsole = c.console;
+    if (c.signal) {
+      testdouble::Fault fault{testdouble::Call::Key, 1, 0};
+      fault.breakBefore = true;
+      TheWorld().faults.push_back(fault);
+    }
+    const auto result = RunProgram("/?");
+    EXPECT_EQ(result.console, c.expected);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
 }  // namespace

@@ -203,6 +203,56 @@ TEST_F(OutputFiles, AFailedSecondRenameIsUndoneBeforeTheRunTimeError) {
   }
 }
 
+// Where a fault leaves files other than a run would, the last line says so;
+// a first rename that fails for another reason than an existing name is a
+// run-time error, with the complete output left; a break inside the file
+// sequence waits until the files are whole.
+TEST_F(OutputFiles, FaultsInTheFileSequenceAreToldAndLoseNothing) {
+  const Image unpatched = fixture::Unpatched(kV3);
+  const Image patched = fixture::Patched(kV3);
+  const uint32_t version = WithTime(kFound, 1, 11, 0);
+  testdouble::Fault breakAtWrite{Call::Write, 1, 0};
+  breakAtWrite.breakBefore = true;
+  struct {
+    const char* name;
+    const char* tail;
+    Image found;
+    std::vector<testdouble::Fault> faults;
+    std::string end;  // what follows the check's verdict
+    int exitCode;
+    Directory left;
+  } cases[] = {
+      {"undo fails after /P", "/P", unpatched, {{Call::Rename, 2, 31}, {Call::UndoRename, 1, 29}},
+       "Runtime error 031 at 0001:0568.\r\nCOMM.DRV is now COMM_ORG.DRV\r\n", 31,
+       {{"BAUDLIFT.DRV", {patched, version}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
+      {"undo fails after /B", "/B", patched, {{Call::Rename, 2, 31}, {Call::UndoRename, 1, 29}},
+       "Runtime error 031 at 0001:0568.\r\nCOMM.DRV is now BAUDLIFT.DRV\r\n", 31,
+       {{"BAUDLIFT.DRV", {patched, kFound}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
+      {"delete fails", "/N", unpatched, {{Call::Write, 1, 0, 4096}, {Call::Delete, 1, 29}},
+       "Runtime error 101 at 0001:0445.\r\nBAUDLIFT.DRV is incomplete\r\n", 101,
+       {{"BAUDLIFT.DRV", {Image(patched.begin(), patched.begin() + 4096),
+                          testdouble::kSystemNowStamp}},
+        {"COMM.DRV", {unpatched, kFound}}}},
+      {"first rename fails", "/P", unpatched, {{Call::Rename, 1, 31}},
+       "Runtime error 031 at 0001:0531.\r\n", 31,
+       {{"BAUDLIFT.DRV", {patched, version}}, {"COMM.DRV", {unpatched, kFound}}}},
+      {"break while writing", "/P", unpatched, {breakAtWrite}, "", 255,
+       {{"COMM.DRV", {patched, version}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", c.found, kFound);
+    TheWorld().faults = c.faults;
+    const auto result = RunProgram(c.tail);
+    const bool forward = c.tail[1] != 'B';
+    EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) +
+                                  (forward ? t::OriginalVerdict() : t::PatchedVerdict()) + c.end);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(Files(), c.left);
+  }
+}
+
 TEST_F(OutputFiles, NothingIsCreatedBeforeTheCheckAndComDrvIsOnlyRenamed) {
   PutFile("COMM.DRV", fixture::Unpatched(kV3), kFound);
   RunProgram("/P");
