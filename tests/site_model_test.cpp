@@ -6,6 +6,7 @@
 namespace {
 
 using namespace patch;
+using enum patch::SiteKind;
 using driverfile::DriverImage;
 using driverfile::SavedStamp;
 

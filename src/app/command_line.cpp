@@ -74,9 +74,9 @@ bool ReadArguments(uint8_t count, uint8_t* flags) {
 }  // namespace
 
 void ClearOptions() {
-  MainMode = 0;
-  CompulsiveOption = 0;
-  FaxOption = 0;
+  MainMode = kNoOption;
+  CompulsiveOption = kNoOption;
+  FaxOption = kNoOption;
   ParamError = false;
 }
 

@@ -5,6 +5,8 @@
 
 namespace app {
 
+// The option values are the option letters in upper case; kNoOption where
+// an option was not given.
 constexpr char kNoOption = '*';
 
 extern char MainMode;          // '*', 'P', 'N', 'B', 'R', 'O' or '?'

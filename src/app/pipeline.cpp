@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/exit_codes.h"
 #include "app/final_report.h"
+#include "app/version.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/driver_loading.h"
 #include "driverfile/output_file.h"
@@ -35,7 +36,7 @@ void RunForward() {
   patch::ApplyPatchBytes();
   BeginFileSequence();
   driverfile::CreatePatchedFile();
-  driverfile::WritePatchedFile();
+  driverfile::WritePatchedFile(VersionText, FaxOption == 'F');
   if (MainMode == 'P') driverfile::RenameAfterPatch();
   EndFileSequence();
 }

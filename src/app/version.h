@@ -5,6 +5,8 @@
 namespace app {
 
 constexpr char VersionText[] = "1.11";
+// Five blanks after the version end the banner's first line, as the
+// program has always written it.
 constexpr char VersionTrailer[] = "     ";
 
 }  // namespace app

@@ -8,6 +8,8 @@
 namespace driverfile {
 
 constexpr uint16_t MaxDriverSize = 20000;
+// Two bytes more than the largest driver: the image is an array of indices 0
+// to 20001, of which only the first DriverSize bytes are ever read or written.
 constexpr uint16_t kDriverImageCapacity = MaxDriverSize + 2;
 constexpr uint8_t kKnownVariants = 4;
 constexpr uint8_t SearchedVariant = 255;

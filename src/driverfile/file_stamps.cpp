@@ -1,6 +1,5 @@
 #include "driverfile/file_stamps.h"
 
-#include "app/version.h"
 #include "platform/platform.h"
 
 namespace driverfile {
@@ -27,9 +26,9 @@ VersionNumbers ParseVersion(const char* text) {
 
 }  // namespace
 
-uint32_t PatchedStamp(uint32_t found, bool fax) {
-  const VersionNumbers version = ParseVersion(app::VersionText);
-  return PackStamp(DateWord(found), PackTime(version.major, version.minor, fax ? 2 : 0));
+uint32_t PatchedStamp(uint32_t found, const char* version, bool fax) {
+  const VersionNumbers numbers = ParseVersion(version);
+  return PackStamp(DateWord(found), PackTime(numbers.major, numbers.minor, fax ? 2 : 0));
 }
 
 uint32_t StampFromBytes(const uint8_t bytes[4]) {

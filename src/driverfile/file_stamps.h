@@ -20,9 +20,10 @@ constexpr uint16_t PackTime(uint16_t hour, uint16_t minute, uint16_t second) {
 // The time of day of a restored file that carries no stored stamp: 00:00:30.
 constexpr uint16_t kNoStampTime = PackTime(0, 0, 30);
 
-// The patched file's stamp: the date of `found`, the program version as hour
-// and minute, second 2 for the fax variant.
-uint32_t PatchedStamp(uint32_t found, bool fax);
+// The patched file's stamp: the date of `found`, the major and minor number
+// of `version` ("major.minor") as hour and minute, second 2 for the fax
+// variant.
+uint32_t PatchedStamp(uint32_t found, const char* version, bool fax);
 // The restored file's stamp, rebuilt from the four stored bytes.
 uint32_t StampFromBytes(const uint8_t bytes[4]);
 

@@ -1,6 +1,5 @@
 #include "driverfile/output_file.h"
 
-#include "app/command_line.h"
 #include "app/console.h"
 #include "app/exit_codes.h"
 #include "app/runtime_error.h"
@@ -60,9 +59,9 @@ void CreatePatchedFile() { CreateOrRefuse(PatchedName); }
 
 void CreateOriginalFile() { CreateOrRefuse(OriginalName); }
 
-void WritePatchedFile() {
+void WritePatchedFile(const char* version, bool fax) {
   WriteImage();
-  DriverStamp = PatchedStamp(DriverStamp, app::FaxOption == 'F');
+  DriverStamp = PatchedStamp(DriverStamp, version, fax);
   StampAndClose();
 }
 

@@ -15,7 +15,9 @@ void InitOutputFile();
 bool CreateOutputFile(BoundFile* file, const char* name);
 void CreatePatchedFile();
 void CreateOriginalFile();
-void WritePatchedFile();
+// `version` is the program's "major.minor", `fax` the /F variant: both set
+// the patched file's time of day.
+void WritePatchedFile(const char* version, bool fax);
 void WriteRestoredFile();
 
 }  // namespace driverfile

@@ -30,7 +30,6 @@ constexpr uint8_t kGuardLength = 5;
 constexpr uint8_t kUnpatchedGuard[kGuardLength] = {0x3D, 0x00, 0x4B, 0x77, 0x66};
 constexpr uint8_t kPatchedGuard[kGuardLength - 1] = {0xBA, 0x10, 0x00, 0xEB};
 constexpr uint8_t kGuardJumpOffset = 4;
-constexpr uint8_t kGuardJumpPlaceholder = 0x47;
 
 // The rate limit, low byte first: 9600 unpatched, 38400 patched.
 constexpr uint8_t kUnpatchedLimit[2] = {0x80, 0x25};
@@ -77,7 +76,10 @@ constexpr uint8_t kSignatureMarkOffset = 65;
 constexpr uint8_t kSignatureMarkStart = 3;
 
 constexpr uint8_t kStampOffset = 72;
-constexpr uint8_t kStampPlaceholder = 0x50;
+
+// The value of an entry whose byte the primitives compute or read themselves
+// (the guard's jump displacement, the stored stamp).
+constexpr uint8_t kComputedValue = 0;
 
 // Search patterns.
 constexpr uint8_t kCompressedMagic[4] = {'S', 'Z', 'D', 'D'};

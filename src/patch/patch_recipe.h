@@ -34,6 +34,7 @@ struct SiteByteList {
 };
 
 constexpr SiteByteList<87> MakeUnpatchedBytes() {
+  using enum SiteKind;
   SiteByteList<87> list;
   list.AddRun(GuardByte, 0, kUnpatchedGuard, kGuardLength);
   list.AddRun(RateLimit, 0, kUnpatchedLimit, 2);
@@ -44,8 +45,9 @@ constexpr SiteByteList<87> MakeUnpatchedBytes() {
 
 template <uint8_t N>
 constexpr void AddPatchedRateSite(SiteByteList<N>* list) {
+  using enum SiteKind;
   list->AddRun(GuardByte, 0, kPatchedGuard, kGuardLength - 1);
-  list->Add(GuardJump, kGuardJumpOffset, kGuardJumpPlaceholder);
+  list->Add(GuardJump, kGuardJumpOffset, kComputedValue);
   list->AddRun(RateLimit, 0, kPatchedLimit, 2);
   list->Add(RateCode, kRateCodeOffset, kCallOpcode);
   list->Add(RateCode, kRateCodeOffset + 1, 0, ValueFrom::CallLow);
@@ -54,6 +56,7 @@ constexpr void AddPatchedRateSite(SiteByteList<N>* list) {
 }
 
 constexpr SiteByteList<81> MakePatchBytes() {
+  using enum SiteKind;
   SiteByteList<81> list;
   AddPatchedRateSite(&list);
   for (uint8_t i = 0; i < kRateRoutineLength; ++i) {
@@ -73,6 +76,7 @@ constexpr SiteByteList<81> MakePatchBytes() {
 // Leaves out the byte /F sets, the filler the patch keeps, and under the
 // older layout everything the old routine and signature do not share.
 constexpr SiteByteList<77> MakePatchedCheck() {
+  using enum SiteKind;
   SiteByteList<77> list;
   AddPatchedRateSite(&list);
   list.AddRun(AreaByte, 0, RateRoutine, kSharedRoutineLength);
@@ -82,7 +86,7 @@ constexpr SiteByteList<77> MakePatchedCheck() {
   list.AddRun(NewLayoutByte, kSignatureOffset, kSignature, kSignatureMarkStart);
   list.AddRun(SignatureByte, kSignatureMarkOffset, kSignature + kSignatureMarkStart,
               kSignatureLength - kSignatureMarkStart);
-  list.Add(StampRead, kStampOffset, kStampPlaceholder);
+  list.Add(StampRead, kStampOffset, kComputedValue);
   return list;
 }
 

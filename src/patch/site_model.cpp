@@ -49,6 +49,7 @@ enum class Access { Skip, Refuse, Use };
 // Chooses the byte a kind addresses; Skip means the kind's skip rule holds,
 // Refuse that the byte cannot be used (outside the image or out of reach).
 Access Locate(SiteKind kind, uint16_t offset, uint16_t* address) {
+  using enum SiteKind;
   uint16_t base = 0;
   switch (kind) {
     case RateCode:
@@ -128,19 +129,19 @@ int16_t ComputeCallDisplacement() {
 }
 
 void WriteSiteByte(SiteKind kind, uint16_t offset, uint8_t value) {
-  if (kind > GuardJump) return;
+  if (kind > SiteKind::GuardJump) return;
   uint16_t address = 0;
   if (Locate(kind, offset, &address) != Access::Use) return;
-  DriverImage[address] = kind == GuardJump ? JumpDisplacement(address) : value;
+  DriverImage[address] = kind == SiteKind::GuardJump ? JumpDisplacement(address) : value;
 }
 
 bool SiteByteMatches(SiteKind kind, uint16_t offset, uint8_t value) {
   uint16_t address = 0;
   const Access access = Locate(kind, offset, &address);
   if (access == Access::Skip) return true;
-  if (kind == StampRead) return ReadStoredStamp(address);
+  if (kind == SiteKind::StampRead) return ReadStoredStamp(address);
   if (access == Access::Refuse) return false;
-  const uint8_t expected = kind == GuardJump ? JumpDisplacement(address) : value;
+  const uint8_t expected = kind == SiteKind::GuardJump ? JumpDisplacement(address) : value;
   return DriverImage[address] == expected;
 }
 

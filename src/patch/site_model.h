@@ -6,7 +6,7 @@
 
 namespace patch {
 
-enum SiteKind : uint8_t {
+enum class SiteKind : uint8_t {
   RateCode = 0,       // RateSite + offset
   AreaByte = 1,       // PatchArea + offset
   RateLimit = 2,      // RateSite + offset, skipped while DivideOnly

@@ -6,14 +6,14 @@
 
 namespace platform {
 
-constexpr uint8_t kMaxArguments = 64;
+constexpr uint8_t kMaxTailArguments = 64;
 
 struct CommandTail {
   char text[256];
   uint8_t length;
   uint8_t count;
-  uint8_t start[kMaxArguments];
-  uint8_t size[kMaxArguments];
+  uint8_t start[kMaxTailArguments];
+  uint8_t size[kMaxTailArguments];
 };
 
 // Copies up to 255 characters of `tail` and records where each argument lies.
