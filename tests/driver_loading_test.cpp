@@ -29,14 +29,24 @@ TEST_F(DriverLoading, FreeSpaceOfExactly22000PassesAndOneLessFails) {
             kPipelineBanner + t::DiskSpace(22000) +
                 t::Lines({"ERROR:  File Size (COMM.DRV 0)", "Try Patch up ....",
                           "Can Not Patch Type COMM.DRV"}));
-  for (bool known : {true, false}) {
+  // 15: the drive cannot be queried; 152: the drive is not ready, an error
+  // of its own rather than a lack of room.
+  struct {
+    uint16_t code;
+    std::string last;
+    int exitCode;
+  } cases[] = {
+      {0, "Error :Not Enough Disk Space !!\r\n", 1},
+      {15, "Error :Not Enough Disk Space !!\r\n", 1},
+      {152, "Runtime error 152 at 0001:0047.\r\n", 152},
+  };
+  for (const auto& c : cases) {
     testdouble::ResetWorld();
     TheWorld().freeSpace = 21999;
-    TheWorld().freeSpaceKnown = known;
+    TheWorld().freeSpaceCode = c.code;
     const auto result = RunProgram("/N");
-    EXPECT_EQ(result.console, kPipelineBanner + t::Lines({"Disk Free Space Check ....",
-                                                          "Error :Not Enough Disk Space !!"}));
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.console, kPipelineBanner + "Disk Free Space Check ....\r\n" + c.last);
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_TRUE(TheWorld().calls.empty()) << "the disk check comes before the driver";
   }
 }

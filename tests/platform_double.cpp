@@ -156,7 +156,7 @@ uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* 
   if (position + n > file->bytes.size()) {
     n = static_cast<uint16_t>(file->bytes.size() > position ? file->bytes.size() - position : 0);
   }
-  for (uint16_t i = 0; i < n; ++i) buffer[i] = file->bytes[position + i];
+  if (n != 0) __builtin_memcpy(buffer, file->bytes.data() + position, n);
   position += n;
   *moved = n;
   return 0;
@@ -171,7 +171,7 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uin
   uint32_t& position = testdouble::handles[handle].position;
   const uint16_t n = testdouble::Limit(fault, count);
   if (file->bytes.size() < position + n) file->bytes.resize(position + n);
-  for (uint16_t i = 0; i < n; ++i) file->bytes[position + i] = buffer[i];
+  if (n != 0) __builtin_memcpy(file->bytes.data() + position, buffer, n);
   position += n;
   file->stamp = testdouble::kSystemNowStamp;
   *moved = n;
@@ -260,9 +260,9 @@ uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
   return 0;
 }
 
-bool GetFreeDiskSpace(uint64_t* bytes) {
+uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   *bytes = world.freeSpace;
-  return world.freeSpaceKnown;
+  return world.freeSpaceCode;
 }
 
 uint8_t ArgumentCount() { return testdouble::tail.count; }

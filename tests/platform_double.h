@@ -42,7 +42,7 @@ struct World {
   std::string keys;  // one byte per poll; empty means the end of input
   bool keysFromConsole = false;  // typed at the console rather than redirected
   uint8_t machineByte = 0x24;
-  bool freeSpaceKnown = true;
+  uint16_t freeSpaceCode = 0;  // what the free-space query reports
   uint64_t freeSpace = 1'000'000;
   std::vector<Fault> faults;
   std::string console;

@@ -176,7 +176,7 @@ TEST_F(PosixPlatform, CommandTailIsSplitAgainByTheDosRule) {
 
 TEST_F(PosixPlatform, FreeSpaceIsTheFileSystemsFigure) {
   uint64_t bytes = 0;
-  ASSERT_TRUE(platform::GetFreeDiskSpace(&bytes));
+  ASSERT_EQ(platform::GetFreeDiskSpace(&bytes), 0);
   EXPECT_GT(bytes, 0u);
 }
 

@@ -8,6 +8,7 @@ namespace app {
 
 enum class IoSite : uint32_t {
   ConsoleWrite = 0x0000'0F3A,
+  FreeSpace = 0x0001'0047,
   MeasureLength = 0x0001'0122,
   MeasureClose = 0x0001'013E,
   LoadStamp = 0x0001'01E6,

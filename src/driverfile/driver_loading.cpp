@@ -22,8 +22,10 @@ namespace {
 void CheckDiskSpace() {
   app::WriteLine(app::text::kDiskCheck);
   uint64_t bytes = 0;
-  const bool known = platform::GetFreeDiskSpace(&bytes);
-  if (!known || bytes < static_cast<uint64_t>(MinFreeSpace)) {
+  const uint16_t code = platform::GetFreeDiskSpace(&bytes);
+  // A drive that fails is told as such, not as a lack of room.
+  if (code >= platform::kErrorCriticalBase) app::RunTimeError(code, app::IoSite::FreeSpace);
+  if (code != 0 || bytes < static_cast<uint64_t>(MinFreeSpace)) {
     app::WriteLine(app::text::kNotEnoughSpace);
     platform::EndProgram(app::kExitCannotWork);
   }

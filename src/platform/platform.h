@@ -17,6 +17,8 @@ using FileHandle = uint16_t;
 
 // Error numbers of the run time's own, beside the system's.
 constexpr uint16_t kErrorAccessDenied = 5;
+constexpr uint16_t kErrorInvalidDrive = 15;
+constexpr uint16_t kErrorCriticalBase = 150;
 constexpr uint16_t kErrorShortRead = 100;
 constexpr uint16_t kErrorShortWrite = 101;
 constexpr uint16_t kErrorFileNotOpen = 103;
@@ -51,8 +53,10 @@ bool FileExists(const char* name);
 uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp);
 uint16_t SetFileStamp(FileHandle handle, uint32_t stamp);
 
-// Free bytes on the current drive; false when the drive cannot be queried.
-bool GetFreeDiskSpace(uint64_t* bytes);
+// Free bytes on the current drive: 0, kErrorInvalidDrive when the drive
+// cannot be queried, or a critical error's code (kErrorCriticalBase and up),
+// which is the drive failing rather than a lack of room.
+uint16_t GetFreeDiskSpace(uint64_t* bytes);
 
 // Command-line arguments, split by the DOS rule, numbered from 1. Past the
 // last argument: an empty text.

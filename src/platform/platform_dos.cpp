@@ -240,13 +240,13 @@ uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
   return Call(r);
 }
 
-bool GetFreeDiskSpace(uint64_t* bytes) {
+uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   Registers r = Request(0x3600);
   r.dx = 0;
   Dos(&r);
-  if (r.ax == 0xFFFF) return false;
+  if (r.ax == 0xFFFF) return kErrorInvalidDrive;
   *bytes = static_cast<uint64_t>(static_cast<uint32_t>(r.ax) * r.cx) * r.bx;
-  return true;
+  return 0;
 }
 
 uint8_t ArgumentCount() { return commandTail.count; }

@@ -273,13 +273,13 @@ uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
   return futimens(handle, times) != 0 ? DosError(errno) : 0;
 }
 
-bool GetFreeDiskSpace(uint64_t* bytes) {
+uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   struct statvfs status;
-  if (statvfs(".", &status) != 0) return false;
+  if (statvfs(".", &status) != 0) return kErrorInvalidDrive;
   const uint64_t blocks = status.f_bavail;
   const uint64_t size = status.f_frsize;
   *bytes = (size != 0 && blocks > UINT64_MAX / size) ? UINT64_MAX : blocks * size;
-  return true;
+  return 0;
 }
 
 uint8_t ArgumentCount() { return commandTail.count; }
