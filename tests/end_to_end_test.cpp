@@ -239,7 +239,7 @@ TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), EPIPE);
+  EXPECT_EQ(WEXITSTATUS(status), 160) << "a write fault";
 }
 
 // Starts the program on a pseudo-terminal and reads until the help prompt.

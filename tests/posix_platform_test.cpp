@@ -1,8 +1,13 @@
-// The host platform layer against a real directory.
+// The host platform layer against a real directory, with any of its system
+// calls made to fail through the layer's table of calls.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,15 +15,140 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
+#include <map>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "fixture_builder.h"
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
+#include "platform/posix_calls.h"
 
 namespace {
 
 using platform::FileHandle;
+using platform::PosixCalls;
+
+const char* const kCallNames[] = {"open",   "read",     "write",     "lseek",     "fstat",
+                                  "lstat",  "ftruncate", "close",    "renameat2", "link",
+                                  "unlink", "futimens", "statvfs",   "opendir",   "readdir",
+                                  "closedir", "isatty", "tcgetattr", "tcsetattr", "ppoll"};
+constexpr int kCalls = sizeof(kCallNames) / sizeof(kCallNames[0]);
+
+int CallIndex(const std::string& name) {
+  for (int i = 0; i < kCalls; ++i) {
+    if (name == kCallNames[i]) return i;
+  }
+  ADD_FAILURE() << "no call " << name;
+  return -1;
+}
+
+// What a run in a child process tells its parent through shared memory.
+struct Shared {
+  bool fired;
+  int counts[kCalls];
+};
+
+// One injected failure: the `nth` call of the table's entry `call` (counted
+// from 1) fails with `error`; with `persistent`, every later one too.
+struct Injection {
+  int call = -1;
+  int nth = 0;
+  int error = 0;
+  bool persistent = false;
+  int count = 0;
+  Shared* shared = nullptr;
+};
+Injection injection;
+
+template <auto Member>
+struct Faulty;
+
+template <typename R, typename... A, R (*PosixCalls::*Member)(A...)>
+struct Faulty<Member> {
+  static inline int index = -1;
+  static R Call(A... arguments) {
+    if (injection.shared != nullptr) ++injection.shared->counts[index];
+    if (index == injection.call) {
+      ++injection.count;
+      if (injection.count == injection.nth ||
+          (injection.persistent && injection.count > injection.nth)) {
+        if (injection.shared != nullptr) injection.shared->fired = true;
+        errno = injection.error;
+        if constexpr (std::is_pointer_v<R>) {
+          return nullptr;
+        } else {
+          return -1;
+        }
+      }
+    }
+    return (platform::kSystemCalls.*Member)(arguments...);
+  }
+  static void Install(const char* name) {
+    index = CallIndex(name);
+    platform::posixCalls.*Member = Call;
+  }
+};
+
+// Every entry of the table replaced by its form that can be made to fail.
+void InstallFaultyCalls() {
+  Faulty<&PosixCalls::open>::Install("open");
+  Faulty<&PosixCalls::read>::Install("read");
+  Faulty<&PosixCalls::write>::Install("write");
+  Faulty<&PosixCalls::lseek>::Install("lseek");
+  Faulty<&PosixCalls::fstat>::Install("fstat");
+  Faulty<&PosixCalls::lstat>::Install("lstat");
+  Faulty<&PosixCalls::ftruncate>::Install("ftruncate");
+  Faulty<&PosixCalls::close>::Install("close");
+  Faulty<&PosixCalls::renameat2>::Install("renameat2");
+  Faulty<&PosixCalls::link>::Install("link");
+  Faulty<&PosixCalls::unlink>::Install("unlink");
+  Faulty<&PosixCalls::futimens>::Install("futimens");
+  Faulty<&PosixCalls::statvfs>::Install("statvfs");
+  Faulty<&PosixCalls::opendir>::Install("opendir");
+  Faulty<&PosixCalls::readdir>::Install("readdir");
+  Faulty<&PosixCalls::closedir>::Install("closedir");
+  Faulty<&PosixCalls::isatty>::Install("isatty");
+  Faulty<&PosixCalls::tcgetattr>::Install("tcgetattr");
+  Faulty<&PosixCalls::tcsetattr>::Install("tcsetattr");
+  Faulty<&PosixCalls::ppoll>::Install("ppoll");
+}
+
+// Makes the `nth` call of `call` from now on fail with `error`.
+void Inject(const std::string& call, int nth, int error, bool persistent = false) {
+  InstallFaultyCalls();
+  injection = {CallIndex(call), nth, error, persistent, 0, nullptr};
+}
+
+// The DOS numbers of the error table: on a read, on a write, elsewhere.
+struct ErrorRow {
+  int error;
+  uint16_t onRead;
+  uint16_t onWrite;
+  uint16_t elsewhere;
+};
+constexpr ErrorRow kErrorRows[] = {
+    {ENOENT, 2, 2, 2},          {ENOTDIR, 3, 3, 3},         {ENAMETOOLONG, 3, 3, 3},
+    {EMFILE, 4, 4, 4},          {ENFILE, 4, 4, 4},          {EACCES, 5, 5, 5},
+    {EPERM, 5, 5, 5},           {EEXIST, 5, 5, 5},          {EISDIR, 5, 5, 5},
+    {ETXTBSY, 5, 5, 5},         {EBADF, 6, 6, 6},           {ENOSPC, 162, 101, 162},
+    {EFBIG, 162, 101, 162},     {EDQUOT, 162, 101, 162},    {EROFS, 150, 150, 150},
+    {ENXIO, 152, 152, 152},     {ENODEV, 152, 152, 152},    {ENOMEDIUM, 152, 152, 152},
+    {EIO, 161, 160, 162},       {EPIPE, 160, 160, 160},     {ELOOP, 162, 162, 162},
+    {ENOMEM, 162, 162, 162},    {EOVERFLOW, 162, 162, 162},
+};
+
+uint16_t ExpectedNumber(const std::string& call, int error) {
+  for (const auto& row : kErrorRows) {
+    if (row.error != error) continue;
+    if (call == "read") return row.onRead;
+    return call == "write" ? row.onWrite : row.elsewhere;
+  }
+  return 0;
+}
 
 class PosixPlatform : public testing::Test {
  protected:
@@ -30,6 +160,8 @@ class PosixPlatform : public testing::Test {
     ASSERT_EQ(chdir(directory_.c_str()), 0);
   }
   void TearDown() override {
+    platform::posixCalls = platform::kSystemCalls;
+    injection = {};
     for (const auto& name : Names()) unlink(name.c_str());
     chdir("/");
     rmdir(directory_.c_str());
@@ -178,6 +310,411 @@ TEST_F(PosixPlatform, FreeSpaceIsTheFileSystemsFigure) {
   uint64_t bytes = 0;
   ASSERT_EQ(platform::GetFreeDiskSpace(&bytes), 0);
   EXPECT_GT(bytes, 0u);
+}
+
+TEST_F(PosixPlatform, EveryErrorNumberReadsAsDosWouldShowIt) {
+  Make("A.DRV", "abc");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
+  for (const auto& row : kErrorRows) {
+    SCOPED_TRACE(strerror(row.error));
+    uint8_t buffer[3] = {'x', 'y', 'z'};
+    uint16_t moved = 7;
+    Inject("read", 1, row.error);
+    EXPECT_EQ(platform::ReadFile(handle, buffer, 3, &moved), row.onRead);
+    EXPECT_EQ(moved, 0);
+    Inject("write", 1, row.error);
+    EXPECT_EQ(platform::WriteFile(handle, buffer, 3, &moved), row.onWrite);
+    EXPECT_EQ(moved, 0);
+    Inject("write", 1, row.error);
+    EXPECT_EQ(platform::WriteConsole("x", 1), row.onWrite);
+    Inject("lseek", 1, row.error);
+    EXPECT_EQ(platform::SeekFile(handle, 0), row.elsewhere);
+    uint64_t length = 0;
+    uint32_t stamp = 0;
+    Inject("fstat", 1, row.error);
+    EXPECT_EQ(platform::GetFileLength(handle, &length), row.elsewhere);
+    Inject("fstat", 1, row.error);
+    EXPECT_EQ(platform::GetFileStamp(handle, &stamp), row.elsewhere);
+    Inject("futimens", 1, row.error);
+    EXPECT_EQ(platform::SetFileStamp(handle, 0x1A6D83C0), row.elsewhere);
+    FileHandle other = 0;
+    Inject("open", 1, row.error);
+    EXPECT_EQ(platform::OpenExistingFile("A.DRV", &other), row.elsewhere);
+    Inject("open", 1, row.error);
+    EXPECT_EQ(platform::CreateFile("B.DRV", &other), row.elsewhere);
+    Inject("renameat2", 1, row.error);
+    EXPECT_EQ(platform::RenameFile("A.DRV", "C.DRV"), row.elsewhere);
+    Inject("unlink", 1, row.error);
+    EXPECT_EQ(platform::DeleteFile("A.DRV"), row.elsewhere);
+    const int fd = dup(handle);
+    Inject("close", 1, row.error);
+    EXPECT_EQ(platform::CloseFile(static_cast<FileHandle>(fd)), row.elsewhere);
+    close(fd);
+    EXPECT_EQ(Names(), std::vector<std::string>{"A.DRV"});
+  }
+  platform::posixCalls = platform::kSystemCalls;
+  EXPECT_EQ(platform::CloseFile(handle), 0);
+  EXPECT_EQ(Content("A.DRV"), "abc");
+}
+
+TEST_F(PosixPlatform, ShortAndInterruptedTransfers) {
+  Make("A.DRV", "abcdef");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
+  uint8_t buffer[6];
+  uint16_t moved = 0;
+  Inject("read", 1, EINTR);
+  EXPECT_EQ(platform::ReadFile(handle, buffer, 6, &moved), 0);
+  EXPECT_EQ(moved, 6);
+  EXPECT_EQ(platform::SeekFile(handle, 0), 0);
+  Inject("write", 1, EINTR);
+  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), 0);
+  EXPECT_EQ(moved, 6);
+  // A disk that takes part of a write and then is full.
+  platform::posixCalls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+    if (count < 6) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return platform::kSystemCalls.write(fd, bytes, 2);
+  };
+  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), 101);
+  EXPECT_EQ(moved, 2);
+  platform::posixCalls.write = [](int, const void*, size_t) -> ssize_t { return 0; };
+  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), 101);
+  EXPECT_EQ(platform::WriteConsole("x", 1), 101);
+  platform::posixCalls = platform::kSystemCalls;
+  EXPECT_EQ(platform::CloseFile(handle), 0);
+  EXPECT_EQ(Content("A.DRV"), "abcdefab");
+}
+
+TEST_F(PosixPlatform, CreateNeverGoesThroughALinkNorOverAnythingButAPlainFile) {
+  const struct {
+    const char* shape;
+    void (*make)();
+  } cases[] = {
+      {"link to a file", [] { symlink("OTHER.TXT", "BAUDLIFT.DRV"); }},
+      {"link in another case", [] { symlink("OTHER.TXT", "baudlift.drv"); }},
+      {"dangling link", [] { symlink("NOWHERE.TXT", "BAUDLIFT.DRV"); }},
+      {"hard link", [] { link("OTHER.TXT", "BAUDLIFT.DRV"); }},
+      {"named pipe", [] { mkfifo("BAUDLIFT.DRV", 0666); }},
+      {"directory", [] { mkdir("BAUDLIFT.DRV", 0777); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    Make("OTHER.TXT", "precious");
+    c.make();
+    const std::vector<std::string> before = Names();
+    FileHandle handle = 0;
+    EXPECT_NE(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(Content("OTHER.TXT"), "precious");
+    for (const auto& name : Names()) {
+      if (unlink(name.c_str()) != 0) rmdir(name.c_str());
+    }
+  }
+}
+
+TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
+  Make("BAUDLIFT.DRV", "old");
+  for (const char* call : {"fstat", "ftruncate"}) {
+    SCOPED_TRACE(call);
+    Inject(call, 1, EIO);
+    FileHandle handle = 0;
+    EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 162);
+    EXPECT_EQ(Content("BAUDLIFT.DRV"), "old");
+  }
+  // A file the create made is removed again.
+  unlink("BAUDLIFT.DRV");
+  Inject("fstat", 1, EIO);
+  FileHandle handle = 0;
+  EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 162);
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+TEST_F(PosixPlatform, TheUndoOfARenameGoesBackToTheExactName) {
+  Make("COMM.DRV", "driver");
+  Make("comm.drv", "variant");
+  EXPECT_EQ(platform::UndoLastRename(), 2);
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), 2);
+  Make("BAUDLIFT.DRV", "new");
+  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), 5);
+  EXPECT_EQ(platform::UndoLastRename(), 0);
+  EXPECT_EQ(platform::UndoLastRename(), 2);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"BAUDLIFT.DRV", "COMM.DRV", "comm.drv"}));
+  EXPECT_EQ(Content("COMM.DRV"), "driver");
+  // Only a file of exactly that name is in the way.
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  Make("COMM.DRV", "taken");
+  EXPECT_EQ(platform::UndoLastRename(), 5);
+  EXPECT_EQ(Content("COMM_ORG.DRV"), "driver");
+}
+
+TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
+  Make("COMM.DRV", "driver");
+  Make("COMM_ORG.DRV", "kept");
+  Inject("renameat2", 1, ENOSYS, true);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 0);
+  EXPECT_EQ(platform::UndoLastRename(), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COMM.DRV", "COMM_ORG.DRV"}));
+  // A name taken in the meantime is never replaced.
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 0);
+  Make("COMM.DRV", "taken");
+  EXPECT_EQ(platform::UndoLastRename(), 5);
+  unlink("COMM.DRV");
+  EXPECT_EQ(platform::UndoLastRename(), 0);
+  // An unlink that fails takes the new link away again.
+  Inject("renameat2", 1, EINVAL, true);
+  platform::posixCalls.unlink = [](const char* name) {
+    if (strcmp(name, "COMM.DRV") == 0) {
+      errno = EBUSY;
+      return -1;
+    }
+    return platform::kSystemCalls.unlink(name);
+  };
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 162);
+  Inject("renameat2", 1, EINVAL, true);
+  platform::posixCalls.link = [](const char*, const char*) {
+    errno = EPERM;
+    return -1;
+  };
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 5);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COMM.DRV", "COMM_ORG.DRV"}));
+  EXPECT_EQ(Content("COMM.DRV"), "driver");
+}
+
+int listedEntries = 0;
+
+TEST_F(PosixPlatform, ADirectoryThatCannotBeListedIsSearchedByTheNamesAsWritten) {
+  Make("COMM.DRV", "driver");
+  Make("comm_org.drv", "hidden");
+  for (const char* call : {"opendir", "readdir"}) {
+    SCOPED_TRACE(call);
+    Inject(call, 1, EACCES, true);
+    FileHandle handle = 0;
+    ASSERT_EQ(platform::OpenExistingFile("comm.drv", &handle), 0);
+    EXPECT_EQ(platform::CloseFile(handle), 0);
+    EXPECT_FALSE(platform::FileExists("COMM_ORG.DRV"));
+    EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), 2);
+  }
+  // A listing that fails after a variant was found keeps that variant.
+  platform::posixCalls = platform::kSystemCalls;
+  listedEntries = 0;
+  platform::posixCalls.readdir = [](DIR*) -> struct dirent* {
+    static struct dirent entry;
+    if (listedEntries++ > 0) {
+      errno = EIO;
+      return nullptr;
+    }
+    strcpy(entry.d_name, "comm_org.drv");
+    return &entry;
+  };
+  EXPECT_TRUE(platform::FileExists("COMM_ORG.DRV"));
+}
+
+TEST_F(PosixPlatform, StoredStampsAreClampedFieldByFieldOnTheWayOut) {
+  Make("A.DRV", "x");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
+  const auto stamp = [](int year, int month, int day, int hour, int minute, int twoSeconds) {
+    return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
+                                 minute << 5 | twoSeconds);
+  };
+  const struct {
+    uint32_t stored;
+    const char* restored;
+  } cases[] = {
+      {0x1A0083C0, "1993-01-01 16:30:00"},
+      {0xFFFFFFFF, "2107-12-31 23:59:58"},
+      {0x00000000, "1980-01-01 00:00:00"},
+      {stamp(1993, 13, 0, 24, 60, 30), "1993-12-01 23:59:58"},
+      {stamp(1993, 4, 31, 0, 0, 0), "1993-04-30 00:00:00"},
+      {stamp(1984, 2, 30, 0, 0, 0), "1984-02-29 00:00:00"},
+      {stamp(1985, 2, 29, 0, 0, 0), "1985-02-28 00:00:00"},
+      {stamp(2000, 2, 30, 0, 0, 0), "2000-02-29 00:00:00"},
+      {stamp(2100, 2, 29, 0, 0, 0), "2100-02-28 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::SetFileStamp(handle, c.stored), 0);
+    struct stat status;
+    fstat(handle, &status);
+    char text[32];
+    struct tm when;
+    gmtime_r(&status.st_mtime, &when);
+    strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &when);
+    EXPECT_STREQ(text, c.restored) << std::hex << c.stored;
+  }
+  platform::CloseFile(handle);
+}
+
+// The modification time the next fstat through the table reports.
+time_t reportedTime = 0;
+
+TEST_F(PosixPlatform, TimesBeyondTheCalendarAreClampedToo) {
+  Make("A.DRV", "x");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
+  platform::posixCalls.fstat = [](int fd, struct stat* status) {
+    const int result = platform::kSystemCalls.fstat(fd, status);
+    status->st_mtime = reportedTime;
+    return result;
+  };
+  const struct {
+    time_t mtime;
+    uint32_t stamp;
+  } cases[] = {
+      {std::numeric_limits<time_t>::min(), 1u << 21 | 1u << 16},
+      {std::numeric_limits<time_t>::max(),
+       (127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u)},
+  };
+  for (const auto& c : cases) {
+    reportedTime = c.mtime;
+    uint32_t stamp = 0;
+    EXPECT_EQ(platform::GetFileStamp(handle, &stamp), 0);
+    EXPECT_EQ(stamp, c.stamp);
+  }
+  platform::posixCalls = platform::kSystemCalls;
+  platform::CloseFile(handle);
+}
+
+// The free-space figure the next statvfs through the table reports.
+struct statvfs reportedSpace;
+
+TEST_F(PosixPlatform, FreeSpaceThatOverflowsIsTheLargestFigure) {
+  platform::posixCalls.statvfs = [](const char*, struct statvfs* status) {
+    *status = reportedSpace;
+    return 0;
+  };
+  const struct {
+    uint64_t blocks;
+    uint64_t blockSize;
+    uint64_t bytes;
+  } cases[] = {
+      {UINT64_MAX / 2, 4096, UINT64_MAX},
+      {1000, 4096, 4'096'000},
+      {1000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    memset(&reportedSpace, 0, sizeof(reportedSpace));
+    reportedSpace.f_bavail = c.blocks;
+    reportedSpace.f_frsize = c.blockSize;
+    uint64_t bytes = 1;
+    EXPECT_EQ(platform::GetFreeDiskSpace(&bytes), 0);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  // A failing drive is a critical error; a query that is refused is not.
+  const struct {
+    int error;
+    uint16_t code;
+  } failures[] = {{EIO, 162}, {ENOMEDIUM, 152}, {EACCES, 15}, {ENOENT, 15}};
+  for (const auto& f : failures) {
+    Inject("statvfs", 1, f.error);
+    uint64_t bytes = 0;
+    EXPECT_EQ(platform::GetFreeDiskSpace(&bytes), f.code);
+  }
+}
+
+// Standard input replaced by a pipe holding `keys` for the time of a test.
+class KeyInput {
+ public:
+  explicit KeyInput(const std::string& keys) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    EXPECT_EQ(write(pipeEnds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(pipeEnds[1]);
+    saved_ = dup(STDIN_FILENO);
+    dup2(pipeEnds[0], STDIN_FILENO);
+    close(pipeEnds[0]);
+  }
+  ~KeyInput() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+int terminalSettings = 0;
+
+TEST_F(PosixPlatform, TheKeyWaitReadsOneByteAndAtATerminalTurnsTheEchoOff) {
+  {
+    KeyInput input("q");
+    uint8_t code = 0;
+    EXPECT_EQ(platform::PollKey(&code), platform::KeyEvent::kRedirectedKey);
+    EXPECT_EQ(code, 'q');
+    EXPECT_EQ(platform::PollKey(&code), platform::KeyEvent::kRedirectedKey);
+    EXPECT_EQ(code, 0);
+  }
+  const auto atTerminal = [](bool settingsReadable) {
+    platform::posixCalls.isatty = [](int) { return 1; };
+    platform::posixCalls.tcgetattr =
+        settingsReadable ? +[](int, struct termios* settings) {
+          memset(settings, 0, sizeof(*settings));
+          settings->c_lflag = ICANON | ECHO;
+          return 0;
+        } : +[](int, struct termios*) {
+          errno = ENOTTY;
+          return -1;
+        };
+    platform::posixCalls.tcsetattr = [](int, int, const struct termios* settings) {
+      terminalSettings = static_cast<int>(settings->c_lflag);
+      return 0;
+    };
+  };
+  for (const bool readable : {true, false}) {
+    KeyInput input("k");
+    atTerminal(readable);
+    terminalSettings = -1;
+    uint8_t code = 0;
+    EXPECT_EQ(platform::PollKey(&code), platform::KeyEvent::kConsoleKey);
+    EXPECT_EQ(code, 'k');
+    EXPECT_EQ(terminalSettings, readable ? static_cast<int>(ICANON | ECHO) : -1);
+  }
+  // A wait that cannot poll still reads, and never spins.
+  KeyInput input("z");
+  Inject("ppoll", 1, EBADF);
+  uint8_t code = 0;
+  EXPECT_EQ(platform::PollKey(&code), platform::KeyEvent::kRedirectedKey);
+  EXPECT_EQ(code, 'z');
+}
+
+TEST_F(PosixPlatform, ABreakDuringTheKeyWaitIsReportedToIt) {
+  char program[] = "baudlift";
+  char* argv[] = {program, nullptr};
+  platform::StartPosix(1, argv);
+  KeyInput input("");
+  platform::posixCalls.ppoll = [](struct pollfd*, nfds_t, const struct timespec*,
+                                  const sigset_t* mask) {
+    sigset_t before;
+    sigprocmask(SIG_SETMASK, mask, &before);
+    raise(SIGINT);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = EINTR;
+    return -1;
+  };
+  uint8_t code = 7;
+  EXPECT_EQ(platform::PollKey(&code), platform::KeyEvent::kBreak);
+  EXPECT_EQ(code, 7);
+  sigset_t blocked;
+  sigprocmask(SIG_SETMASK, nullptr, &blocked);
+  EXPECT_FALSE(sigismember(&blocked, SIGINT));
+}
+
+TEST_F(PosixPlatform, ABreakWhileHeldIsNotedAndTakenAway) {
+  char program[] = "baudlift";
+  char* argv[] = {program, nullptr};
+  platform::StartPosix(1, argv);
+  platform::HoldBreak();
+  raise(SIGINT);
+  EXPECT_TRUE(platform::ReleaseBreak());
+  platform::HoldBreak();
+  EXPECT_FALSE(platform::ReleaseBreak());
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGINT));
 }
 
 }  // namespace

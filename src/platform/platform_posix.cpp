@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -19,8 +20,24 @@
 
 #include "platform/command_tail.h"
 #include "platform/platform.h"
+#include "platform/posix_calls.h"
 
 namespace platform {
+
+namespace {
+
+int OpenName(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
+
+}  // namespace
+
+const PosixCalls kSystemCalls = {
+    OpenName, ::read,     ::write,    ::lseek,   ::fstat,     ::lstat,  ::ftruncate,
+    ::close,  ::renameat2, ::link,    ::unlink,  ::futimens,  ::statvfs, ::opendir,
+    ::readdir, ::closedir, ::isatty,  ::tcgetattr, ::tcsetattr, ::ppoll,
+};
+
+PosixCalls posixCalls = kSystemCalls;
+
 namespace {
 
 constexpr uint16_t kFileNotFound = 2;
@@ -28,6 +45,8 @@ constexpr uint16_t kAccessDenied = 5;
 constexpr uint8_t kFiveMhzMachineByte = 0x24;
 constexpr uint8_t kNoKey = 0x00;
 constexpr int kBreakExitCode = 255;
+// Every name the program uses is a DOS name, far shorter than this.
+constexpr size_t kNameSize = NAME_MAX + 1;
 
 CommandTail commandTail;
 struct termios savedTerminal;
@@ -37,56 +56,98 @@ volatile sig_atomic_t terminalChanged = 0;
 volatile sig_atomic_t breakToKeyWait = 0;
 volatile sig_atomic_t breakNoted = 0;
 // The last successful rename, in the spellings found and made.
-char renamedFrom[256];
-char renamedTo[256];
+char renamedFrom[kNameSize];
+char renamedTo[kNameSize];
 
-uint16_t DosError(int error) {
+// What the failed call was doing: a failure reads differently on a write,
+// a read or anything else, as DOS reports them.
+enum class Transfer { kRead, kWrite, kOther };
+
+constexpr uint16_t kWriteFault = 160;
+constexpr uint16_t kReadFault = 161;
+constexpr uint16_t kGeneralFailure = 162;
+
+// The DOS number a DOS program would see for the same condition.
+uint16_t DosError(int error, Transfer transfer = Transfer::kOther) {
   switch (error) {
     case ENOENT:
-      return 2;
+      return kFileNotFound;
     case ENOTDIR:
+    case ENAMETOOLONG:
       return 3;
     case EMFILE:
     case ENFILE:
       return 4;
     case EACCES:
     case EPERM:
-      return 5;
+    case EEXIST:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
     case EBADF:
       return 6;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return transfer == Transfer::kWrite ? kErrorShortWrite : kGeneralFailure;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return 152;
+    case EIO:
+      if (transfer == Transfer::kWrite) return kWriteFault;
+      return transfer == Transfer::kRead ? kReadFault : kGeneralFailure;
+    case EPIPE:
+      return kWriteFault;
     default:
-      return static_cast<uint16_t>(error < 1 ? 1 : (error > 255 ? 255 : error));
+      return kGeneralFailure;
   }
 }
 
-// The name under which a case variant of `name` exists here, if one does;
-// the exact spelling wins over other variants.
-bool FindExisting(const char* name, char* found, size_t size) {
-  DIR* directory = opendir(".");
-  if (directory == nullptr) return false;
-  bool match = false;
-  while (dirent* entry = readdir(directory)) {
-    if (strcasecmp(entry->d_name, name) != 0 || strlen(entry->d_name) >= size) continue;
-    strcpy(found, entry->d_name);
-    match = true;
-    if (strcmp(entry->d_name, name) == 0) break;
-  }
-  closedir(directory);
-  return match;
-}
-
-void UpperCaseName(const char* name, char* out, size_t size) {
+void UpperCaseName(const char* name, char* out) {
   size_t i = 0;
-  for (; name[i] != 0 && i + 1 < size; ++i) {
+  for (; name[i] != 0 && i + 1 < kNameSize; ++i) {
     const char c = name[i];
     out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   out[i] = 0;
 }
 
+// The name under which a case variant of `name` exists here, if one does;
+// the exact spelling wins over other variants. A directory that cannot be
+// listed may still be searched: then the name is tried as DOS writes it.
+bool FindExisting(const char* name, char* found) {
+  bool match = false;
+  bool listed = false;
+  if (DIR* directory = posixCalls.opendir(".")) {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = posixCalls.readdir(directory);
+      if (entry == nullptr) {
+        listed = errno == 0;
+        break;
+      }
+      if (strcasecmp(entry->d_name, name) != 0) continue;
+      strcpy(found, entry->d_name);
+      match = true;
+      if (strcmp(entry->d_name, name) == 0) {
+        listed = true;
+        break;
+      }
+    }
+    posixCalls.closedir(directory);
+  }
+  if (match || listed) return match;
+  UpperCaseName(name, found);
+  struct stat status;
+  return posixCalls.lstat(found, &status) == 0;
+}
+
 void RestoreTerminal() {
   if (terminalChanged) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    posixCalls.tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     terminalChanged = 0;
   }
 }
@@ -109,27 +170,30 @@ sigset_t BreakSignal() {
 
 // A rename that never replaces an existing file.
 int RenameNoReplace(const char* source, const char* target) {
-  if (renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+  if (posixCalls.renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // No kernel support for a rename that refuses to replace: a link fails
   // on an existing name just the same.
-  if (link(source, target) != 0) return -1;
-  if (unlink(source) != 0) {
+  if (posixCalls.link(source, target) != 0) return -1;
+  if (posixCalls.unlink(source) != 0) {
     const int error = errno;
-    unlink(target);
+    posixCalls.unlink(target);
     errno = error;
     return -1;
   }
   return 0;
 }
 
-// Years DOS cannot store are clamped to its first and last second.
+constexpr uint32_t kFirstStamp = (0u << 9 | 1u << 5 | 1u) << 16;
+constexpr uint32_t kLastStamp = (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
+
+// Times DOS cannot store are clamped to its first and last stamp.
 uint32_t PackLocalTime(time_t seconds) {
   struct tm local;
-  if (localtime_r(&seconds, &local) == nullptr) return 0;
+  if (localtime_r(&seconds, &local) == nullptr) return seconds < 0 ? kFirstStamp : kLastStamp;
   const int year = local.tm_year + 1900;
-  if (year < 1980) return (1u << 5 | 1u) << 16;
-  if (year > 2107) return (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
+  if (year < 1980) return kFirstStamp;
+  if (year > 2107) return kLastStamp;
   const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 |
                                               local.tm_mday);
   const uint32_t time =
@@ -137,17 +201,45 @@ uint32_t PackLocalTime(time_t seconds) {
   return date << 16 | time;
 }
 
+int AtMost(int value, int high) { return value > high ? high : value; }
+
+int AtLeastOne(int value, int high) { return value < 1 ? 1 : AtMost(value, high); }
+
+int DaysInMonth(int year, int month) {
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// A stored stamp is taken field by field, each clamped into its range, so
+// that a restored file keeps the year and month that were stored.
 time_t UnpackLocalTime(uint32_t stamp) {
+  const int year = static_cast<int>((stamp >> 25) & 0x7F) + 1980;
+  const int month = AtLeastOne(static_cast<int>((stamp >> 21) & 0x0F), 12);
   struct tm local;
   memset(&local, 0, sizeof(local));
-  local.tm_year = static_cast<int>((stamp >> 25) & 0x7F) + 80;
-  local.tm_mon = static_cast<int>((stamp >> 21) & 0x0F) - 1;
-  local.tm_mday = static_cast<int>((stamp >> 16) & 0x1F);
-  local.tm_hour = static_cast<int>((stamp >> 11) & 0x1F);
-  local.tm_min = static_cast<int>((stamp >> 5) & 0x3F);
-  local.tm_sec = static_cast<int>(stamp & 0x1F) * 2;
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = AtLeastOne(static_cast<int>((stamp >> 16) & 0x1F), DaysInMonth(year, month));
+  local.tm_hour = AtMost(static_cast<int>((stamp >> 11) & 0x1F), 23);
+  local.tm_min = AtMost(static_cast<int>((stamp >> 5) & 0x3F), 59);
+  local.tm_sec = AtMost(static_cast<int>(stamp & 0x1F) * 2, 58);
   local.tm_isdst = -1;
   return mktime(&local);
+}
+
+// Writes all of `count` bytes unless the system refuses; a full disk is
+// DOS's short write (101), whatever else was written before it.
+uint16_t WriteAll(int fd, const uint8_t* bytes, uint16_t count, uint16_t* moved) {
+  *moved = 0;
+  while (*moved < count) {
+    const ssize_t put = posixCalls.write(fd, bytes + *moved, count - *moved);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return DosError(errno, Transfer::kWrite);
+    if (put == 0) return kErrorShortWrite;
+    *moved = static_cast<uint16_t>(*moved + put);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -170,29 +262,52 @@ void StartPosix(int argc, char** argv) {
 }
 
 uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
-  char found[256];
-  if (!FindExisting(name, found, sizeof(found))) return kFileNotFound;
-  const int fd = open(found, O_RDWR);
+  char found[kNameSize];
+  if (!FindExisting(name, found)) return kFileNotFound;
+  // Read and write, as DOS opens the driver, so that a read-only driver is
+  // refused; it is only ever read. A link is followed: the driver is read
+  // through it.
+  const int fd = posixCalls.open(found, O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) return DosError(errno);
   *handle = static_cast<FileHandle>(fd);
   return 0;
 }
 
 uint16_t CreateFile(const char* name, FileHandle* handle) {
-  char target[256];
-  if (!FindExisting(name, target, sizeof(target))) UpperCaseName(name, target, sizeof(target));
-  const int fd = open(target, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  // Never written through a link: an existing name is opened only if it is
+  // not a symbolic link, and truncated only once it is known to be a plain
+  // file of one name. A new file is made here and removed again if it
+  // cannot be kept.
+  char target[kNameSize];
+  const bool existing = FindExisting(name, target);
+  if (!existing) UpperCaseName(name, target);
+  const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  const int fd = posixCalls.open(target, existing ? flags : flags | O_CREAT | O_EXCL, 0666);
   if (fd < 0) return DosError(errno);
-  *handle = static_cast<FileHandle>(fd);
-  return 0;
+  struct stat status;
+  uint16_t code = 0;
+  if (posixCalls.fstat(fd, &status) != 0) {
+    code = DosError(errno);
+  } else if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
+    code = kAccessDenied;
+  } else if (existing && posixCalls.ftruncate(fd, 0) != 0) {
+    code = DosError(errno);
+  }
+  if (code == 0) {
+    *handle = static_cast<FileHandle>(fd);
+    return 0;
+  }
+  posixCalls.close(fd);
+  if (!existing) posixCalls.unlink(target);
+  return code;
 }
 
 uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
   *moved = 0;
   while (*moved < count) {
-    const ssize_t got = read(handle, buffer + *moved, count - *moved);
+    const ssize_t got = posixCalls.read(handle, buffer + *moved, count - *moved);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return DosError(errno);
+    if (got < 0) return DosError(errno, Transfer::kRead);
     if (got == 0) break;
     *moved = static_cast<uint16_t>(*moved + got);
   }
@@ -200,66 +315,57 @@ uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* 
 }
 
 uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved) {
-  *moved = 0;
-  while (*moved < count) {
-    const ssize_t put = write(handle, buffer + *moved, count - *moved);
-    if (put < 0 && errno == EINTR) continue;
-    // A full disk takes what fits, as DOS does: the caller sees a short write.
-    if (put < 0 && (errno == ENOSPC || errno == EFBIG)) break;
-    if (put < 0) return DosError(errno);
-    if (put == 0) break;
-    *moved = static_cast<uint16_t>(*moved + put);
-  }
-  return 0;
+  return WriteAll(handle, buffer, count, moved);
 }
 
 uint16_t SeekFile(FileHandle handle, uint32_t position) {
-  return lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? DosError(errno) : 0;
+  return posixCalls.lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? DosError(errno) : 0;
 }
 
 uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
   struct stat status;
-  if (fstat(handle, &status) != 0) return DosError(errno);
+  if (posixCalls.fstat(handle, &status) != 0) return DosError(errno);
   *length = static_cast<uint64_t>(status.st_size);
   return 0;
 }
 
-uint16_t CloseFile(FileHandle handle) { return close(handle) != 0 ? DosError(errno) : 0; }
+uint16_t CloseFile(FileHandle handle) { return posixCalls.close(handle) != 0 ? DosError(errno) : 0; }
 
 uint16_t RenameFile(const char* from, const char* to) {
-  char source[256];
-  char existing[256];
-  char target[256];
-  if (!FindExisting(from, source, sizeof(source))) return kFileNotFound;
-  if (FindExisting(to, existing, sizeof(existing))) return kAccessDenied;
-  UpperCaseName(to, target, sizeof(target));
-  if (RenameNoReplace(source, target) != 0) return errno == EEXIST ? kAccessDenied : DosError(errno);
+  char source[kNameSize];
+  char existing[kNameSize];
+  char target[kNameSize];
+  if (!FindExisting(from, source)) return kFileNotFound;
+  if (FindExisting(to, existing)) return kAccessDenied;
+  UpperCaseName(to, target);
+  if (RenameNoReplace(source, target) != 0) return DosError(errno);
   strcpy(renamedFrom, source);
   strcpy(renamedTo, target);
   return 0;
 }
 
 uint16_t UndoLastRename() {
+  // Back to the exact name: other case variants do not stand in the way.
   if (renamedTo[0] == 0) return kFileNotFound;
-  if (RenameNoReplace(renamedTo, renamedFrom) != 0) return errno == EEXIST ? kAccessDenied : DosError(errno);
+  if (RenameNoReplace(renamedTo, renamedFrom) != 0) return DosError(errno);
   renamedTo[0] = 0;
   return 0;
 }
 
 bool FileExists(const char* name) {
-  char found[256];
-  return FindExisting(name, found, sizeof(found));
+  char found[kNameSize];
+  return FindExisting(name, found);
 }
 
 uint16_t DeleteFile(const char* name) {
-  char found[256];
-  if (!FindExisting(name, found, sizeof(found))) return kFileNotFound;
-  return unlink(found) != 0 ? DosError(errno) : 0;
+  char found[kNameSize];
+  if (!FindExisting(name, found)) return kFileNotFound;
+  return posixCalls.unlink(found) != 0 ? DosError(errno) : 0;
 }
 
 uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp) {
   struct stat status;
-  if (fstat(handle, &status) != 0) return DosError(errno);
+  if (posixCalls.fstat(handle, &status) != 0) return DosError(errno);
   *stamp = PackLocalTime(status.st_mtime);
   return 0;
 }
@@ -270,12 +376,17 @@ uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = UnpackLocalTime(stamp);
   times[1].tv_nsec = 0;
-  return futimens(handle, times) != 0 ? DosError(errno) : 0;
+  return posixCalls.futimens(handle, times) != 0 ? DosError(errno) : 0;
 }
 
 uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   struct statvfs status;
-  if (statvfs(".", &status) != 0) return kErrorInvalidDrive;
+  if (posixCalls.statvfs(".", &status) != 0) {
+    // A drive that fails (a disk error, no medium) is told apart from one
+    // that cannot be asked.
+    const uint16_t code = DosError(errno);
+    return code >= kErrorCriticalBase ? code : kErrorInvalidDrive;
+  }
   const uint64_t blocks = status.f_bavail;
   const uint64_t size = status.f_frsize;
   *bytes = (size != 0 && blocks > UINT64_MAX / size) ? UINT64_MAX : blocks * size;
@@ -289,15 +400,8 @@ const char* ArgumentText(uint8_t index, uint8_t* length) {
 }
 
 uint16_t WriteConsole(const char* text, uint16_t length) {
-  uint16_t done = 0;
-  while (done < length) {
-    const ssize_t put = write(STDOUT_FILENO, text + done, length - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return DosError(errno);
-    if (put == 0) return kErrorShortWrite;
-    done = static_cast<uint16_t>(done + put);
-  }
-  return 0;
+  uint16_t moved = 0;
+  return WriteAll(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text), length, &moved);
 }
 
 KeyEvent PollKey(uint8_t* code) {
@@ -311,21 +415,21 @@ KeyEvent PollKey(uint8_t* code) {
   sigdelset(&unblocked, SIGINT);
   breakNoted = 0;
   breakToKeyWait = 1;
-  const bool terminal = isatty(STDIN_FILENO) != 0;
-  if (terminal && tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
+  const bool terminal = posixCalls.isatty(STDIN_FILENO) != 0;
+  if (terminal && posixCalls.tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
     struct termios raw = savedTerminal;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     terminalChanged = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    posixCalls.tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
   struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-  while (!breakNoted && ppoll(&input, 1, nullptr, &unblocked) < 0 && errno == EINTR) {
+  while (!breakNoted && posixCalls.ppoll(&input, 1, nullptr, &unblocked) < 0 && errno == EINTR) {
   }
   unsigned char byte = kNoKey;
   ssize_t got = 0;
-  if (!breakNoted) got = read(STDIN_FILENO, &byte, 1);
+  if (!breakNoted) got = posixCalls.read(STDIN_FILENO, &byte, 1);
   RestoreTerminal();
   sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   breakToKeyWait = 0;
