@@ -1,16 +1,22 @@
 # Start-up of BAUDLIFT.EXE, tiny model: CS = DS = ES = SS = the PSP, the
-# image linked at 0100h. The first instructions run on any x86, so that a
-# CPU below the 80386 is refused with a message instead of crashing.
+# image linked at 0100h. The first instructions run on any x86 and any DOS,
+# so that a CPU below the 80386 or a DOS below 3.10 is refused with a
+# message instead of crashing.
         .code16
         .section .startup, "ax"
-        .globl  _start
-_start:
-        jmp     cpu_check
-        # Read by the tool that writes the EXE header.
+
+# Read by the tool that writes the EXE header: a mark, then the entry, the
+# end of the file's image, the end of the BSS and the top of the stack.
+        .globl  ExeLayout
+ExeLayout:
+        .ascii  "BLMZ"
+        .word   _start
         .word   __image_end
         .word   __bss_end
+        .word   __stack_top
 
-cpu_check:
+        .globl  _start
+_start:
         pushf
         pop     %ax
         mov     %ax, %cx
@@ -21,7 +27,7 @@ cpu_check:
         pop     %ax
         and     $0xF000, %ax
         cmp     $0xF000, %ax
-        je      refuse
+        je      old_cpu
         mov     %cx, %ax
         or      $0x7000, %ax            # 80286: bits 12-14 stay clear
         push    %ax
@@ -29,9 +35,16 @@ cpu_check:
         pushf
         pop     %ax
         and     $0x7000, %ax
-        jz      refuse
+        jz      old_cpu
         push    %cx
         popf
+
+        # DOS 2.x takes the critical-error answer "fail" as "ignore".
+        mov     $0x3000, %ax
+        int     $0x21
+        xchg    %al, %ah                # major.minor, DOS 1.x: major 0
+        cmp     $0x030A, %ax
+        jb      old_dos
 
         cld
         movzwl  %sp, %esp               # the compiled code addresses the stack with ESP
@@ -45,15 +58,26 @@ cpu_check:
         mov     $0x4C01, %ax            # DosMain never returns
         int     $0x21
 
-refuse:
+old_dos:
+        mov     $dos_message, %dx
+        jmp     refuse
+old_cpu:
         mov     $cpu_message, %dx
+refuse:
         mov     $0x09, %ah
         int     $0x21
-        mov     $0x4C01, %ax
+        mov     $0x3000, %ax
+        int     $0x21
+        test    %al, %al
+        jnz     1f
+        int     $0x20                   # DOS 1.x has no exit code; CS is the PSP
+1:      mov     $0x4C01, %ax
         int     $0x21
 
 cpu_message:
         .ascii  "BAUDLIFT needs an 80386 or later CPU.\r\n$"
+dos_message:
+        .ascii  "BAUDLIFT needs DOS 3.1 or later.\r\n$"
 
 # INT 23h, Ctrl-C or Ctrl-Break: end at once with exit code 255, unless the
 # program holds breaks. Then the break is noted and IRET, with every
@@ -76,3 +100,19 @@ DosCriticalHandler:
         orb     $0x80, %cs:DosCriticalError+1
         mov     $3, %al
         iret
+
+# The key wait's idle pass: INT 28h for resident programs that work while
+# DOS waits, INT 2Fh 1680h to give the time slice back to a multitasker
+# (Windows, OS/2). Every register is kept, whatever the handlers do.
+        .globl  DosIdle
+DosIdle:
+        pushal
+        push    %ds
+        push    %es
+        int     $0x28
+        mov     $0x1680, %ax
+        int     $0x2F
+        pop     %es
+        pop     %ds
+        popal
+        retl

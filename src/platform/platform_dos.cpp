@@ -8,7 +8,8 @@
 #include "platform/platform.h"
 
 extern "C" {
-// Set by the INT 24h handler: 8000h plus the device error number.
+// Set by the INT 24h handler: 8000h plus the device error number. Cleared
+// before every INT 21h call, so that it belongs to the call just made.
 volatile uint16_t DosCriticalError;
 // While DosBreakHeld is not 0 the INT 23h handler sets DosBreakNoted and
 // lets DOS go on with the call, instead of ending the program.
@@ -16,6 +17,8 @@ volatile uint8_t DosBreakHeld;
 volatile uint8_t DosBreakNoted;
 void DosBreakHandler();
 void DosCriticalHandler();
+// Gives the rest of the time slice away, every register kept.
+void DosIdle();
 [[noreturn]] void DosMain();
 }
 
@@ -25,11 +28,11 @@ namespace {
 constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint16_t kZeroFlag = 0x0040;
 constexpr uint16_t kCriticalRecorded = 0x8000;
-constexpr uint16_t kCriticalErrorBase = 150;
 constexpr uint16_t kPspCommandTail = 0x80;
 constexpr uint16_t kMachineByteOffset = 0x0501;
 constexpr uint8_t kDirectConsoleInput = 0xFF;
 constexpr uint16_t kDeviceBit = 0x0080;
+constexpr uint16_t kConsoleInputBit = 0x0001;
 constexpr uint8_t kNoKey = 0x00;
 constexpr uint16_t kMaxFileName = 128;
 
@@ -52,11 +55,17 @@ uint16_t Offset(const void* pointer) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-// One INT 21h call: registers in and out through one structure.
+// One INT 21h call: registers in and out through one structure. EBP, which
+// may hold the structure's address, is kept on the stack across the call:
+// DOS keeps only the lower halves of the registers it is given, a resident
+// program on INT 21h may not even keep those.
 void Dos(Registers* r) {
   uint16_t flags;
+  DosCriticalError = 0;
   asm volatile(
+      "pushl %%ebp\n\t"
       "int $0x21\n\t"
+      "popl %%ebp\n\t"
       "pushfw\n\t"
       "popw %[flags]"
       : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di),
@@ -66,16 +75,19 @@ void Dos(Registers* r) {
   r->flags = flags;
 }
 
-// The call's error code: 0, the DOS error in AX, or for a critical error
-// that the INT 24h handler failed, 150 plus the device error number.
-uint16_t Result(const Registers& r) {
+// For a critical error that the INT 24h handler failed during the last
+// call, 150 plus the device error number; else 0.
+uint16_t CriticalError() {
   const uint16_t critical = DosCriticalError;
-  DosCriticalError = 0;
+  if ((critical & kCriticalRecorded) == 0) return 0;
+  return static_cast<uint16_t>(kErrorCriticalBase + (critical & 0xFF));
+}
+
+// The call's error code: 0, the critical error, or the DOS error in AX.
+uint16_t Result(const Registers& r) {
   if ((r.flags & kCarryFlag) == 0) return 0;
-  if ((critical & kCriticalRecorded) != 0) {
-    return static_cast<uint16_t>(kCriticalErrorBase + (critical & 0xFF));
-  }
-  return r.ax;
+  const uint16_t critical = CriticalError();
+  return critical != 0 ? critical : r.ax;
 }
 
 uint16_t Call(Registers r) {
@@ -118,12 +130,13 @@ uint16_t Transfer(uint16_t function, FileHandle handle, const void* buffer, uint
   return code;
 }
 
-// True when standard input is a character device, the console.
-bool InputIsDevice() {
+// The device information word of standard input; 0, a file, when the
+// query fails.
+uint16_t InputInformation() {
   Registers r = Request(0x4400);
   r.bx = 0;
   Dos(&r);
-  return (r.flags & kCarryFlag) == 0 && (r.dx & kDeviceBit) != 0;
+  return (r.flags & kCarryFlag) == 0 ? r.dx : 0;
 }
 
 // True when standard input is a file that has been read to its end.
@@ -141,6 +154,16 @@ void CopyCommandTail() {
   if (length > 126) length = 126;
   for (uint8_t i = 0; i < length; ++i) text[i] = static_cast<char>(psp[1 + i]);
   SplitCommandTail(&commandTail, text, length);
+}
+
+// One poll of direct console input: true with the byte when there is one.
+bool ReadInput(uint8_t* code) {
+  Registers r = Request(0x0600);
+  r.dx = kDirectConsoleInput;
+  Dos(&r);
+  if ((r.flags & kZeroFlag) != 0) return false;
+  *code = static_cast<uint8_t>(r.ax);
+  return true;
 }
 
 }  // namespace
@@ -240,11 +263,16 @@ uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
   return Call(r);
 }
 
+// 36h answers FFFFh for a drive it cannot query; the critical-error record
+// tells a failing drive from a missing one.
 uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   Registers r = Request(0x3600);
   r.dx = 0;
   Dos(&r);
-  if (r.ax == 0xFFFF) return kErrorInvalidDrive;
+  if (r.ax == 0xFFFF) {
+    const uint16_t critical = CriticalError();
+    return critical != 0 ? critical : kErrorInvalidDrive;
+  }
   *bytes = static_cast<uint64_t>(static_cast<uint32_t>(r.ax) * r.cx) * r.bx;
   return 0;
 }
@@ -262,23 +290,28 @@ uint16_t WriteConsole(const char* text, uint16_t length) {
 }
 
 KeyEvent PollKey(uint8_t* code) {
-  // With BREAK ON, DOS checks for Ctrl-C in the IOCTL calls below: such a
-  // break is noted for the key wait, which shows the cursor again first.
+  // With BREAK ON, DOS checks for Ctrl-C in the calls below: such a break is
+  // noted for the key wait, which shows the cursor again first.
   DosBreakNoted = 0;
   DosBreakHeld = 1;
-  const bool console = InputIsDevice();
+  const uint16_t input = InputInformation();
+  const bool console = (input & (kDeviceBit | kConsoleInputBit)) == (kDeviceBit | kConsoleInputBit);
   KeyEvent event = KeyEvent::kNone;
-  if (!console && InputAtEnd()) {
+  if ((input & kDeviceBit) == 0 && InputAtEnd()) {
     *code = kNoKey;
     event = KeyEvent::kRedirectedKey;
-  } else {
-    Registers r = Request(0x0600);
-    r.dx = kDirectConsoleInput;
-    Dos(&r);
-    if ((r.flags & kZeroFlag) == 0) {
-      *code = static_cast<uint8_t>(r.ax);
-      event = console ? KeyEvent::kConsoleKey : KeyEvent::kRedirectedKey;
+  } else if (ReadInput(code)) {
+    event = KeyEvent::kRedirectedKey;
+    if (console) {
+      // A key may send several bytes (an extended key, a function key, a
+      // front end's text): the one key is taken, the rest dropped.
+      uint8_t rest;
+      while (ReadInput(&rest)) {
+      }
+      event = KeyEvent::kConsoleKey;
     }
+  } else {
+    DosIdle();
   }
   DosBreakHeld = 0;
   return DosBreakNoted != 0 ? KeyEvent::kBreak : event;
