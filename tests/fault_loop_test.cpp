@@ -6,6 +6,8 @@
 // is one the program gives, and nothing outside the image was touched.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -97,11 +99,13 @@ char MainOption(const std::string& tail) {
   return mode;
 }
 
+// The last complete line of a transcript, without its line end.
 std::string LastLine(const std::string& console) {
   if (console.size() < 2) return "";
   const size_t end = console.size() - 2;
-  const size_t start = console.rfind("\r\n", end - 1);
-  return console.substr(start == std::string::npos ? 0 : start + 2, end - (start == std::string::npos ? 0 : start + 2));
+  const size_t previous = end == 0 ? std::string::npos : console.rfind("\r\n", end - 1);
+  const size_t start = previous == std::string::npos ? 0 : previous + 2;
+  return console.substr(start, end - start);
 }
 
 // "Runtime error NNN at ..." with the exit code as NNN, as the last line or
@@ -128,9 +132,8 @@ bool RefusalLine(const std::string& line) {
   return false;
 }
 
+// What one run of a scenario is judged against.
 struct Check {
-  const scenario::Scenario& s;
-  size_t r;
   Files before;
   Files after;  // as the clean run leaves them
   int cleanExit;
@@ -229,7 +232,7 @@ TEST_P(FaultLoop, NothingIsLost) {
   for (size_t r = 0; r < s.runs.size(); ++r) {
     const Files before = Prepare(s, r);
     const Outcome clean = RunWith(s, r, {});
-    const Check check{s, r, before, clean.left, clean.result.exitCode,
+    const Check check{before, clean.left, clean.result.exitCode,
                       MainOption(s.runs[r].commandTail)};
     auto judge = [&](const std::vector<Fault>& faults, const std::string& what) {
       const bool breakInjected = faults.size() == 1 && faults[0].breakBefore;
