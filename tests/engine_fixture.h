@@ -21,7 +21,8 @@ inline void Load(const fixture::Image& image, uint8_t variant, char mainMode = '
   app::FaxOption = '*';
   app::CompulsiveOption = '*';
   std::memset(driverfile::DriverImage, 0xCC, sizeof(driverfile::DriverImage));
-  std::memcpy(driverfile::DriverImage, image.data(), image.size());
+  // An empty vector's data() may be null, which memcpy must not be given.
+  if (!image.empty()) std::memcpy(driverfile::DriverImage, image.data(), image.size());
   driverfile::DriverSize = static_cast<uint16_t>(image.size());
   driverfile::VariantIndex = variant;
 }

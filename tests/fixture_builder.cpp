@@ -1,7 +1,5 @@
 #include "fixture_builder.h"
 
-#include <cstring>
-
 namespace fixture {
 namespace {
 
@@ -15,20 +13,12 @@ bool Reserved(uint8_t byte) {
   }
 }
 
-void Put(Image* image, uint16_t at, std::initializer_list<uint8_t> bytes) {
-  for (uint8_t byte : bytes) (*image)[at++] = byte;
-}
-
-void PutText(Image* image, uint16_t at, const char* text) {
-  for (size_t i = 0; i < std::strlen(text); ++i) (*image)[at + i] = static_cast<uint8_t>(text[i]);
-}
-
 void PutFiller(Image* image, const Layout& layout) {
   // "PATCH !!" from 8 bytes before the patch area to its 76th byte.
   for (int i = 0; i < 84; ++i) (*image)[layout.patchArea - 8 + i] = "PATCH !!"[i % 8];
 }
 
-// The routine the patch adds, as the patch documentation lists it.
+// The routine the patch adds at the patch area, byte by byte.
 constexpr uint8_t kRoutine[56] = {
     0x52, 0x31, 0xD2, 0xB9, 0x4B, 0x00, 0xF7, 0xF1, 0x83, 0xFA, 0x00, 0x75, 0x14, 0x80,
     0xFC, 0x00, 0x74, 0x13, 0x5A, 0xD1, 0xEA, 0xFE, 0xCC, 0x80, 0xFC, 0x00, 0x75, 0xF7,
@@ -36,6 +26,14 @@ constexpr uint8_t kRoutine[56] = {
     0xC0, 0x75, 0xF4, 0xB8, 0x00, 0x96, 0xEB, 0xCF, 0xB8, 0x00, 0x4B, 0xEB, 0xCA, 0x20};
 
 }  // namespace
+
+void Put(Image* image, size_t at, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t byte : bytes) (*image)[at++] = byte;
+}
+
+void PutText(Image* image, size_t at, const char* text) {
+  for (; *text != 0; ++text) (*image)[at++] = static_cast<uint8_t>(*text);
+}
 
 Image Background(uint16_t size, uint32_t seed) {
   Image image(size);

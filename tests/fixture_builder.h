@@ -3,8 +3,10 @@
 // image is one the builder put there on purpose.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace fixture {
@@ -18,15 +20,17 @@ struct Layout {
   uint16_t guardSite;  // 0: no guard
 };
 
-constexpr Layout kKnownLayouts[4] = {
+inline constexpr Layout kKnownLayouts[4] = {
     {8576, 3979, 5831, 0},
     {8736, 4000, 5852, 0},
     {10784, 3637, 4351, 0},
     {10480, 3645, 4372, 3568},
 };
+// The one variant with a guard, the layout most tests use.
+inline constexpr const Layout& kV3 = kKnownLayouts[3];
 
 // Variant 3's structures moved into an image of another size.
-constexpr Layout kRelocatedLayout = {12345, 4001, 6000, 3920};
+inline constexpr Layout kRelocatedLayout = {12345, 4001, 6000, 3920};
 
 struct PatchOptions {
   bool fax = false;
@@ -46,9 +50,18 @@ Image Neither(const Layout& layout, uint32_t seed = 1);
 // A file compressed for EXPAND.EXE: "SZDD", then a whole unpatched driver.
 Image Compressed(const Layout& layout, uint32_t seed = 1);
 
+// A file's date and time as DOS packs them: the date in the high word.
 constexpr uint32_t DosStamp(int year, int month, int day, int hour, int minute, int second) {
   return static_cast<uint32_t>(((year - 1980) << 9 | month << 5 | day) << 16 |
                                (hour << 11 | minute << 5 | second / 2));
 }
+
+// The stamp of the driver the patched images were made from, the one
+// PatchOptions stores by default.
+inline constexpr uint32_t kFound = DosStamp(1993, 3, 13, 16, 30, 0);
+
+// Bytes, or a text without its terminator, written into an image from `at` on.
+void Put(Image* image, size_t at, std::initializer_list<uint8_t> bytes);
+void PutText(Image* image, size_t at, const char* text);
 
 }  // namespace fixture

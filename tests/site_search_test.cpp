@@ -4,17 +4,16 @@
 
 #include "engine_fixture.h"
 #include "patch/site_search.h"
+#include "transcripts.h"
 
 namespace {
 
 using fixture::Image;
-
-void Put(Image* image, int at, std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) (*image)[at++] = b;
-}
-void PutText(Image* image, int at, const char* text) {
-  for (; *text != 0; ++text) (*image)[at++] = static_cast<uint8_t>(*text);
-}
+using fixture::kV3;
+using fixture::Put;
+using fixture::PutText;
+using transcript::kTry;
+using transcript::kTryRe;
 
 struct Found {
   int exitCode;
@@ -40,8 +39,6 @@ Found Search(const Image& image, char mode) {
                patch::GuardSiteTable[255], patch::DivideOnly, testdouble::TheWorld().console};
 }
 
-const std::string kTry = "Try Patch up ....\r\n";
-const std::string kTryRe = "Try RePatch up ....\r\n";
 const std::string kCanNot = kTry + "Can Not Patch Type COMM.DRV\r\n";
 const std::string kNoArea = "No Patch eria COMM.DRV\r\n";
 const std::string kCanNotRe = kTryRe + "Can Not RePatch Type COMM.DRV\r\n";
@@ -59,7 +56,6 @@ Image WithoutRateCompare(Image image, int at) {
 }
 
 const fixture::Layout& kV0 = fixture::kKnownLayouts[0];
-const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
 
 const SearchCase kForwardCases[] = {
     {"variant 3 positions", [] { return fixture::Unpatched(kV3); }, 'P',
@@ -250,7 +246,7 @@ void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.what; }
 
 class SiteSearch : public testing::TestWithParam<SearchCase> {};
 
-TEST_P(SiteSearch, FindsTheDocumentedSites) {
+TEST_P(SiteSearch, FindsTheSitesItsPatternsMarkOrSaysWhyNot) {
   const SearchCase& c = GetParam();
   EXPECT_EQ(Search(c.make(), c.mode), c.expected);
 }

@@ -1,5 +1,5 @@
-// Expected console transcripts, written out from the program's documented
-// texts so that tests compare whole runs byte for byte.
+// Expected console transcripts, written out from the program's own texts so
+// that tests compare whole runs byte for byte.
 #pragma once
 
 #include <stdint.h>
@@ -8,6 +8,10 @@
 #include <string>
 
 namespace transcript {
+
+// The first line of the forward and of the reverse site search.
+inline const std::string kTry = "Try Patch up ....\r\n";
+inline const std::string kTryRe = "Try RePatch up ....\r\n";
 
 // Each text followed by CR LF.
 std::string Lines(std::initializer_list<const char*> lines);
