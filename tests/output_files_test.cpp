@@ -10,16 +10,18 @@ namespace {
 
 using fixture::DosStamp;
 using fixture::Image;
+using fixture::kFound;
+using fixture::kV3;
 using testdouble::Call;
 using testdouble::PutFile;
 using testdouble::RunProgram;
 using testdouble::TheWorld;
 namespace t = transcript;
 
-const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
-// The stamp the fixture's patched images store.
-constexpr uint32_t kFound = DosStamp(1993, 3, 13, 16, 30, 0);
+// A patched driver's own stamp, unrelated to the one stored inside it.
 constexpr uint32_t kPatchedFound = DosStamp(2001, 5, 6, 12, 34, 56);
+// The stamp of an output patched from a driver stamped kFound.
+constexpr uint32_t kVersionTime = DosStamp(1993, 3, 13, 1, 11, 0);
 
 struct Left {
   Image bytes;
@@ -34,73 +36,55 @@ Directory Files() {
   return files;
 }
 
-uint32_t WithTime(uint32_t stamp, int hour, int minute, int second) {
-  return (stamp & 0xFFFF0000u) | static_cast<uint32_t>(hour << 11 | minute << 5 | second / 2);
-}
-
 class OutputFiles : public testing::Test {
  protected:
   void SetUp() override { testdouble::ResetWorld(); }
 };
 
-TEST_F(OutputFiles, EveryMainOptionLeavesItsFilesWithTheirStamps) {
-  const Image unpatched = fixture::Unpatched(kV3);
-  const Image patched = fixture::Patched(kV3);
-  const Image patchedFax = fixture::Patched(kV3, {.fax = true});
-  const uint32_t version = WithTime(kFound, 1, 11, 0);
-  const uint32_t p = kPatchedFound;
-  struct {
-    const char* tail;
-    Image found;
-    uint32_t stamp;
-    Directory left;
-  } cases[] = {
-      {"/P", unpatched, kFound,
-       {{"COMM.DRV", {patched, version}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
-      {"/N", unpatched, kFound,
-       {{"COMM.DRV", {unpatched, kFound}}, {"BAUDLIFT.DRV", {patched, version}}}},
-      {"/N /F", unpatched, kFound,
-       {{"COMM.DRV", {unpatched, kFound}},
-        {"BAUDLIFT.DRV", {patchedFax, WithTime(kFound, 1, 11, 2)}}}},
-      {"/R", patched, p, {{"COMM.DRV", {patched, p}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
-      {"/B", patchedFax, p,
-       {{"COMM.DRV", {unpatched, kFound}}, {"BAUDLIFT.DRV", {patchedFax, p}}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tail);
-    testdouble::ResetWorld();
-    PutFile("COMM.DRV", c.found, c.stamp);
-    EXPECT_EQ(RunProgram(c.tail).exitCode, 0);
-    EXPECT_EQ(Files(), c.left);
-  }
-}
-
+// The restored driver takes the stamp stored inside the patched one, never
+// the patched file's own, which a rename keeps.
 TEST_F(OutputFiles, RestoredStampFollowsWhatThePatchedImageStores) {
+  const Image unpatched = fixture::Unpatched(kV3);
   struct {
     const char* what;
+    const char* tail;
     fixture::PatchOptions options;
     uint32_t expected;
   } cases[] = {
-      {"no stamp stored", {.noStamp = true}, WithTime(kPatchedFound, 0, 0, 30)},
-      {"a stamp from early 2020", {.stamp = {0x50, 0x61, 0x5A, 0x10}}, 0x50615A10u},
-      {"a stamp of 'PATD'", {.stamp = {'P', 'A', 'T', 'D'}}, 0x50415444u},
+      {"the fixture's stamp", "/R", {}, kFound},
+      {"the fixture's stamp, fax, renamed", "/B", {.fax = true}, kFound},
+      {"no stamp stored", "/R", {.noStamp = true}, DosStamp(2001, 5, 6, 0, 0, 30)},
+      {"a stamp from early 2020", "/R", {.stamp = {0x50, 0x61, 0x5A, 0x10}}, 0x50615A10u},
+      {"a stamp of 'PATD'", "/R", {.stamp = {'P', 'A', 'T', 'D'}}, 0x50415444u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testdouble::ResetWorld();
-    PutFile("COMM.DRV", fixture::Patched(kV3, c.options), kPatchedFound);
-    EXPECT_EQ(RunProgram("/R").exitCode, 0);
-    EXPECT_EQ(testdouble::FindFile("COMM_ORG.DRV")->stamp, c.expected);
+    const Image patched = fixture::Patched(kV3, c.options);
+    PutFile("COMM.DRV", patched, kPatchedFound);
+    EXPECT_EQ(RunProgram(c.tail).exitCode, 0);
+    const bool renames = c.tail[1] == 'B';
+    EXPECT_EQ(Files(), (Directory{{renames ? "BAUDLIFT.DRV" : "COMM.DRV", {patched, kPatchedFound}},
+                                  {renames ? "COMM.DRV" : "COMM_ORG.DRV", {unpatched, c.expected}}}));
   }
 }
 
+// /N writes its output whether or not a file of that name is there, and
+// leaves COMM.DRV as it was.
 TEST_F(OutputFiles, AnExistingOutputIsOverwrittenWithoutNotice) {
-  PutFile("COMM.DRV", fixture::Unpatched(kV3), kFound);
-  PutFile("baudlift.drv", Image(50000, 0xEE), 7);
-  const auto result = RunProgram("/N");
-  EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) + t::OriginalVerdict() +
-                                t::Congratulation());
-  EXPECT_EQ(Files().at("baudlift.drv"), (Left{fixture::Patched(kV3), WithTime(kFound, 1, 11, 0)}));
+  for (const char* existing : {"", "baudlift.drv"}) {
+    SCOPED_TRACE(existing);
+    testdouble::ResetWorld();
+    PutFile("COMM.DRV", fixture::Unpatched(kV3), kFound);
+    if (*existing != 0) PutFile(existing, Image(50000, 0xEE), 7);
+    const auto result = RunProgram("/N");
+    EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) + t::OriginalVerdict() +
+                                  t::Congratulation());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Files(), (Directory{{"COMM.DRV", {fixture::Unpatched(kV3), kFound}},
+                                  {*existing != 0 ? existing : "BAUDLIFT.DRV",
+                                   {fixture::Patched(kV3), kVersionTime}}}));
+  }
 }
 
 TEST_F(OutputFiles, AFirstRenameThatFailsIsReportedAndTheRunGoesOn) {
@@ -210,7 +194,6 @@ TEST_F(OutputFiles, AFailedSecondRenameIsUndoneBeforeTheRunTimeError) {
 TEST_F(OutputFiles, FaultsInTheFileSequenceAreToldAndLoseNothing) {
   const Image unpatched = fixture::Unpatched(kV3);
   const Image patched = fixture::Patched(kV3);
-  const uint32_t version = WithTime(kFound, 1, 11, 0);
   testdouble::Fault breakAtWrite{Call::Write, 1, 0};
   breakAtWrite.breakBefore = true;
   struct {
@@ -224,7 +207,7 @@ TEST_F(OutputFiles, FaultsInTheFileSequenceAreToldAndLoseNothing) {
   } cases[] = {
       {"undo fails after /P", "/P", unpatched, {{Call::Rename, 2, 31}, {Call::UndoRename, 1, 29}},
        "Runtime error 031 at 0001:0568.\r\nCOMM.DRV is now COMM_ORG.DRV\r\n", 31,
-       {{"BAUDLIFT.DRV", {patched, version}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
+       {{"BAUDLIFT.DRV", {patched, kVersionTime}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
       {"undo fails after /B", "/B", patched, {{Call::Rename, 2, 31}, {Call::UndoRename, 1, 29}},
        "Runtime error 031 at 0001:0568.\r\nCOMM.DRV is now BAUDLIFT.DRV\r\n", 31,
        {{"BAUDLIFT.DRV", {patched, kFound}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
@@ -235,9 +218,9 @@ TEST_F(OutputFiles, FaultsInTheFileSequenceAreToldAndLoseNothing) {
         {"COMM.DRV", {unpatched, kFound}}}},
       {"first rename fails", "/P", unpatched, {{Call::Rename, 1, 31}},
        "Runtime error 031 at 0001:0531.\r\n", 31,
-       {{"BAUDLIFT.DRV", {patched, version}}, {"COMM.DRV", {unpatched, kFound}}}},
+       {{"BAUDLIFT.DRV", {patched, kVersionTime}}, {"COMM.DRV", {unpatched, kFound}}}},
       {"break while writing", "/P", unpatched, {breakAtWrite}, "", 255,
-       {{"COMM.DRV", {patched, version}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
+       {{"COMM.DRV", {patched, kVersionTime}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,11 +9,15 @@ namespace {
 
 using fixture::DosStamp;
 using fixture::Image;
+using fixture::kFound;
+using fixture::kV3;
+using transcript::kTry;
+using transcript::kTryRe;
 namespace t = transcript;
 
-const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
-constexpr uint32_t kFound = DosStamp(1993, 3, 13, 16, 30, 0);
+// The stamps of a driver patched from one stamped kFound, without and with /F.
 constexpr uint32_t kVersionTime = DosStamp(1993, 3, 13, 1, 11, 0);
+constexpr uint32_t kFaxVersionTime = DosStamp(1993, 3, 13, 1, 11, 2);
 constexpr uint32_t kEarly2020 = DosStamp(2020, 3, 1, 10, 20, 30);
 
 std::string Disk() { return std::string("Disk Free Space Check ....\r\nDisk Free Space is ") +
@@ -35,9 +39,6 @@ std::string SizeNotice(size_t size) {
   return "ERROR:  File Size (COMM.DRV " + std::to_string(size) + ")\r\n";
 }
 
-const std::string kTry = "Try Patch up ....\r\n";
-const std::string kTryRe = "Try RePatch up ....\r\n";
-
 std::vector<Scenario> Build() {
   const Image unpatched = fixture::Unpatched(kV3);
   const fixture::PatchOptions stamped{};
@@ -55,8 +56,13 @@ std::vector<Scenario> Build() {
   all.push_back({"PatchFax",
                  {{"COMM.DRV", unpatched, kFound}},
                  {{"/P /F", "", Forward("", true), 0}},
-                 {{"COMM.DRV", fixture::Patched(kV3, {.fax = true}), kVersionTime + 1},
+                 {{"COMM.DRV", fixture::Patched(kV3, {.fax = true}), kFaxVersionTime},
                   {"COMM_ORG.DRV", unpatched, kFound}}});
+  all.push_back({"PatchFaxIntoBaudlift",
+                 {{"COMM.DRV", unpatched, kFound}},
+                 {{"/N /F", "", Forward("", true), 0}},
+                 {{"BAUDLIFT.DRV", fixture::Patched(kV3, {.fax = true}), kFaxVersionTime},
+                  {"COMM.DRV", unpatched, kFound}}});
   all.push_back({"RestoreIntoCommOrg",
                  {{"COMM.DRV", patched, kVersionTime}},
                  {{"/R", "", Reverse('R', ""), 0}},
@@ -142,7 +148,7 @@ std::vector<Scenario> Build() {
                    {{"COMM.DRV", original, kFound}},
                    {{"/P /F", "", Forward(notice + kTry, true), 0},
                     {"/R", "", Reverse('R', notice + kTryRe), 0}},
-                   {{"COMM.DRV", fixture::Patched(layout, {.fax = true}, 77), kVersionTime + 1},
+                   {{"COMM.DRV", fixture::Patched(layout, {.fax = true}, 77), kFaxVersionTime},
                     {"COMM_ORG.DRV", original, kFound}}});
   }
   {
@@ -169,7 +175,7 @@ std::vector<Scenario> Build() {
     all.push_back({name + "PatchFaxThenRestore",
                    {{"COMM.DRV", original, kFound}},
                    {{"/F /P", "", Forward(fwd, true), 0}, {"-b", "", Reverse('B', rev), 0}},
-                   {{"BAUDLIFT.DRV", fax, kVersionTime + 1}, {"COMM.DRV", original, kFound}}});
+                   {{"BAUDLIFT.DRV", fax, kFaxVersionTime}, {"COMM.DRV", original, kFound}}});
     all.push_back({name + "RestoreOlderLayout",
                    {{"COMM.DRV", old, kVersionTime}},
                    {{"/o", "", Reverse('O', rev), 0}},
