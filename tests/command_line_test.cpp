@@ -2,25 +2,81 @@
 
 #include "app/command_line.h"
 #include "app/program_start.h"
+#include "fixture_builder.h"
 #include "platform/command_tail.h"
 #include "platform_double.h"
+#include "transcripts.h"
 
 namespace {
 
-struct ParseCase {
+namespace t = transcript;
+
+// A command line, what the parse makes of it, and the whole run it gives
+// with an unpatched COMM.DRV of variant 3 and `keys` at the help prompt.
+struct LineCase {
   const char* tail;
+  const char* keys;
   char mainMode;
   char compulsive;
   char fax;
   bool paramError;
+  std::string console;
+  int exitCode;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << '"' << c.tail << '"'; }
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << '"' << c.tail << "\" keys \"" << c.keys << '"';
+}
 
-class CommandLineTest : public testing::TestWithParam<ParseCase> {};
+std::string Help(const std::string& echo = "") { return t::Banner(true) + t::HelpPages(echo); }
+std::string Invalid(const std::string& echo = "") { return Help(echo) + t::InvalidParameter(); }
+std::string Patch(const std::string& search, bool fax = false) {
+  return t::Banner(true) + t::DiskSpace(1'000'000) + search + t::OriginalVerdict() +
+         t::Congratulation(fax);
+}
 
-TEST_P(CommandLineTest, SetsTheFourOptionValues) {
-  const ParseCase& c = GetParam();
+const LineCase kLines[] = {
+    {"", "q", '?', '*', '*', false, Help("q"), 0},
+    {"/P", "\r", 'P', '*', '*', false, Patch(""), 0},
+    {"-n", "\r", 'N', '*', '*', false, Patch(""), 0},
+    {"/P /C /F", "\r", 'P', 'C', 'F', false, Patch(t::kTry, true), 0},
+    {"/f /n", "\r", 'N', '*', 'F', false, Patch("", true), 0},
+    {"/c -b", "\r", 'B', 'C', '*', false,
+     t::Banner(true) + t::DiskSpace(1'000'000) + t::kTryRe + "No Patch eria COMM.DRV\r\n", 1},
+    {"/R", "\r", 'R', '*', '*', false,
+     t::Banner(false) + t::DiskSpace(1'000'000) + t::ReverseOnOriginal(), 0},
+    {"/O", "\r", 'O', '*', '*', false,
+     t::Banner(true) + t::DiskSpace(1'000'000) + t::ReverseOnOriginal(), 0},
+    {"/?", "\r", '?', '*', '*', false, Help(), 0},
+    {"/?", "\x80", '?', '*', '*', false, Help(), 0},
+    {"/?", "", '?', '*', '*', false, Help(), 0},  // end of input
+    {"/C /?", "\r", '?', 'C', '*', false, Help(), 0},
+    {"/? /X", "\r", '?', '*', '*', false, Help(), 0},
+    {"/X /?", "\x7f", '?', '*', '*', true, Invalid("\x7f"), 0},
+    {"/C", " ", '*', 'C', '*', true, Invalid(" "), 0},
+    {"/F", "\r", '*', '*', 'F', true, Invalid(), 0},
+    {"/B /F", "\r", 'B', '*', 'F', true, Invalid(), 0},
+    {"/P /N", "\r", 'P', '*', '*', true, Invalid(), 0},
+    {"/R /R", "~", 'R', '*', '*', true, t::Banner(false) + t::HelpPages("~") + t::InvalidParameter(), 0},
+    {"/P /X", "\r", '?', '*', '*', true, Invalid(), 0},
+    {"/PC", "\r", '?', '*', '*', true, Invalid(), 0},
+    {"P", "\r", '?', '*', '*', true, Invalid(), 0},
+    {"+P", "\r", '?', '*', '*', true, Invalid(), 0},
+    {"/P/C", "\r", '?', '*', '*', true, Invalid(), 0},
+    {"/P /C /F /C", "\x1b", '?', '*', '*', false, Help(), 0},
+    {"/P /P", "\r", 'P', '*', '*', true, Invalid(), 0},
+    {"/C /C", "\r", '*', 'C', '*', true, Invalid(), 0},
+    {"/F /?", "\r", '?', '*', 'F', false, Help(), 0},
+    {"/p /c /c", "\r", 'P', 'C', '*', false, Patch(t::kTry), 0},
+    {"/O /F", "\r", 'O', '*', 'F', true, Invalid(), 0},
+    {"/\xe9", "\r", '?', '*', '*', true, Invalid(), 0},
+    {"\t/P\x01/C ", "\r", 'P', 'C', '*', false, Patch(t::kTry), 0},
+};
+
+class CommandLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLine, SetsTheFourOptionValues) {
+  const LineCase& c = GetParam();
   testdouble::ResetWorld();
   testdouble::SetCommandTail(c.tail);
   app::InitGlobals();
@@ -31,37 +87,20 @@ TEST_P(CommandLineTest, SetsTheFourOptionValues) {
   EXPECT_EQ(app::ParamError, c.paramError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DocumentedExamples, CommandLineTest,
-    testing::Values(ParseCase{"", '?', '*', '*', false}, ParseCase{"/P", 'P', '*', '*', false},
-                    ParseCase{"-n", 'N', '*', '*', false},
-                    ParseCase{"/P /C /F", 'P', 'C', 'F', false},
-                    ParseCase{"/f /n", 'N', '*', 'F', false},
-                    ParseCase{"/c -b", 'B', 'C', '*', false},
-                    ParseCase{"/R", 'R', '*', '*', false}, ParseCase{"/O", 'O', '*', '*', false},
-                    ParseCase{"/?", '?', '*', '*', false},
-                    ParseCase{"/C /?", '?', 'C', '*', false},
-                    ParseCase{"/? /X", '?', '*', '*', false},
-                    ParseCase{"/X /?", '?', '*', '*', true},
-                    ParseCase{"/C", '*', 'C', '*', true}, ParseCase{"/F", '*', '*', 'F', true},
-                    ParseCase{"/B /F", 'B', '*', 'F', true},
-                    ParseCase{"/P /N", 'P', '*', '*', true},
-                    ParseCase{"/R /R", 'R', '*', '*', true},
-                    ParseCase{"/P /X", '?', '*', '*', true},
-                    ParseCase{"/PC", '?', '*', '*', true}, ParseCase{"P", '?', '*', '*', true},
-                    ParseCase{"+P", '?', '*', '*', true},
-                    ParseCase{"/P/C", '?', '*', '*', true},
-                    ParseCase{"/P /C /F /C", '?', '*', '*', false}));
+TEST_P(CommandLine, TakesItsCourse) {
+  const LineCase& c = GetParam();
+  testdouble::ResetWorld();
+  testdouble::PutFile("COMM.DRV", fixture::Unpatched(fixture::kV3));
+  testdouble::TheWorld().keys = c.keys;
+  const auto result = testdouble::RunProgram(c.tail);
+  EXPECT_EQ(result.console, c.console);
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  if (c.mainMode == '?' || c.paramError) {
+    EXPECT_TRUE(testdouble::TheWorld().calls.empty()) << "help touches no file";
+  }
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    EdgeCases, CommandLineTest,
-    testing::Values(ParseCase{"/P /P", 'P', '*', '*', true},
-                    ParseCase{"/C /C", '*', 'C', '*', true},
-                    ParseCase{"/F /?", '?', '*', 'F', false},
-                    ParseCase{"/p /c /c", 'P', 'C', '*', false},
-                    ParseCase{"/O /F", 'O', '*', 'F', true},
-                    ParseCase{"/\xe9", '?', '*', '*', true},
-                    ParseCase{"\t/P\x01/C ", 'P', 'C', '*', false}));
+INSTANTIATE_TEST_SUITE_P(All, CommandLine, testing::ValuesIn(kLines));
 
 TEST(CommandTail, SplitsAtEveryCodeUpToBlankWithoutQuoting) {
   platform::CommandTail tail;
