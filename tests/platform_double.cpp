@@ -14,7 +14,6 @@ constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kInvalidHandle = 6;
 
 World world;
-platform::CommandTail tail;
 jmp_buf exitJump;
 bool exitArmed = false;
 
@@ -101,8 +100,7 @@ int CatchExit(void (*body)()) {
 }
 
 void SetCommandTail(const std::string& commandTail) {
-  platform::SplitCommandTail(&tail, commandTail.data(),
-                             static_cast<uint16_t>(commandTail.size()));
+  platform::TakeCommandTail(commandTail.data(), static_cast<uint16_t>(commandTail.size()));
 }
 
 RunResult RunProgram(const std::string& commandTail) {
@@ -263,12 +261,6 @@ uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
 uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   *bytes = world.freeSpace;
   return world.freeSpaceCode;
-}
-
-uint8_t ArgumentCount() { return testdouble::tail.count; }
-
-const char* ArgumentText(uint8_t index, uint8_t* length) {
-  return TailArgument(&testdouble::tail, index, length);
 }
 
 uint16_t WriteConsole(const char* text, uint16_t length) {

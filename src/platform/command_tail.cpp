@@ -1,6 +1,13 @@
 #include "platform/command_tail.h"
 
+#include "platform/platform.h"
+
 namespace platform {
+namespace {
+
+CommandTail programTail;
+
+}  // namespace
 
 void SplitCommandTail(CommandTail* tail, const char* text, uint16_t length) {
   if (length > 255) length = 255;
@@ -29,6 +36,16 @@ const char* TailArgument(const CommandTail* tail, uint8_t index, uint8_t* length
   }
   *length = tail->size[index - 1];
   return tail->text + tail->start[index - 1];
+}
+
+void TakeCommandTail(const char* text, uint16_t length) {
+  SplitCommandTail(&programTail, text, length);
+}
+
+uint8_t ArgumentCount() { return programTail.count; }
+
+const char* ArgumentText(uint8_t index, uint8_t* length) {
+  return TailArgument(&programTail, index, length);
 }
 
 }  // namespace platform

@@ -22,4 +22,8 @@ void SplitCommandTail(CommandTail* tail, const char* text, uint16_t length);
 // Argument `index` (from 1) and its length; an empty text past the last.
 const char* TailArgument(const CommandTail* tail, uint8_t index, uint8_t* length);
 
+// Takes the program's own command tail, the one that ArgumentCount and
+// ArgumentText read: every platform hands it over once, at the start.
+void TakeCommandTail(const char* text, uint16_t length);
+
 }  // namespace platform

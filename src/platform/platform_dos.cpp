@@ -40,7 +40,6 @@ struct Registers {
   uint16_t ax, bx, cx, dx, si, di, flags;
 };
 
-CommandTail commandTail;
 // The names of the last successful rename, for its undo.
 char renamedFrom[kMaxFileName + 1];
 char renamedTo[kMaxFileName + 1];
@@ -153,7 +152,7 @@ void CopyCommandTail() {
   uint8_t length = psp[0];
   if (length > 126) length = 126;
   for (uint8_t i = 0; i < length; ++i) text[i] = static_cast<char>(psp[1 + i]);
-  SplitCommandTail(&commandTail, text, length);
+  TakeCommandTail(text, length);
 }
 
 // One poll of direct console input: true with the byte when there is one.
@@ -275,12 +274,6 @@ uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   }
   *bytes = static_cast<uint64_t>(static_cast<uint32_t>(r.ax) * r.cx) * r.bx;
   return 0;
-}
-
-uint8_t ArgumentCount() { return commandTail.count; }
-
-const char* ArgumentText(uint8_t index, uint8_t* length) {
-  return TailArgument(&commandTail, index, length);
 }
 
 uint16_t WriteConsole(const char* text, uint16_t length) {

@@ -48,7 +48,6 @@ constexpr int kBreakExitCode = 255;
 // Every name the program uses is a DOS name, far shorter than this.
 constexpr size_t kNameSize = NAME_MAX + 1;
 
-CommandTail commandTail;
 struct termios savedTerminal;
 volatile sig_atomic_t terminalChanged = 0;
 // While the key wait polls, a break is noted for it instead of ending the
@@ -252,7 +251,7 @@ void StartPosix(int argc, char** argv) {
     if (i > 1) joined[length++] = ' ';
     for (const char* c = argv[i]; *c != 0 && length < sizeof(joined); ++c) joined[length++] = *c;
   }
-  SplitCommandTail(&commandTail, joined, static_cast<uint16_t>(length));
+  TakeCommandTail(joined, static_cast<uint16_t>(length));
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_handler = OnBreak;
@@ -391,12 +390,6 @@ uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   const uint64_t size = status.f_frsize;
   *bytes = (size != 0 && blocks > UINT64_MAX / size) ? UINT64_MAX : blocks * size;
   return 0;
-}
-
-uint8_t ArgumentCount() { return commandTail.count; }
-
-const char* ArgumentText(uint8_t index, uint8_t* length) {
-  return TailArgument(&commandTail, index, length);
 }
 
 uint16_t WriteConsole(const char* text, uint16_t length) {
