@@ -17,11 +17,7 @@ std::string ExitCodeLadder() {
   return text + ":END\r\n";
 }
 
-namespace {
-
 std::string RunId(const DosCase& c, size_t run) { return c.folder + "R" + std::to_string(run); }
-
-}  // namespace
 
 std::string RunLines(const DosCase& c) {
   const std::string drive(1, c.drive);

@@ -27,8 +27,9 @@ struct DosCase {
 // descending ladder, the only way a DOS batch file can tell the exact code.
 std::string ExitCodeLadder();
 // Batch lines for every run of a case; its keys go to C:\K, its transcript
-// and exit code to C:\T.
+// and exit code to C:\T, as RunId(c, run) + ".TXT" and ".RC".
 std::string RunLines(const DosCase& c);
+std::string RunId(const DosCase& c, size_t run);
 std::vector<std::pair<std::string, std::string>> KeyFiles(const DosCase& c);
 
 struct Compare {

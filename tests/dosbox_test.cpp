@@ -44,6 +44,26 @@ std::vector<DosCase> Cases() {
   return cases;
 }
 
+// Cases under a DOS version DOSBox reports on request (VER SET), run after
+// all others: below 3.10 the program refuses at once, at 3.10 it runs. A
+// major version 0 is what DOS 1.x answers: it has no exit codes, the
+// program ends there through INT 20h, seen as 0.
+struct VersionCase {
+  std::string version;
+  bool refused;  // the scenario then holds the run's line, exit code and files
+  DosCase c;
+};
+
+std::vector<VersionCase> VersionCases() {
+  const fixture::Image driver = fixture::Unpatched(fixture::kKnownLayouts[3]);
+  const std::vector<scenario::FileSpec> found = {{"COMM.DRV", driver, kStamp}};
+  const std::string refusal = "BAUDLIFT needs DOS 3.1 or later.\r\n";
+  return {{"0 99", true, {'C', "DOS099", {"Dos099", found, {{"/N", "", refusal, 0}}, found}}},
+          {"2 11", true,
+           {'C', "DOS211", {"Dos211", found, {{"/N", "", refusal, 1}}, found}}},
+          {"3 10", false, {'C', "DOS310", {"Dos310", found, {{"/N", "", "", 0}}, {}}}}};
+}
+
 class DosBox : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -55,20 +75,8 @@ class DosBox : public testing::Test {
     hostfiles::WriteFile(root_ + "/c/CODE.BAT", dossuite::ExitCodeLadder());
 
     std::string batch;
-    for (const auto& c : cases_) {
-      const std::string folder = root_ + (c.drive == 'C' ? "/c/" : "/d/") + c.folder;
-      hostfiles::MakeFolder(folder);
-      for (const auto& file : c.scenario.before) {
-        const std::string path = folder + "/" + file.name;
-        hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
-        hostfiles::SetStamp(path, file.stamp);
-        chmod(path.c_str(), file.readOnly ? 0444 : 0666);
-      }
-      for (const auto& [name, keys] : dossuite::KeyFiles(c)) {
-        hostfiles::WriteFile(root_ + "/c/K/" + name, keys);
-      }
-      batch += dossuite::RunLines(c);
-    }
+    for (const auto& c : cases_) batch += PlaceCase(c);
+    for (const auto& v : versionCases_) batch += "VER SET " + v.version + "\r\n" + PlaceCase(v.c);
     hostfiles::WriteFile(root_ + "/c/RUN.BAT", batch + "C:\r\nCD \\\r\n");
     for (const char* file : {"/c/BAUDLIFT.EXE", "/c/CODE.BAT", "/c/RUN.BAT"}) {
       chmod((root_ + file).c_str(), 0666);
@@ -98,17 +106,35 @@ class DosBox : public testing::Test {
     emulatorStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Puts the case's files and keys on the drives; its batch lines.
+  static std::string PlaceCase(const DosCase& c) {
+    const std::string folder = root_ + (c.drive == 'C' ? "/c/" : "/d/") + c.folder;
+    hostfiles::MakeFolder(folder);
+    for (const auto& file : c.scenario.before) {
+      const std::string path = folder + "/" + file.name;
+      hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
+      hostfiles::SetStamp(path, file.stamp);
+      chmod(path.c_str(), file.readOnly ? 0444 : 0666);
+    }
+    for (const auto& [name, keys] : dossuite::KeyFiles(c)) {
+      hostfiles::WriteFile(root_ + "/c/K/" + name, keys);
+    }
+    return dossuite::RunLines(c);
+  }
+
   static void TearDownTestSuite() {
     if (testing::UnitTest::GetInstance()->Passed()) hostfiles::RemoveTree(root_);
   }
 
   static std::string root_;
   static const std::vector<DosCase> cases_;
+  static const std::vector<VersionCase> versionCases_;
   static int emulatorStatus_;
 };
 
 std::string DosBox::root_;
 const std::vector<DosCase> DosBox::cases_ = Cases();
+const std::vector<VersionCase> DosBox::versionCases_ = VersionCases();
 int DosBox::emulatorStatus_ = -1;
 
 TEST_F(DosBox, TheEmulatorRanEveryCase) {
@@ -118,11 +144,53 @@ TEST_F(DosBox, TheEmulatorRanEveryCase) {
   EXPECT_LE(exe.size(), 16384u);
 }
 
+// DOS loads the image and gives it the minimum allocation above: at most
+// 48 KiB in all, with the stack (SS = the PSP) inside, SP 4-byte aligned
+// for the 32-bit stack accesses of the compiled code.
+TEST(DosExe, TheHeaderAsksForAtMost48KiBWithTheStackInside) {
+  const std::string exe = hostfiles::ReadFile(BAUDLIFT_EXE);
+  ASSERT_GE(exe.size(), 32u);
+  auto word = [&](size_t at) { return static_cast<uint8_t>(exe[at]) | static_cast<uint8_t>(exe[at + 1]) << 8; };
+  const uint32_t lastPage = word(2) == 0 ? 512 : word(2);
+  const uint32_t loadImage = (word(4) - 1) * 512 + lastPage - word(8) * 16;
+  const uint32_t demand = loadImage + word(10) * 16;
+  const uint32_t sp = word(16);
+  EXPECT_EQ(loadImage, exe.size() - 32);
+  EXPECT_LE(demand, 48u * 1024);
+  EXPECT_EQ(sp % 4, 0u);
+  EXPECT_GT(sp, 0x100 + loadImage);
+  EXPECT_LE(sp, 0x100 + demand);
+  std::printf("BAUDLIFT.EXE: %zu bytes, demand %u bytes, SP %04X\n", exe.size(), demand, sp);
+}
+
 TEST_F(DosBox, TranscriptsExitCodesAndFilesEqualTheHostCore) {
   ASSERT_EQ(emulatorStatus_, 0);
   for (const auto& c : cases_) {
     const auto left = hostfiles::FilesIn(root_ + (c.drive == 'C' ? "/c/" : "/d/") + c.folder);
     dossuite::ExpectLikeHostCore(c, root_ + "/c/T", left, {kDosBoxMachineByte, false, true});
+  }
+}
+
+// The refused run leaves its line, exit code 1 and the files as they were;
+// the run at 3.10 is the run of any later DOS.
+TEST_F(DosBox, DosBelow310IsRefusedAndDos310Runs) {
+  ASSERT_EQ(emulatorStatus_, 0);
+  for (const auto& [version, refused, c] : versionCases_) {
+    SCOPED_TRACE(version);
+    const auto left = hostfiles::FilesIn(root_ + "/c/" + c.folder);
+    if (refused) {
+      const auto& run = c.scenario.runs[0];
+      const std::string id = root_ + "/c/T/" + dossuite::RunId(c, 0);
+      EXPECT_EQ(hostfiles::ReadFile(id + ".TXT"), run.console);
+      EXPECT_EQ(hostfiles::ReadFile(id + ".RC"), std::to_string(run.exitCode) + "\r\n");
+      ASSERT_EQ(left.size(), c.scenario.after.size());
+      for (size_t i = 0; i < left.size(); ++i) {
+        EXPECT_EQ(left[i].name, c.scenario.after[i].name);
+        EXPECT_TRUE(left[i].bytes == c.scenario.after[i].bytes);
+      }
+    } else {
+      dossuite::ExpectLikeHostCore(c, root_ + "/c/T", left, {kDosBoxMachineByte, false, true});
+    }
   }
 }
 
