@@ -7,53 +7,66 @@ namespace {
 
 using driverfile::DriverImage;
 
-void Patch(const fixture::Image& image, uint8_t variant, bool fax, const uint8_t stamp[4]) {
+// Patches `image` as the pipeline does once the sites of `layout` are known:
+// by its size for a known variant, or as a search found them.
+void Patch(const fixture::Image& image, const fixture::Layout& layout, uint8_t variant,
+           const fixture::PatchOptions& options) {
   engine::Load(image, variant);
-  app::FaxOption = fax ? 'F' : '*';
-  for (int i = 0; i < 4; ++i) driverfile::SavedStamp[i] = stamp[i];
+  if (variant == driverfile::SearchedVariant) {
+    engine::SetSearchedSites(layout.rateSite, layout.patchArea, layout.guardSite);
+  }
+  app::FaxOption = options.fax ? 'F' : '*';
+  patch::DivideOnly = options.divideForm;
+  for (int i = 0; i < 4; ++i) driverfile::SavedStamp[i] = options.stamp[i];
   patch::CallDisplacement = patch::ComputeCallDisplacement();
   patch::ApplyPatchBytes();
 }
 
-TEST(PatchRecipe, EveryVariantPatchesToTheDocumentedImageAndBack) {
-  for (uint8_t v = 0; v < 4; ++v) {
+std::vector<uint8_t> Bytes(size_t at, size_t count) {
+  return std::vector<uint8_t>(DriverImage + at, DriverImage + at + count);
+}
+
+// The guard jump and the call into the patch area, written out for each
+// layout: what the patched images of the fixture hold there.
+TEST(PatchRecipe, EveryLayoutPatchesToTheFixturesImageAndBack) {
+  const struct {
+    const char* what;
+    fixture::Layout layout;
+    uint8_t variant;
+    std::vector<uint8_t> guard;  // at the guard site; empty: no guard
+    std::vector<uint8_t> call;   // 9 bytes past the rate site
+  } cases[] = {
+      {"variant 0", fixture::kKnownLayouts[0], 0, {}, {0xE8, 0x30, 0x07, 0x90}},
+      {"variant 1", fixture::kKnownLayouts[1], 1, {}, {0xE8, 0x30, 0x07, 0x90}},
+      {"variant 2", fixture::kKnownLayouts[2], 2, {}, {0xE8, 0xBE, 0x02, 0x90}},
+      {"variant 3", fixture::kV3, 3, {0xBA, 0x10, 0x00, 0xEB, 0x47}, {0xE8, 0xCB, 0x02, 0x90}},
+      {"relocated, searched", fixture::kRelocatedLayout, driverfile::SearchedVariant,
+       {0xBA, 0x10, 0x00, 0xEB, 0x4B}, {0xE8, 0xC3, 0x07, 0x90}},
+      {"patch area below the rate site, searched", {400, 200, 100, 0}, driverfile::SearchedVariant,
+       {}, {0xE8, 0x90, 0xFF, 0x90}},
+  };
+  for (const auto& c : cases) {
     for (bool fax : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "variant " << int(v) << " fax " << fax);
-      const auto& layout = fixture::kKnownLayouts[v];
+      SCOPED_TRACE(testing::Message() << c.what << ", fax " << fax);
       const fixture::PatchOptions options{.fax = fax};
-      const auto unpatched = fixture::Unpatched(layout);
-      Patch(unpatched, v, fax, options.stamp);
-      EXPECT_EQ(engine::Memory(layout.size), fixture::Patched(layout, options));
-      EXPECT_EQ(DriverImage[layout.size], 0xCC) << "nothing past the image";
+      const auto unpatched = fixture::Unpatched(c.layout);
+      Patch(unpatched, c.layout, c.variant, options);
+      EXPECT_EQ(engine::Memory(c.layout.size), fixture::Patched(c.layout, options));
+      EXPECT_EQ(DriverImage[c.layout.size], 0xCC) << "nothing past the image";
+      EXPECT_EQ(Bytes(c.layout.rateSite + 9, 4), c.call);
+      if (!c.guard.empty()) EXPECT_EQ(Bytes(c.layout.guardSite, 5), c.guard);
       patch::RestoreOriginalBytes();
-      EXPECT_EQ(engine::Memory(layout.size), unpatched);
+      EXPECT_EQ(engine::Memory(c.layout.size), unpatched);
     }
   }
 }
 
-TEST(PatchRecipe, DocumentedBytesOfVariantsThreeAndZero) {
-  const uint8_t stamp[4] = {1, 2, 3, 4};
-  Patch(fixture::Unpatched(fixture::kKnownLayouts[3]), 3, false, stamp);
-  EXPECT_EQ(std::vector<uint8_t>(DriverImage + 3568, DriverImage + 3573),
-            (std::vector<uint8_t>{0xBA, 0x10, 0x00, 0xEB, 0x47}));
-  EXPECT_EQ(std::vector<uint8_t>(DriverImage + 3654, DriverImage + 3658),
-            (std::vector<uint8_t>{0xE8, 0xCB, 0x02, 0x90}));
-  EXPECT_EQ(std::vector<uint8_t>(DriverImage + 4372 + 72, DriverImage + 4372 + 76),
-            (std::vector<uint8_t>{1, 2, 3, 4}));
-  const auto v0 = fixture::Unpatched(fixture::kKnownLayouts[0]);
-  Patch(v0, 0, false, stamp);
-  EXPECT_EQ(std::vector<uint8_t>(DriverImage + 3988, DriverImage + 3992),
-            (std::vector<uint8_t>{0xE8, 0x30, 0x07, 0x90}));
-  EXPECT_EQ(std::vector<uint8_t>(DriverImage, DriverImage + 5),
-            std::vector<uint8_t>(v0.begin(), v0.begin() + 5));
-}
-
 TEST(PatchRecipe, FaxChangesOnlyTheJumpAtOffsetForty) {
-  const uint8_t stamp[4] = {0x50, 0x41, 0x54, 0x43};
-  const auto unpatched = fixture::Unpatched(fixture::kKnownLayouts[2]);
-  Patch(unpatched, 2, false, stamp);
+  const auto& layout = fixture::kKnownLayouts[2];
+  const auto unpatched = fixture::Unpatched(layout);
+  Patch(unpatched, layout, 2, {.stamp = {0x50, 0x41, 0x54, 0x43}});
   const auto plain = engine::Memory();
-  Patch(unpatched, 2, true, stamp);
+  Patch(unpatched, layout, 2, {.fax = true, .stamp = {0x50, 0x41, 0x54, 0x43}});
   const auto fax = engine::Memory();
   for (size_t i = 0; i < plain.size(); ++i) {
     if (i == 4351 + 40) {
@@ -73,14 +86,9 @@ TEST(PatchRecipe, RestoringTheOlderLayoutRemovesItsSignatureToo) {
 }
 
 TEST(PatchRecipe, DivideFormKeepsTheRateLimit) {
-  const auto& layout = fixture::kKnownLayouts[3];
   const fixture::PatchOptions options{.divideForm = true};
-  engine::Load(fixture::Unpatched(layout), 3);
-  patch::DivideOnly = true;
-  for (int i = 0; i < 4; ++i) driverfile::SavedStamp[i] = options.stamp[i];
-  patch::CallDisplacement = patch::ComputeCallDisplacement();
-  patch::ApplyPatchBytes();
-  EXPECT_EQ(engine::Memory(layout.size), fixture::Patched(layout, options));
+  Patch(fixture::Unpatched(fixture::kV3), fixture::kV3, 3, options);
+  EXPECT_EQ(engine::Memory(fixture::kV3.size), fixture::Patched(fixture::kV3, options));
 }
 
 }  // namespace

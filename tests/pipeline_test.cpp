@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "patch/site_model.h"
 #include "platform_double.h"
 #include "scenarios.h"
 #include "transcripts.h"
@@ -50,17 +49,6 @@ TEST(Pipeline, TheEightMhzSeriesIsToldInTheReport) {
               t::Banner(true, false) + t::DiskSpace(1'000'000) + t::OriginalVerdict() +
                   t::Congratulation(fax, false));
   }
-}
-
-TEST(Pipeline, CallDisplacementIsTakenFromTheSitesUsed) {
-  testdouble::ResetWorld();
-  testdouble::PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[3]));
-  testdouble::RunProgram("/N");
-  EXPECT_EQ(patch::CallDisplacement, 715);
-  testdouble::ResetWorld();
-  testdouble::PutFile("COMM.DRV", fixture::Unpatched(fixture::kRelocatedLayout));
-  testdouble::RunProgram("/N");
-  EXPECT_EQ(patch::CallDisplacement, 6000 - 4001 - 12);
 }
 
 }  // namespace

@@ -10,17 +10,7 @@ using enum patch::SiteKind;
 using driverfile::DriverImage;
 using driverfile::SavedStamp;
 
-const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
-
-TEST(SiteModel, CallDisplacementOfTheKnownVariants) {
-  const int16_t expected[] = {1840, 1840, 702, 715};
-  for (uint8_t v = 0; v < 4; ++v) {
-    engine::Load(fixture::Unpatched(fixture::kKnownLayouts[v]), v);
-    EXPECT_EQ(ComputeCallDisplacement(), expected[v]);
-  }
-  engine::SetSearchedSites(200, 100, 0);
-  EXPECT_EQ(static_cast<uint16_t>(ComputeCallDisplacement()), 0xFF90);
-}
+using fixture::kV3;
 
 TEST(SiteModel, GuardKindsAreSkippedWithoutAGuard) {
   const auto image = fixture::Background(8576, 3);
