@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The man page, the install tree and the packages.
+#
+#   package_test.sh man PAGE                 groff finds nothing to warn about
+#   package_test.sh install BUILD SCRATCH    cmake --install gives the tree
+#   package_test.sh deb BUILD SCRATCH        cpack's .deb and .tar.gz hold the
+#                                            tree; baudlift /? runs from the .deb
+set -euo pipefail
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The tree under the prefix, as both the install and the packages give it.
+expected_tree() {
+  printf '%s\n' bin/baudlift share/baudlift/BAUDLIFT.EXE share/baudlift/BAUDLIFT.FDI \
+    share/baudlift/BAUDLIFT.HDM share/baudlift/BAUDLIFT.IMG share/doc/baudlift/BAUDLIFT.TXT \
+    share/doc/baudlift/README.md share/man/man1/baudlift.1
+}
+
+# `baudlift /?` with one byte for the key wait: exact output and exit code
+# of the given program, compared with the build's.
+expect_help_like_build() {
+  local program=$1 build=$2 scratch=$3 status=0
+  printf 'x' | "$program" '/?' >"$scratch/help.txt" || status=$?
+  [ "$status" -eq 0 ] || fail "$program /? ended with $status"
+  printf 'x' | "$build/baudlift" '/?' >"$scratch/help-build.txt"
+  cmp -s "$scratch/help.txt" "$scratch/help-build.txt" || fail "$program /? differs from the build's"
+  grep -qF '> BAUDLIFT.EXE /{P|N|B|R|O|?} [/C] [/F]' "$scratch/help.txt" || fail "no help from $program"
+  echo "baudlift /? from $program:"
+  cat "$scratch/help.txt"
+}
+
+mode=$1
+case $mode in
+man)
+  warnings=$(groff -man -ww -z "$2" 2>&1) || fail "groff failed: $warnings"
+  [ -z "$warnings" ] || fail "groff warns: $warnings"
+  ;;
+install)
+  build=$2 scratch=$3
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+  (cd "$scratch/prefix" && find . -type f | sed 's|^\./||' | sort) >"$scratch/tree.txt"
+  echo "installed:" && cat "$scratch/tree.txt"
+  expected_tree | diff - "$scratch/tree.txt" || fail "install tree differs"
+  cmp "$build/BAUDLIFT.EXE" "$scratch/prefix/share/baudlift/BAUDLIFT.EXE"
+  cmp "$build/BAUDLIFT.HDM" "$scratch/prefix/share/baudlift/BAUDLIFT.HDM"
+  expect_help_like_build "$scratch/prefix/bin/baudlift" "$build" "$scratch"
+  ;;
+deb)
+  build=$2 scratch=$3
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  cpack -G "DEB;TGZ" --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" ||
+    fail "cpack: $(cat "$scratch/cpack.log")"
+  debs=("$scratch"/*.deb) tarballs=("$scratch"/*.tar.gz)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single .deb in $scratch"
+  [ ${#tarballs[@]} -eq 1 ] && [ -f "${tarballs[0]}" ] || fail "no single .tar.gz in $scratch"
+  deb=${debs[0]}
+  echo "$(basename "$deb"):" && dpkg-deb -c "$deb"
+  [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "section is not utils"
+  dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=' || fail "no libc6 dependency from shlibdeps"
+  (dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort) >"$scratch/deb-tree.txt"
+  expected_tree | diff - "$scratch/deb-tree.txt" || fail ".deb tree differs"
+  (tar -tzf "${tarballs[0]}" | grep -v '/$' | sed 's|^[^/]*/||' | sort) >"$scratch/tgz-tree.txt"
+  expected_tree | diff - "$scratch/tgz-tree.txt" || fail ".tar.gz tree differs"
+  dpkg-deb -x "$deb" "$scratch/root"
+  expect_help_like_build "$scratch/root/usr/bin/baudlift" "$build" "$scratch"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+echo "ok: $mode"

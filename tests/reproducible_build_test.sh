@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Two builds of one source tree, in folders of different names and with one
+# SOURCE_DATE_EPOCH, give byte-identical BAUDLIFT.EXE, guide and images.
+#
+#   reproducible_build_test.sh SOURCE_DIR SCRATCH CXX_COMPILER
+set -euo pipefail
+source_dir=$1 scratch=$2 compiler=$3
+readonly products=(BAUDLIFT.EXE BAUDLIFT.TXT BAUDLIFT.HDM BAUDLIFT.FDI BAUDLIFT.IMG)
+
+rm -rf "$scratch"
+mkdir -p "$scratch/one" "$scratch/the-other-tree"
+# One snapshot of the sources, so that both builds see the same files.
+for part in CMakeLists.txt README.md cmake docs src tools; do
+  cp -r "$source_dir/$part" "$scratch/one/"
+done
+cp -r "$scratch/one/." "$scratch/the-other-tree/"
+
+export SOURCE_DATE_EPOCH=1700000000
+for tree in one the-other-tree; do
+  cmake -S "$scratch/$tree" -B "$scratch/$tree/build-$tree" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
+    -DBAUDLIFT_TESTS=OFF >"$scratch/$tree.log"
+  cmake --build "$scratch/$tree/build-$tree" --target baudlift_disk_images >>"$scratch/$tree.log" ||
+    { cat "$scratch/$tree.log"; exit 1; }
+done
+
+status=0
+for product in "${products[@]}"; do
+  first=$scratch/one/build-one/$product
+  second=$scratch/the-other-tree/build-the-other-tree/$product
+  if cmp "$first" "$second"; then
+    echo "identical: $product $(stat -c %s "$first") bytes $(sha256sum <"$first" | cut -c1-16)"
+  else
+    status=1
+  fi
+done
+exit $status
