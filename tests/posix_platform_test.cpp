@@ -717,4 +717,215 @@ TEST_F(PosixPlatform, ABreakWhileHeldIsNotedAndTakenAway) {
   EXPECT_FALSE(sigismember(&pending, SIGINT));
 }
 
+// Whole runs of the program in a child process on the real host layer, with
+// one of its calls failing: every call of the table in turn, the Nth of its
+// kind for every N the run reaches, with every error number of the table;
+// then the same with the failure persisting from the Nth call on.
+struct Mode {
+  std::string option;
+  fixture::Image driver;
+};
+
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.option; }
+
+struct RunResult {
+  std::string output;
+  int exitCode = -1;
+  std::map<std::string, std::string> files;
+  Shared shared = {};
+};
+
+constexpr time_t kFoundTime = 731'514'600;  // 1993-03-13 16:30:00 UTC
+
+class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/baudlift-faults-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    shared_ = static_cast<Shared*>(
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shared_, MAP_FAILED);
+  }
+  void TearDown() override {
+    Clear();
+    rmdir(directory_.c_str());
+    munmap(shared_, sizeof(Shared));
+  }
+
+  void Clear() const {
+    for (const auto& [name, content] : Files()) unlink((directory_ + "/" + name).c_str());
+  }
+
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    DIR* dir = opendir(directory_.c_str());
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::ifstream in(directory_ + "/" + name, std::ios::binary);
+      files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    closedir(dir);
+    return files;
+  }
+
+  RunResult Run(const Injection& fault, bool noReplaceRename = false) const {
+    Clear();
+    const fixture::Image& driver = GetParam().driver;
+    std::ofstream(directory_ + "/COMM.DRV", std::ios::binary)
+        .write(reinterpret_cast<const char*>(driver.data()), static_cast<std::streamsize>(driver.size()));
+    const struct timespec found[2] = {{0, UTIME_OMIT}, {kFoundTime, 0}};
+    utimensat(AT_FDCWD, (directory_ + "/COMM.DRV").c_str(), found, 0);
+    memset(shared_, 0, sizeof(Shared));
+    int output[2];
+    EXPECT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(output[0]);
+      dup2(output[1], STDOUT_FILENO);
+      const int nothing = open("/dev/null", O_RDONLY);
+      dup2(nothing, STDIN_FILENO);
+      if (chdir(directory_.c_str()) != 0) _exit(200);
+      setenv("TZ", "UTC", 1);
+      tzset();
+      InstallFaultyCalls();
+      if (noReplaceRename) {
+        platform::posixCalls.renameat2 = [](int, const char*, int, const char*, unsigned int) {
+          errno = ENOSYS;
+          return -1;
+        };
+      }
+      injection = fault;
+      injection.count = 0;
+      injection.shared = shared_;
+      std::string option = GetParam().option;
+      char program[] = "baudlift";
+      char* argv[] = {program, option.data(), nullptr};
+      platform::StartPosix(2, argv);
+      app::ProgramMain();
+    }
+    close(output[1]);
+    RunResult result;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(output[0], buffer, sizeof(buffer))) > 0) result.output.append(buffer, got);
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The free-space figure changes from run to run.
+    const std::string lead = "Disk Free Space is ";
+    const size_t at = result.output.find(lead);
+    if (at != std::string::npos) {
+      const size_t end = result.output.find(' ', at + lead.size());
+      result.output.replace(at + lead.size(), end - at - lead.size(), "N");
+    }
+    result.files = Files();
+    result.shared = *shared_;
+    return result;
+  }
+
+  // What must hold after a run with `call` failing with `error`; empty when
+  // it does, else what went wrong.
+  std::string Violation(const RunResult& clean, const RunResult& run, const std::string& call,
+                        int error) const {
+    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
+    std::set<std::string> whole = {driver};
+    for (const auto& [name, content] : clean.files) whole.insert(content);
+    std::string last = run.output;
+    if (last.size() >= 2) last.resize(last.size() - 2);
+    last = last.substr(last.rfind("\r\n") == std::string::npos ? 0 : last.rfind("\r\n") + 2);
+    std::string driverAt = "COMM.DRV";
+    std::string incomplete;
+    const std::string now = "COMM.DRV is now ";
+    const std::string isIncomplete = " is incomplete";
+    if (last.rfind(now, 0) == 0) driverAt = last.substr(now.size());
+    if (last.size() > isIncomplete.size() &&
+        last.compare(last.size() - isIncomplete.size(), isIncomplete.size(), isIncomplete) == 0) {
+      incomplete = last.substr(0, last.size() - isIncomplete.size());
+    }
+    if (run.files.count(driverAt) == 0) return "no " + driverAt;
+    if (driverAt != "COMM.DRV" && run.files.at(driverAt) != driver) return driverAt + " is not the driver";
+    for (const auto& [name, content] : run.files) {
+      if (name != "COMM.DRV" && name != "COMM_ORG.DRV" && name != "BAUDLIFT.DRV") return "left " + name;
+      if (name != incomplete && whole.count(content) == 0) return name + " is incomplete";
+    }
+    if (run.exitCode == clean.exitCode && run.output == clean.output && run.files == clean.files) return "";
+    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
+    const bool refusal = last.rfind("ERROR:  ", 0) == 0 || last == "Error :Not Enough Disk Space !!";
+    if (run.exitCode == 1 && refusal && run.files == before) return "";
+    // A rename whose fallback could neither finish nor take its new name
+    // away again leaves that name taken: the answer for a taken name.
+    for (const char* aside : {"COMM_ORG.DRV", "BAUDLIFT.DRV"}) {
+      const std::string taken = std::string("exist ") + aside + " !!";
+      if (run.exitCode == 0 && run.output.find(taken) != std::string::npos && run.files.count(aside)) {
+        return "";
+      }
+    }
+    const int expected = ExpectedNumber(call, error);
+    if (run.exitCode != expected) {
+      return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(expected);
+    }
+    char line[32];
+    snprintf(line, sizeof(line), "Runtime error %03d at ", expected);
+    // Where every write fails, the console cannot tell it either.
+    if (run.output.find(line) == std::string::npos && call != "write") return "no runtime error line";
+    return "";
+  }
+
+  struct Tally {
+    int runs = 0;
+    int violations = 0;
+  };
+
+  // Without the no-replace rename only the calls that stand in for it are
+  // swept again.
+  void Sweep(const RunResult& clean, bool noReplaceRename, Tally* tally) const {
+    for (int call = 0; call < kCalls; ++call) {
+      const std::string name = kCallNames[call];
+      if (noReplaceRename && name != "link" && name != "unlink") continue;
+      for (int nth = 1; nth <= clean.shared.counts[call]; ++nth) {
+        std::vector<std::pair<int, bool>> faults;
+        for (const auto& row : kErrorRows) faults.push_back({row.error, false});
+        faults.push_back({EIO, true});
+        if (name == "write") faults.push_back({ENOSPC, true});
+        for (const auto& [error, persistent] : faults) {
+          const RunResult run = Run({call, nth, error, persistent}, noReplaceRename);
+          ++tally->runs;
+          EXPECT_TRUE(run.shared.fired) << name << " " << nth;
+          const std::string violation = Violation(clean, run, name, error);
+          if (violation.empty()) continue;
+          ++tally->violations;
+          ADD_FAILURE() << name << " call " << nth << (persistent ? " on" : "") << " failing with "
+                        << strerror(error) << ": " << violation << "\n"
+                        << run.output;
+        }
+      }
+    }
+  }
+
+  std::string directory_;
+  Shared* shared_ = nullptr;
+};
+
+TEST_P(HostLayerUnderFaults, EveryCallFailingInTurnKeepsTheDriverAndTellsTheDosNumber) {
+  Tally tally;
+  for (const bool noReplaceRename : {false, true}) {
+    const RunResult clean = Run({}, noReplaceRename);
+    ASSERT_EQ(clean.exitCode, 0) << clean.output;
+    Sweep(clean, noReplaceRename, &tally);
+  }
+  RecordProperty("runs", tally.runs);
+  printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), tally.runs, tally.violations);
+}
+
+const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, HostLayerUnderFaults,
+    testing::Values(Mode{"/P", fixture::Unpatched(kV3)}, Mode{"/N", fixture::Unpatched(kV3)},
+                    Mode{"/R", fixture::Patched(kV3)}, Mode{"/B", fixture::Patched(kV3)},
+                    Mode{"/O", fixture::Patched(kV3, {.oldLayout = true})}),
+    [](const auto& info) { return info.param.option.substr(1); });
+
 }  // namespace
