@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -242,6 +244,28 @@ TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
   EXPECT_EQ(WEXITSTATUS(status), 160) << "a write fault";
 }
 
+// Waits until the program is inside its key wait: the system call it is
+// blocked in is ppoll, entered only once the terminal is set up. False if it
+// ended first or never got there.
+bool WaitUntilInKeyWait(pid_t child) {
+  const std::string path = "/proc/" + std::to_string(child) + "/syscall";
+  const std::string inPoll = std::to_string(SYS_ppoll) + " ";
+  for (int tries = 0; tries < 100000; ++tries) {
+    const std::string state = hostfiles::ReadFile(path);
+    if (state.empty()) return false;
+    if (state.rfind(inPoll, 0) == 0) return true;
+    sched_yield();
+  }
+  return false;
+}
+
+// Reads what the program writes until it closes its end.
+void ReadToEnd(int fd, std::string* seen) {
+  char buffer[1024];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) seen->append(buffer, got);
+}
+
 // Starts the program on a pseudo-terminal and reads until the help prompt.
 pid_t StartAtTerminal(int* terminal, std::string* seen) {
   const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
@@ -266,11 +290,9 @@ TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgram) {
   const pid_t child = StartAtTerminal(&terminal, &seen);
   ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
   // The prompt is written just before the key wait turns the echo off.
-  usleep(200 * 1000);
+  ASSERT_TRUE(WaitUntilInKeyWait(child));
   ASSERT_EQ(write(terminal, "q", 1), 1);
-  char buffer[1024];
-  ssize_t got;
-  while ((got = read(terminal, buffer, sizeof(buffer))) > 0) seen.append(buffer, got);
+  ReadToEnd(terminal, &seen);
   int status = 0;
   waitpid(child, &status, 0);
   close(terminal);
@@ -279,38 +301,50 @@ TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgram) {
   EXPECT_NE(seen.find("More Help *q\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos) << seen;
 }
 
-TEST_F(EndToEnd, ABreakEndsTheProgramWith255) {
+TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   // At a terminal: Ctrl-C typed at the help prompt.
   int terminal = -1;
   std::string seen;
   const pid_t child = StartAtTerminal(&terminal, &seen);
   ASSERT_NE(seen.find("More Help *"), std::string::npos) << "no prompt: " << seen;
+  ASSERT_TRUE(WaitUntilInKeyWait(child));
   ASSERT_EQ(write(terminal, "\x03", 1), 1);
+  ReadToEnd(terminal, &seen);
   int status = 0;
   waitpid(child, &status, 0);
   close(terminal);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
+  const std::string prompt = "More Help *";
+  EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
 
   // Elsewhere: the interrupt signal while the key wait reads a pipe.
   int input[2];
+  int output[2];
   ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
   const pid_t waiting = fork();
   if (waiting == 0) {
     dup2(input[0], 0);
+    dup2(output[1], 1);
     close(input[1]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    close(output[0]);
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, static_cast<char*>(nullptr));
     _exit(202);
   }
   close(input[0]);
-  usleep(200 * 1000);
+  close(output[1]);
+  ASSERT_TRUE(WaitUntilInKeyWait(waiting));
   kill(waiting, SIGINT);
+  std::string written;
+  ReadToEnd(output[0], &written);
   waitpid(waiting, &status, 0);
   close(input[1]);
+  close(output[0]);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(written, t::Banner(true) + t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
+                         "\x1b[>5l");
 }
 
 }  // namespace
