@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_sample_driver PATH\n");
     return 2;
   }
-  const fixture::Image image = fixture::Unpatched(fixture::kKnownLayouts[3]);
+  const fixture::Image image = fixture::Unpatched(fixture::kV3);
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr || std::fwrite(image.data(), 1, image.size(), out) != image.size() ||
       std::fclose(out) != 0) {

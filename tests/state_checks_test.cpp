@@ -8,7 +8,7 @@ namespace {
 
 namespace t = transcript;
 
-const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
+using fixture::kV3;
 
 struct CheckCase {
   const char* what;
@@ -28,7 +28,9 @@ void RunCheck() {
   }
 }
 
-TEST(StateChecks, SixOutcomesAndTheOlderLayout) {
+// The verdict each mode's check gives on an unpatched, a patched, a
+// fax-patched, a neither and an older-layout image; no check changes a byte.
+TEST(StateChecks, EachModeGivesItsVerdictOnEveryImageStateAndChangesNoByte) {
   const auto& v0 = fixture::kKnownLayouts[0];
   const CheckCase cases[] = {
       {"forward, unpatched", fixture::Unpatched(kV3), 3, 'P', t::OriginalVerdict(), -1},
