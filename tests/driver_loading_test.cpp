@@ -60,7 +60,7 @@ TEST_F(DriverLoading, AFreeSpaceBeyondThirtyTwoBitsPrintsInFull) {
 TEST_F(DriverLoading, MissingOrReadOnlyDriverIsNotFound) {
   for (bool present : {false, true}) {
     testdouble::ResetWorld();
-    if (present) PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[3]), 0, true);
+    if (present) PutFile("COMM.DRV", fixture::Unpatched(fixture::kV3), 0, true);
     const auto result = RunProgram("/P");
     EXPECT_EQ(result.console,
               kPipelineBanner + t::DiskSpace(1'000'000) + "ERROR:  File not found (COMM.DRV)\r\n");
@@ -69,7 +69,7 @@ TEST_F(DriverLoading, MissingOrReadOnlyDriverIsNotFound) {
 }
 
 TEST_F(DriverLoading, TheSecondOpenFailingIsNotFoundToo) {
-  PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[3]));
+  PutFile("COMM.DRV", fixture::Unpatched(fixture::kV3));
   TheWorld().faults.push_back({Call::Open, 2, 4, -1});
   const auto result = RunProgram("/P");
   EXPECT_EQ(result.console,
@@ -83,9 +83,9 @@ TEST_F(DriverLoading, UnknownSizesUpTo20000AreANoticeAndLargerOnesRefused) {
     std::string after;
     int exitCode;
   } cases[] = {
-      {20000, "ERROR:  File Size (COMM.DRV 20000)\r\nTry Patch up ....\r\nCan Not Patch Type COMM.DRV\r\n", 1},
+      {20000, "ERROR:  File Size (COMM.DRV 20000)\r\n" + t::kTry + "Can Not Patch Type COMM.DRV\r\n", 1},
       {20001, "ERROR:  File Size (COMM.DRV 20001)\r\n", 1},
-      {0, "ERROR:  File Size (COMM.DRV 0)\r\nTry Patch up ....\r\nCan Not Patch Type COMM.DRV\r\n", 1},
+      {0, "ERROR:  File Size (COMM.DRV 0)\r\n" + t::kTry + "Can Not Patch Type COMM.DRV\r\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -101,7 +101,7 @@ TEST_F(DriverLoading, EmptyDriverGoesToTheReverseSearchAsWell) {
   PutFile("comm.drv", {});
   const auto result = RunProgram("/R");
   EXPECT_EQ(result.console, t::Banner(false) + t::DiskSpace(1'000'000) +
-                                "ERROR:  File Size (COMM.DRV 0)\r\nTry RePatch up ....\r\n"
+                                "ERROR:  File Size (COMM.DRV 0)\r\n" + t::kTryRe +
                                 "No Patch eria COMM.DRV\r\n");
   EXPECT_EQ(result.exitCode, 1);
 }
@@ -126,7 +126,7 @@ TEST_F(DriverLoading, KnownSizesGiveTheirRowSilentlyAndTheStampIsCut) {
   for (uint8_t variant = 0; variant < 4; ++variant) {
     testdouble::ResetWorld();
     const auto image = fixture::Unpatched(fixture::kKnownLayouts[variant]);
-    PutFile("COMM.DRV", image, fixture::DosStamp(1993, 3, 13, 16, 30, 0));
+    PutFile("COMM.DRV", image, fixture::kFound);
     EXPECT_EQ(testdouble::CatchExit(LoadOnly), -1);
     EXPECT_EQ(loaded.variant, variant);
     EXPECT_EQ(loaded.size, image.size());
@@ -135,32 +135,6 @@ TEST_F(DriverLoading, KnownSizesGiveTheirRowSilentlyAndTheStampIsCut) {
               (std::vector<uint8_t>{0x1A, 0x6D, 0x83, 0xC0}));
     EXPECT_EQ(std::vector<uint8_t>(driverfile::DriverImage, driverfile::DriverImage + image.size()),
               image);
-  }
-}
-
-TEST_F(DriverLoading, CheckedOperationsEndWithARunTimeError) {
-  struct {
-    testdouble::Fault fault;
-    const char* line;
-    int exitCode;
-  } cases[] = {
-      {{Call::Length, 1, 6, -1}, "Runtime error 006 at 0001:0122.\r\n", 6},
-      {{Call::Close, 1, 6, -1}, "Runtime error 006 at 0001:013E.\r\n", 6},
-      {{Call::GetStamp, 1, 6, -1}, "Runtime error 006 at 0001:01E6.\r\n", 6},
-      {{Call::Seek, 1, 25, -1}, "Runtime error 025 at 0001:0204.\r\n", 25},
-      {{Call::Read, 1, 0, 10479}, "Runtime error 100 at 0001:0231.\r\n", 100},
-      {{Call::Read, 1, 30, -1}, "Runtime error 030 at 0001:0231.\r\n", 30},
-      {{Call::Close, 2, 6, -1}, "Runtime error 006 at 0001:0257.\r\n", 6},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    testdouble::ResetWorld();
-    PutFile("COMM.DRV", fixture::Unpatched(fixture::kKnownLayouts[3]));
-    TheWorld().faults.push_back(c.fault);
-    const auto result = RunProgram("/P");
-    EXPECT_EQ(result.console, kPipelineBanner + t::DiskSpace(1'000'000) + c.line);
-    EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(TheWorld().files.size(), 1u) << "nothing is created";
   }
 }
 

@@ -135,26 +135,35 @@ TEST_F(OutputFiles, AnOutputThatCannotBeCreatedIsRefused) {
   }
 }
 
-TEST_F(OutputFiles, AFailedOutputIsRemovedAndComDrvStaysUntouched) {
+// Reading COMM.DRV or writing the output, a failed operation ends the run;
+// an incomplete output is removed again.
+TEST_F(OutputFiles, AFailedFileOperationLeavesOnlyComDrvAsItWas) {
+  const std::string verdict = t::OriginalVerdict();
   struct {
     testdouble::Fault fault;
-    const char* line;
+    std::string end;  // what follows the disk check
     int exitCode;
   } cases[] = {
-      {{Call::Write, 1, 0, 4096}, "Runtime error 101 at 0001:0445.\r\n", 101},
-      {{Call::Write, 1, 0, 0}, "Runtime error 101 at 0001:0445.\r\n", 101},
-      {{Call::Write, 1, 29, -1}, "Runtime error 029 at 0001:0445.\r\n", 29},
-      {{Call::Seek, 2, 25, -1}, "Runtime error 025 at 0001:0418.\r\n", 25},
-      {{Call::Close, 3, 6, -1}, "Runtime error 006 at 0001:0483.\r\n", 6},
+      {{Call::Length, 1, 6, -1}, "Runtime error 006 at 0001:0122.\r\n", 6},
+      {{Call::Close, 1, 6, -1}, "Runtime error 006 at 0001:013E.\r\n", 6},
+      {{Call::GetStamp, 1, 6, -1}, "Runtime error 006 at 0001:01E6.\r\n", 6},
+      {{Call::Seek, 1, 25, -1}, "Runtime error 025 at 0001:0204.\r\n", 25},
+      {{Call::Read, 1, 0, 10479}, "Runtime error 100 at 0001:0231.\r\n", 100},
+      {{Call::Read, 1, 30, -1}, "Runtime error 030 at 0001:0231.\r\n", 30},
+      {{Call::Close, 2, 6, -1}, "Runtime error 006 at 0001:0257.\r\n", 6},
+      {{Call::Write, 1, 0, 4096}, verdict + "Runtime error 101 at 0001:0445.\r\n", 101},
+      {{Call::Write, 1, 0, 0}, verdict + "Runtime error 101 at 0001:0445.\r\n", 101},
+      {{Call::Write, 1, 29, -1}, verdict + "Runtime error 029 at 0001:0445.\r\n", 29},
+      {{Call::Seek, 2, 25, -1}, verdict + "Runtime error 025 at 0001:0418.\r\n", 25},
+      {{Call::Close, 3, 6, -1}, verdict + "Runtime error 006 at 0001:0483.\r\n", 6},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.end);
     testdouble::ResetWorld();
     PutFile("COMM.DRV", fixture::Unpatched(kV3), kFound);
     TheWorld().faults.push_back(c.fault);
     const auto result = RunProgram("/P");
-    EXPECT_EQ(result.console,
-              t::Banner(true) + t::DiskSpace(1'000'000) + t::OriginalVerdict() + c.line);
+    EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) + c.end);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(Files(), (Directory{{"COMM.DRV", {fixture::Unpatched(kV3), kFound}}}));
   }
