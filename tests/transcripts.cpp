@@ -58,34 +58,36 @@ std::string DiskSpace(uint64_t freeBytes) {
          " bytes Ok !!\r\n\r\n";
 }
 
-std::string OriginalVerdict() {
-  return Lines({"Your COMM.DRV Original Checking ...", "This is Original ....", ""});
+namespace {
+
+constexpr char kOriginalCheck[] = "Your COMM.DRV Original Checking ...";
+constexpr char kPatchUpCheck[] = "Your COMM.DRV Patch Up Checking ...";
+
+std::string NotSupported(const char* sorry) {
+  return Lines({sorry, "This comm.drv version is not support", ""});
 }
+
+}  // namespace
+
+std::string OriginalVerdict() { return Lines({kOriginalCheck, "This is Original ....", ""}); }
 
 std::string PatchedVerdict() {
-  return Lines({"Your COMM.DRV Patch Up Checking ...", "This is alrady Patch up  COMM.DRV ....", ""});
+  return Lines({kPatchUpCheck, "This is alrady Patch up  COMM.DRV ....", ""});
 }
 
-std::string ForwardOnPatched() {
-  return Lines({"Your COMM.DRV Original Checking ...", "Your COMM.DRV Patch Up Checking ...",
-                "This is alrady Patch up  COMM.DRV ....", ""});
-}
+// A check that fails goes on to the other one.
+std::string ForwardOnPatched() { return Lines({kOriginalCheck}) + PatchedVerdict(); }
+
+std::string ReverseOnOriginal() { return Lines({kPatchUpCheck}) + OriginalVerdict(); }
 
 std::string ForwardOnNeither() {
-  return Lines({"Your COMM.DRV Original Checking ...", "Your COMM.DRV Patch Up Checking ...",
-                "Sorry not for repatch up ....", "This comm.drv version is not support", "",
-                "Sorry not for patch up ....", "This comm.drv version is not support", ""});
-}
-
-std::string ReverseOnOriginal() {
-  return Lines({"Your COMM.DRV Patch Up Checking ...", "Your COMM.DRV Original Checking ...",
-                "This is Original ....", ""});
+  return Lines({kOriginalCheck, kPatchUpCheck}) + NotSupported("Sorry not for repatch up ....") +
+         NotSupported("Sorry not for patch up ....");
 }
 
 std::string ReverseOnNeither() {
-  return Lines({"Your COMM.DRV Patch Up Checking ...", "Your COMM.DRV Original Checking ...",
-                "Sorry not for patch up ....", "This comm.drv version is not support", "",
-                "Sorry not for repatch up ....", "This comm.drv version is not support", ""});
+  return Lines({kPatchUpCheck, kOriginalCheck}) + NotSupported("Sorry not for patch up ....") +
+         NotSupported("Sorry not for repatch up ....");
 }
 
 std::string Congratulation(bool fax, bool fiveMhz) {
