@@ -59,6 +59,10 @@ constexpr uint32_t DosStamp(int year, int month, int day, int hour, int minute, 
 // The stamp of the driver the patched images were made from, the one
 // PatchOptions stores by default.
 inline constexpr uint32_t kFound = DosStamp(1993, 3, 13, 16, 30, 0);
+// The stamps of an output patched from a driver stamped kFound: its date at
+// the version's time, 01:11:00, or 01:11:02 with /F.
+inline constexpr uint32_t kVersionTime = DosStamp(1993, 3, 13, 1, 11, 0);
+inline constexpr uint32_t kFaxVersionTime = DosStamp(1993, 3, 13, 1, 11, 2);
 
 // Bytes, or a text without its terminator, written into an image from `at` on.
 void Put(Image* image, size_t at, std::initializer_list<uint8_t> bytes);

@@ -12,6 +12,7 @@ using fixture::DosStamp;
 using fixture::Image;
 using fixture::kFound;
 using fixture::kV3;
+using fixture::kVersionTime;
 using testdouble::Call;
 using testdouble::PutFile;
 using testdouble::RunProgram;
@@ -20,8 +21,6 @@ namespace t = transcript;
 
 // A patched driver's own stamp, unrelated to the one stored inside it.
 constexpr uint32_t kPatchedFound = DosStamp(2001, 5, 6, 12, 34, 56);
-// The stamp of an output patched from a driver stamped kFound.
-constexpr uint32_t kVersionTime = DosStamp(1993, 3, 13, 1, 11, 0);
 
 struct Left {
   Image bytes;

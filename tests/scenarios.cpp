@@ -9,15 +9,14 @@ namespace {
 
 using fixture::DosStamp;
 using fixture::Image;
+using fixture::kFaxVersionTime;
 using fixture::kFound;
 using fixture::kV3;
+using fixture::kVersionTime;
 using transcript::kTry;
 using transcript::kTryRe;
 namespace t = transcript;
 
-// The stamps of a driver patched from one stamped kFound, without and with /F.
-constexpr uint32_t kVersionTime = DosStamp(1993, 3, 13, 1, 11, 0);
-constexpr uint32_t kFaxVersionTime = DosStamp(1993, 3, 13, 1, 11, 2);
 constexpr uint32_t kEarly2020 = DosStamp(2020, 3, 1, 10, 20, 30);
 
 std::string Disk() { return std::string("Disk Free Space Check ....\r\nDisk Free Space is ") +
