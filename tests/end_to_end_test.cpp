@@ -40,6 +40,7 @@ struct Launch {
   std::string input;
   bool unprivileged = false;
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  std::string standardOutput = "";  // a file instead of the pipe the test reads
 };
 
 class EndToEnd : public testing::Test {
@@ -86,6 +87,7 @@ class EndToEnd : public testing::Test {
       dup2(output[1], 1);
       close(input[1]);
       close(output[0]);
+      if (!launch.standardOutput.empty()) dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
       if (chdir(directory_.c_str()) != 0) _exit(200);
       setenv("TZ", "UTC", 1);
       if (launch.fileSizeLimit != RLIM_INFINITY) {
@@ -242,6 +244,172 @@ TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
   EXPECT_EQ(WEXITSTATUS(status), 160) << "a write fault";
+}
+
+// A file beside the run's directory, outside it.
+class Outside {
+ public:
+  explicit Outside(const std::string& directory) : path_(directory + ".outside") {}
+  ~Outside() { unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+  // The name a link in the run's directory gives it.
+  std::string FromInside() const { return "../" + path_.substr(path_.rfind('/') + 1); }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(EndToEnd, NoFileIsCreatedOverALink) {
+  const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
+  const struct {
+    const char* option;
+    const char* output;
+    bool patched;
+  } runs[] = {{"/N", "BAUDLIFT.DRV", false}, {"/P", "BAUDLIFT.DRV", false}, {"/R", "COMM_ORG.DRV", true}};
+  enum class Shape { kLinkOutside, kDanglingOutside, kLinkToDriver, kHardLinkToDriver };
+  for (const auto& run : runs) {
+    for (const Shape shape :
+         {Shape::kLinkOutside, Shape::kDanglingOutside, Shape::kLinkToDriver, Shape::kHardLinkToDriver}) {
+      SCOPED_TRACE(std::string(run.option) + " shape " + std::to_string(static_cast<int>(shape)));
+      const Outside outside(directory_);
+      if (shape == Shape::kLinkOutside) {
+        hostfiles::WriteFile(outside.path(), std::string(precious.begin(), precious.end()));
+        hostfiles::SetStamp(outside.path(), kFound);
+      }
+      const fixture::Image driver = run.patched ? fixture::Patched(kV3) : fixture::Unpatched(kV3);
+      Put({"COMM.DRV", driver, kFound});
+      const std::string output = Path(run.output);
+      switch (shape) {
+        case Shape::kLinkOutside:
+        case Shape::kDanglingOutside:
+          ASSERT_EQ(symlink(outside.FromInside().c_str(), output.c_str()), 0);
+          break;
+        case Shape::kLinkToDriver:
+          ASSERT_EQ(symlink("COMM.DRV", output.c_str()), 0);
+          break;
+        case Shape::kHardLinkToDriver:
+          ASSERT_EQ(link(Path("COMM.DRV").c_str(), output.c_str()), 0);
+          break;
+      }
+      const Outcome outcome = Run(run.option);
+      EXPECT_EQ(outcome.output, t::Banner(run.option[1] != 'R') +
+                                    t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                    (run.patched ? t::PatchedVerdict() : t::OriginalVerdict()) +
+                                    "ERROR:  Don't Make (" + run.output + ")\r\n");
+      EXPECT_EQ(outcome.exitCode, 1);
+      struct stat status;
+      ASSERT_EQ(lstat(Path("COMM.DRV").c_str(), &status), 0);
+      EXPECT_TRUE(S_ISREG(status.st_mode));
+      EXPECT_TRUE(hostfiles::ReadFile(Path("COMM.DRV")) == std::string(driver.begin(), driver.end()));
+      EXPECT_EQ(hostfiles::TimeToStamp(status.st_mtime), kFound);
+      ASSERT_EQ(lstat(output.c_str(), &status), 0) << "the link is kept";
+      EXPECT_EQ(S_ISLNK(status.st_mode), shape != Shape::kHardLinkToDriver);
+      if (shape == Shape::kLinkOutside) {
+        EXPECT_EQ(hostfiles::ReadFile(outside.path()), "keep");
+        EXPECT_EQ(lstat(outside.path().c_str(), &status), 0);
+        EXPECT_EQ(hostfiles::TimeToStamp(status.st_mtime), kFound);
+      } else {
+        EXPECT_NE(access(outside.path().c_str(), F_OK), 0) << "nothing made outside";
+      }
+      EXPECT_EQ(Files().size(), 2u);
+      for (const auto& file : Files()) unlink(Path(file.name).c_str());
+    }
+  }
+}
+
+TEST_F(EndToEnd, ADriverThatIsALinkIsReadThroughItAndTheLinkIsRenamed) {
+  const Outside outside(directory_);
+  const fixture::Image driver = fixture::Unpatched(kV3);
+  hostfiles::WriteFile(outside.path(), std::string(driver.begin(), driver.end()));
+  hostfiles::SetStamp(outside.path(), kFound);
+  ASSERT_EQ(symlink(outside.FromInside().c_str(), Path("COMM.DRV").c_str()), 0);
+  const Outcome outcome = Run("/P");
+  EXPECT_NE(outcome.output.find(t::Congratulation()), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.exitCode, 0);
+  char target[256] = {};
+  ASSERT_GT(readlink(Path("COMM_ORG.DRV").c_str(), target, sizeof(target) - 1), 0);
+  EXPECT_EQ(target, outside.FromInside());
+  struct stat status;
+  ASSERT_EQ(lstat(Path("COMM.DRV").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  const fixture::Image patched = fixture::Patched(kV3);
+  EXPECT_TRUE(hostfiles::ReadFile(Path("COMM.DRV")) == std::string(patched.begin(), patched.end()));
+  EXPECT_TRUE(hostfiles::ReadFile(outside.path()) == std::string(driver.begin(), driver.end()));
+  ASSERT_EQ(stat(outside.path().c_str(), &status), 0);
+  EXPECT_EQ(hostfiles::TimeToStamp(status.st_mtime), kFound);
+}
+
+TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
+  // The second rename is refused by the variant; the undo of the first is
+  // not, and COMM.DRV is back.
+  const fixture::Image unpatched = fixture::Unpatched(kV3);
+  const fixture::Image patched = fixture::Patched(kV3);
+  const struct {
+    const char* option;
+    const fixture::Image& driver;
+    std::string verdict;
+    FileSpec output;
+  } cases[] = {
+      {"/P", unpatched, t::OriginalVerdict(),
+       {"BAUDLIFT.DRV", patched, fixture::DosStamp(1993, 3, 13, 1, 11, 0)}},
+      {"/B", patched, t::PatchedVerdict(), {"COMM_ORG.DRV", unpatched, kFound}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    Put({"COMM.DRV", c.driver, kFound});
+    Put({"comm.drv", {7}, kFound});
+    const Outcome outcome = Run(c.option);
+    EXPECT_EQ(outcome.output, t::Banner(true) +
+                                  t::DiskSpace(PrintedFreeSpace(outcome.output)) + c.verdict +
+                                  "Runtime error 005 at 0000:0F3A.\r\n");
+    EXPECT_EQ(outcome.exitCode, 5);
+    std::vector<FileSpec> left = {c.output, {"COMM.DRV", c.driver, kFound}, {"comm.drv", {7}, kFound}};
+    std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    ExpectFiles(left);
+    for (const auto& file : Files()) unlink(Path(file.name).c_str());
+  }
+}
+
+TEST_F(EndToEnd, AFullConsoleIsAShortWrite) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  Launch launch;
+  launch.arguments = {"/N"};
+  launch.standardOutput = "/dev/full";
+  const Outcome outcome = Start(launch);
+  EXPECT_EQ(outcome.exitCode, 101);
+  ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
+}
+
+TEST_F(EndToEnd, TheSizeOfAHugeDriverIsToldInFull) {
+  const int fd = open(Path("COMM.DRV").c_str(), O_CREAT | O_WRONLY, 0666);
+  ASSERT_GE(fd, 0);
+  const off_t size = (off_t{1} << 32) + 10480;
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+  const Outcome outcome = Run("/P");
+  EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                "ERROR:  File Size (COMM.DRV 4294977776)\r\n");
+  EXPECT_EQ(outcome.exitCode, 1);
+  struct stat status;
+  ASSERT_EQ(stat(Path("COMM.DRV").c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, size);
+  unlink(Path("COMM.DRV").c_str());
+  ExpectFiles({});
+}
+
+TEST_F(EndToEnd, AFolderThatCannotBeListedIsSearchedByName) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  ASSERT_EQ(chmod(directory_.c_str(), 0333), 0);
+  Launch launch;
+  launch.arguments = {"/N"};
+  launch.unprivileged = true;
+  const Outcome outcome = Start(launch);
+  ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
+  EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                t::OriginalVerdict() + t::Congratulation());
+  EXPECT_EQ(outcome.exitCode, 0);
+  ExpectFiles({{"BAUDLIFT.DRV", fixture::Patched(kV3), fixture::DosStamp(1993, 3, 13, 1, 11, 0)},
+               {"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
 // Waits until the program is inside its key wait: the system call it is
