@@ -1,12 +1,17 @@
 #include "fuzz_target.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "app/texts.h"
 #include "driverfile/driver_image.h"
 #include "fixture_builder.h"
+#include "platform/platform.h"
 #include "platform_double.h"
 
 #if defined(__has_feature)
@@ -24,54 +29,373 @@
 namespace fuzz {
 namespace {
 
-constexpr const char* kCommandLines[] = {"/P", "/N", "/R", "/B", "/O", "/P /C", "/N /F /C",
-                                         "/R /C", "/B /C", "/O /C", "/P /F"};
-constexpr uint8_t kCanary = 0xA5;
+using testdouble::Call;
+using testdouble::Fault;
+using testdouble::File;
 
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    __builtin_printf("fuzz invariant broken: %s\n", what);
-    std::abort();
+constexpr const char* kCommandLines[] = {"/P",    "/N",    "/R",    "/B",    "/O",    "/P /C",
+                                         "/N /F /C", "/R /C", "/B /C", "/O /C", "/P /F", "/?"};
+constexpr size_t kCommandLineCount = sizeof(kCommandLines) / sizeof(*kCommandLines);
+// The main option of each command line.
+constexpr char kModes[] = "PNRBOPNRBOP?";
+
+constexpr uint32_t kDriverStamp = fixture::DosStamp(1995, 7, 8, 9, 10, 12);
+
+// Files that may be there before the run, under the two names the program
+// writes; each holds its own name.
+constexpr const char* kResidentNames[] = {"COMM_ORG.DRV", "BAUDLIFT.DRV"};
+constexpr uint32_t kResidentStamp = fixture::DosStamp(2001, 2, 3, 4, 5, 6);
+
+// What a fault reports: DOS errors of file and console calls, and critical
+// errors (150 plus the device error number).
+constexpr uint16_t kErrorCodes[] = {2, 3, 4, 5, 6, 19, 21, 23, 29, 30, 31, 32, 39, 80, 150, 162};
+constexpr uint8_t kErrorCodeCount = sizeof(kErrorCodes) / sizeof(*kErrorCodes);
+// A short transfer moves a multiple of this many bytes.
+constexpr int32_t kShortStep = 320;
+
+// A fault's kind, in the low two bits of its third header byte.
+enum Kind : uint8_t { kError, kShort, kPersistent, kBreak };
+
+constexpr char kHideCursor[] = "\x1b[>5h";
+
+constexpr uint8_t kCanary = 0xA5;
+constexpr auto kCanaryBlock = [] {
+  std::array<uint8_t, driverfile::kDriverImageCapacity> block{};
+  block.fill(kCanary);
+  return block;
+}();
+
+struct Input {
+  const char* commandLine;
+  char mode;
+  uint8_t residents;  // bit i: kResidentNames[i] is there
+  Fault faults[2];
+  int faultCount = 0;
+  const uint8_t* driver;  // COMM.DRV's bytes, in the fuzz input
+  size_t driverSize;
+};
+
+// Three header bytes: the service (one past the last means no fault), the
+// call number less one, and the kind with its parameter above it: the error
+// code's index, or for a short transfer the bytes it moves in kShortStep.
+void DecodeFault(const uint8_t* bytes, Input* input) {
+  constexpr int kServices = static_cast<int>(Call::kCount);
+  const int service = bytes[0] % (kServices + 1);
+  if (service == kServices) return;
+  const uint8_t parameter = static_cast<uint8_t>(bytes[2] >> 2);
+  Fault fault{static_cast<Call>(service), 1 + bytes[1], kErrorCodes[parameter % kErrorCodeCount]};
+  switch (bytes[2] & 3) {
+    case kShort:
+      // Only reads and writes move bytes; elsewhere this is a plain error.
+      if (fault.call == Call::Read || fault.call == Call::Write) {
+        fault.code = 0;
+        fault.moveLimit = parameter * kShortStep;
+      }
+      break;
+    case kPersistent:
+      // A key that never comes is a wait without end, not a fault.
+      fault.persistent = fault.call != Call::Key;
+      break;
+    case kBreak:
+      fault.code = 0;
+      fault.breakBefore = true;
+      break;
+  }
+  input->faults[input->faultCount++] = fault;
+}
+
+Input Decode(const uint8_t* data, size_t size) {
+  Input input;
+  input.commandLine = kCommandLines[data[0] % kCommandLineCount];
+  input.mode = kModes[data[0] % kCommandLineCount];
+  input.residents = data[1] & 3;
+  DecodeFault(data + 2, &input);
+  DecodeFault(data + 5, &input);
+  input.driver = data + kHeaderSize;
+  input.driverSize = size - kHeaderSize;
+  return input;
+}
+
+void SetUpWorld(const Input& input) {
+  testdouble::ResetWorld();
+  testdouble::PutFile("COMM.DRV", std::vector<uint8_t>(input.driver, input.driver + input.driverSize),
+                      kDriverStamp);
+  for (int i = 0; i < 2; ++i) {
+    if ((input.residents >> i & 1) == 0) continue;
+    const char* name = kResidentNames[i];
+    testdouble::PutFile(name, std::vector<uint8_t>(name, name + std::strlen(name)), kResidentStamp);
   }
 }
+
+// What a run left: its result, its files and how often each service was
+// called.
+struct Outcome {
+  testdouble::RunResult result;
+  std::vector<File> files;
+  int callCount[static_cast<int>(Call::kCount)];
+};
+
+[[noreturn]] void Broken(const char* what, const Input& input, const Outcome& outcome) {
+  std::fprintf(stderr, "fuzz invariant broken: %s\ncommand line %s, files found %d, exit code %d\n", what,
+              input.commandLine, input.residents, outcome.result.exitCode);
+  for (int i = 0; i < input.faultCount; ++i) {
+    const Fault& f = input.faults[i];
+    std::fprintf(stderr, "fault: service %d, call %d, code %d, moves %d%s%s\n", static_cast<int>(f.call),
+                f.nth, f.code, f.moveLimit, f.persistent ? ", persistent" : "",
+                f.breakBefore ? ", break before" : "");
+  }
+  for (const File& file : outcome.files) {
+    std::fprintf(stderr, "file %s: %zu bytes, stamp %08X\n", file.name.c_str(), file.bytes.size(), file.stamp);
+  }
+  std::fprintf(stderr, "console:\n%s\n", outcome.result.console.c_str());
+  std::abort();
+}
+
+// One whole run in a fresh world; the canary past the driver is checked
+// here, the poisoning catches any read or write there as it happens.
+Outcome RunInWorld(const Input& input, bool withFaults) {
+  SetUpWorld(input);
+  if (withFaults) testdouble::TheWorld().faults.assign(input.faults, input.faults + input.faultCount);
+  const size_t inside = std::min<size_t>(input.driverSize, driverfile::MaxDriverSize);
+  uint8_t* past = driverfile::DriverImage + inside;
+  const size_t pastSize = sizeof(driverfile::DriverImage) - inside;
+  std::memset(past, kCanary, pastSize);
+  BAUDLIFT_POISON(past, pastSize);
+  Outcome outcome{testdouble::RunProgram(input.commandLine), {}, {}};
+  BAUDLIFT_UNPOISON(past, pastSize);
+  auto& world = testdouble::TheWorld();
+  outcome.files.swap(world.files);
+  std::memcpy(outcome.callCount, world.callCount, sizeof(outcome.callCount));
+  if (std::memcmp(past, kCanaryBlock.data(), pastSize) != 0) {
+    Broken("a byte past the image was written", input, outcome);
+  }
+  return outcome;
+}
+
+// The console is searched forwards only: a backward search of a text
+// compares at every position, and each compare is a callback of the fuzzer.
+
+// The line that ends at `*end` (just past its "\r\n", or the console's end),
+// without its line end; `*end` moves to that line's start.
+std::string_view LineBefore(std::string_view console, size_t* end) {
+  size_t stop = *end;
+  if (stop >= 2 && console[stop - 2] == '\r' && console[stop - 1] == '\n') stop -= 2;
+  size_t start = stop;
+  while (start > 0 && console[start - 1] != '\n') --start;
+  *end = start;
+  return console.substr(start, stop - start);
+}
+
+bool StartsWith(std::string_view line, const char* text) { return line.starts_with(text); }
+
+// "Runtime error NNN at ..." with the exit code as NNN, as the last line or
+// followed by one note line.
+bool RunTimeErrorReported(const std::string& console, int code) {
+  char head[] = "Runtime error 000 at ";
+  std::snprintf(head + 14, 4, "%03d", code);
+  head[17] = ' ';
+  size_t end = console.size();
+  const std::string_view last = LineBefore(console, &end);
+  return StartsWith(last, head) || StartsWith(LineBefore(console, &end), head);
+}
+
+bool RefusalLine(std::string_view line) {
+  namespace t = app::text;
+  for (const char* refusal : {t::kDontMake, t::kFileNotFound, t::kFileSize, t::kNotEnoughSpace,
+                              t::kCanNotPatch, t::kNoPatchArea, t::kCanNotRePatch}) {
+    if (StartsWith(line, refusal)) return true;
+  }
+  return false;
+}
+
+bool Holds(const File& file, const uint8_t* bytes, size_t size) {
+  return file.bytes.size() == size && (size == 0 || std::memcmp(file.bytes.data(), bytes, size) == 0);
+}
+
+// The name the driver as found keeps after a complete run that swaps files.
+const char* BackupName(char mode) {
+  if (mode == 'P') return "COMM_ORG.DRV";
+  if (mode == 'B' || mode == 'O') return "BAUDLIFT.DRV";
+  return nullptr;
+}
+
+const File* Find(const std::vector<File>& files, const char* name) {
+  for (const File& file : files) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
+}
+
+// The exit code a fault that came may end the run with.
+int CodeOf(const Fault& fault) {
+  if (fault.moveLimit >= 0) {
+    return fault.call == Call::Read ? platform::kErrorShortRead : platform::kErrorShortWrite;
+  }
+  // A failed look for a name: the rename that failed because the name is
+  // there gives its own code.
+  if (fault.call == Call::Exists) return platform::kErrorAccessDenied;
+  return fault.code;
+}
+
+void Judge(const Input& input, const Outcome& outcome) {
+  auto require = [&](bool condition, const char* what) {
+    if (!condition) Broken(what, input, outcome);
+  };
+  const std::string& console = outcome.result.console;
+  size_t lastStart = console.size();
+  const std::string_view last = LineBefore(console, &lastStart);
+  const int code = outcome.result.exitCode;
+
+  int came = 0;
+  bool breakCame = false;
+  bool consoleBroken = false;
+  bool consoleFailed = false;
+  bool stampFailed = false;
+  bool codeExplained = false;
+  for (int i = 0; i < input.faultCount; ++i) {
+    const Fault& fault = input.faults[i];
+    if (outcome.callCount[static_cast<int>(fault.call)] < fault.nth) continue;
+    ++came;
+    if (fault.breakBefore) {
+      breakCame = true;
+      consoleBroken = consoleBroken || fault.call == Call::Console;
+      continue;
+    }
+    consoleFailed = consoleFailed || fault.call == Call::Console;
+    stampFailed = stampFailed || fault.call == Call::SetStamp;
+    codeExplained = codeExplained || CodeOf(fault) == code;
+  }
+
+  // The exit code: 0 or 1 (with its refusal), 255 after a break, or the
+  // code a fault gave, with its line unless the console is what failed.
+  if (code == 255) {
+    require(breakCame, "255 without a break");
+  } else if (code > 1) {
+    require(codeExplained, "an exit code no fault gave");
+    require(consoleFailed || RunTimeErrorReported(console, code), "an error without its line");
+  } else if (code == 1) {
+    require(RefusalLine(last), "exit code 1 without a refusal");
+  }
+  // Ctrl-C ends the run with 255 wherever it comes: at once, at the key
+  // wait, or once the held file sequence is whole.
+  if (breakCame && came == 1) require(code == 255, "a break was lost");
+  // The cursor the help prompt hides is shown again on every way out, but
+  // for a failed console and a break on entry to a console write, which
+  // ends the program at once.
+  if (!consoleFailed && !consoleBroken) {
+    size_t hidden = std::string::npos;
+    for (size_t at = console.find(kHideCursor); at != std::string::npos; at = console.find(kHideCursor, at + 1)) {
+      hidden = at;
+    }
+    require(hidden == std::string::npos || console.find(app::text::kShowCursor, hidden) != std::string::npos,
+            "the cursor is left hidden");
+  }
+
+  const std::vector<File>& left = outcome.files;
+  auto isDriver = [&](const File& file) {
+    return Holds(file, input.driver, input.driverSize) && file.stamp == kDriverStamp;
+  };
+  auto foundSo = [&](const File& file) {
+    if (isDriver(file)) return file.name == "COMM.DRV";
+    for (int i = 0; i < 2; ++i) {
+      if ((input.residents >> i & 1) && file.name == kResidentNames[i] && file.stamp == kResidentStamp &&
+          Holds(file, reinterpret_cast<const uint8_t*>(kResidentNames[i]), std::strlen(kResidentNames[i]))) {
+        return true;
+      }
+    }
+    return false;
+  };
+  bool driverKept = false;
+  bool changed = left.size() != 1u + (input.residents & 1) + (input.residents >> 1);
+  for (const File& file : left) {
+    driverKept = driverKept || Holds(file, input.driver, input.driverSize);
+    changed = changed || !foundSo(file);
+  }
+  require(driverKept, "the driver as found is gone");
+  // COMM.DRV as found, or after a complete run the new driver with the old
+  // one under its backup name; where a failed undo leaves the driver under
+  // another name, the last line says which.
+  const File* comm = Find(left, "COMM.DRV");
+  if (comm == nullptr || !isDriver(*comm)) {
+    const char* backupName = BackupName(input.mode);
+    const File* backup = backupName == nullptr ? nullptr : Find(left, backupName);
+    const bool swapped = comm != nullptr && backup != nullptr && isDriver(*backup);
+    bool told = false;
+    for (const File& file : left) {
+      told = told || (isDriver(file) && last == app::text::kDriverIsNow + file.name);
+    }
+    require(swapped || (comm == nullptr && told), "COMM.DRV lost or changed");
+  }
+  if (changed) {
+    const bool passed = console.find(app::text::kThisIsOriginal) != std::string::npos ||
+                        console.find(app::text::kAlreadyPatched) != std::string::npos;
+    require(passed, "a file was written without a passing check");
+    require(came != 0 || code == 0, "a file was written by a run that failed");
+  }
+
+  // Every file left is whole: as found, or the output as the same run
+  // without faults leaves it (its stamp too, unless setting it failed),
+  // unless the last line names it as incomplete.
+  std::vector<File> clean;
+  bool cleanRun = false;
+  for (const File& file : left) {
+    require(Find(left, file.name.c_str()) == &file, "two files of one name");
+    require(file.name == "COMM.DRV" || file.name == kResidentNames[0] || file.name == kResidentNames[1],
+            "a file of a name the program never writes");
+    if (isDriver(file) || foundSo(file)) continue;
+    if (last == file.name + app::text::kIsIncomplete) continue;
+    require(file.bytes.size() == input.driverSize, "a file written is not the driver's size");
+    if (came == 0) continue;
+    if (!cleanRun) {
+      clean = RunInWorld(input, false).files;
+      cleanRun = true;
+    }
+    bool whole = false;
+    for (const File& done : clean) {
+      whole = whole || (done.bytes == file.bytes && (stampFailed || done.stamp == file.stamp));
+    }
+    require(whole, "a file is left incomplete without a word");
+  }
+}
+
+// A fault as a seed chooses it.
+struct Choice {
+  Call call;
+  int nth;
+  Kind kind;
+  uint16_t code;  // one of kErrorCodes; for a short transfer the bytes moved in kShortStep
+};
+constexpr Choice kNone{Call::kCount, 1, kError, 0};
 
 }  // namespace
 
 void RunOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return;
-  const char* commandLine = kCommandLines[data[0] % (sizeof(kCommandLines) / sizeof(*kCommandLines))];
-  const size_t length = std::min<size_t>(size - 1, driverfile::MaxDriverSize);
-  const std::vector<uint8_t> driver(data + 1, data + 1 + length);
-
+  if (size < kHeaderSize) return;
+  const Input input = Decode(data, size);
+  Judge(input, RunInWorld(input, true));
+  // Every allocation of the run is freed within it, so the fuzzer sees no
+  // growth to suspect of a leak.
   testdouble::ResetWorld();
-  testdouble::PutFile("COMM.DRV", driver, fixture::DosStamp(1995, 7, 8, 9, 10, 12));
-  std::memset(driverfile::DriverImage, kCanary, sizeof(driverfile::DriverImage));
-  // Every byte past the driver is out of bounds for the whole run.
-  BAUDLIFT_POISON(driverfile::DriverImage + length, sizeof(driverfile::DriverImage) - length);
-  const auto result = testdouble::RunProgram(commandLine);
-  BAUDLIFT_UNPOISON(driverfile::DriverImage, sizeof(driverfile::DriverImage));
-  for (size_t i = length; i < sizeof(driverfile::DriverImage); ++i) {
-    Require(driverfile::DriverImage[i] == kCanary, "a byte past the image was written");
-  }
-
-  Require(result.exitCode == 0 || result.exitCode == 1, "an exit code of its own");
-  const auto& files = testdouble::TheWorld().files;
-  bool driverKept = false;
-  for (const auto& file : files) driverKept = driverKept || file.bytes == driver;
-  Require(driverKept, "the driver as found is gone");
-  if (files.size() > 1) {
-    const bool passed = result.console.find("This is Original ....") != std::string::npos ||
-                        result.console.find("This is alrady Patch up") != std::string::npos;
-    Require(passed && result.exitCode == 0, "a file was written without a passing check");
-    const auto* comm = testdouble::FindFile("COMM.DRV");
-    Require(comm != nullptr, "COMM.DRV went missing");
-  }
 }
 
 std::vector<std::vector<uint8_t>> SeedInputs() {
+  auto faultBytes = [](const Choice& c, uint8_t* bytes) {
+    uint8_t parameter = static_cast<uint8_t>(c.code);
+    for (uint8_t i = 0; c.kind != kShort && c.kind != kBreak && i < kErrorCodeCount; ++i) {
+      if (kErrorCodes[i] == c.code) parameter = i;
+    }
+    bytes[0] = static_cast<uint8_t>(c.call);
+    bytes[1] = static_cast<uint8_t>(c.nth - 1);
+    bytes[2] = static_cast<uint8_t>(parameter << 2 | c.kind);
+  };
   std::vector<std::vector<uint8_t>> seeds;
-  auto add = [&](uint8_t selector, const fixture::Image& image) {
-    std::vector<uint8_t> input{selector};
+  auto add = [&](uint8_t selector, const fixture::Image& image, uint8_t residents = 0,
+                 const Choice& first = kNone, const Choice& second = kNone) {
+    std::vector<uint8_t> input(kHeaderSize);
+    input[0] = selector;
+    input[1] = residents;
+    faultBytes(first, &input[2]);
+    faultBytes(second, &input[5]);
     input.insert(input.end(), image.begin(), image.end());
     seeds.push_back(input);
   };
@@ -90,6 +414,27 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
   add(10, fixture::Neither(relocated));
   add(1, fixture::Compressed(relocated));
   for (uint16_t small : {0, 3, 47, 48, 120}) add(static_cast<uint8_t>(small % 11), fixture::Background(small, 5));
+  add(11, {});
+
+  // The instants where a driver is most easily lost, for /P and for /B.
+  auto addFaults = [&](uint8_t selector, const fixture::Image& image) {
+    add(selector, image, 0, {Call::Write, 1, kShort, 0});
+    add(selector, image, 0, {Call::Write, 1, kError, 39}, {Call::Delete, 1, kError, 5});
+    add(selector, image, 0, {Call::Rename, 2, kError, 5}, {Call::UndoRename, 1, kError, 31});
+    add(selector, image, 0, {Call::Rename, 1, kError, 19});
+    add(selector, image, 0, {Call::Rename, 2, kBreak, 0});
+    add(selector, image, 0, {Call::Create, 1, kBreak, 0});
+    add(selector, image, 0, {Call::GetStamp, 1, kError, 30});
+    add(selector, image, 0, {Call::Close, 3, kError, 29});
+    add(selector, image, 0, {Call::SetStamp, 1, kError, 6});
+    add(selector, image, 0, {Call::Console, 20, kPersistent, 29});
+    add(selector, image, 3);
+    add(selector, image, 3, {Call::Exists, 1, kError, 2});
+  };
+  addFaults(0, fixture::Unpatched(fixture::kKnownLayouts[3]));
+  addFaults(3, fixture::Patched(fixture::kKnownLayouts[3]));
+  add(11, {}, 0, {Call::Key, 1, kBreak, 0});
+  add(11, {}, 0, {Call::Console, 30, kError, 29});
   return seeds;
 }
 

@@ -1,6 +1,8 @@
-// One fuzz input: the first byte chooses the command line, the rest is
-// COMM.DRV. Runs the whole program against the test double and checks that
-// nothing outside the image was touched and the driver was never lost.
+// One fuzz input: a header that chooses the command line, the files found
+// beside COMM.DRV and up to two faults of the test double, then COMM.DRV
+// itself. Runs the whole program against the test double and checks that
+// nothing outside the image was touched, the driver was never lost and no
+// file is left that looks complete and is not.
 #pragma once
 
 #include <stddef.h>
@@ -12,7 +14,11 @@ namespace fuzz {
 
 void RunOneInput(const uint8_t* data, size_t size);
 
-// Inputs made from the fixture builder: every state and size that matters.
+// The header's size: command line, files found, two faults of three bytes.
+constexpr size_t kHeaderSize = 8;
+
+// Inputs made from the fixture builder: every state and size that matters,
+// and faults at the calls where a driver is most easily lost.
 std::vector<std::vector<uint8_t>> SeedInputs();
 
 }  // namespace fuzz
