@@ -48,6 +48,9 @@ install)
   cmp "$build/BAUDLIFT.EXE" "$scratch/prefix/share/baudlift/BAUDLIFT.EXE"
   cmp "$build/BAUDLIFT.HDM" "$scratch/prefix/share/baudlift/BAUDLIFT.HDM"
   expect_help_like_build "$scratch/prefix/bin/baudlift" "$build" "$scratch"
+  page_version=$(sed -n 's/^\.TH .*"baudlift \([0-9.]*\)".*/\1/p' "$scratch/prefix/share/man/man1/baudlift.1")
+  grep -qF "BAUDLIFT.EXE Ver $page_version " "$scratch/help.txt" ||
+    fail "the man page names version '$page_version', the program another"
   ;;
 deb)
   build=$2 scratch=$3
