@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ struct Launch {
   bool unprivileged = false;
   rlim_t fileSizeLimit = RLIM_INFINITY;
   std::string standardOutput = "";  // a file instead of the pipe the test reads
+  std::vector<std::string> wrapper = {};  // a program that runs the program
 };
 
 class EndToEnd : public testing::Test {
@@ -96,10 +99,12 @@ class EndToEnd : public testing::Test {
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) _exit(201);
-      std::vector<char*> argv = {const_cast<char*>(BAUDLIFT_PROGRAM)};
+      std::vector<char*> argv;
+      for (const auto& argument : launch.wrapper) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(const_cast<char*>(BAUDLIFT_PROGRAM));
       for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
-      execv(BAUDLIFT_PROGRAM, argv.data());
+      execv(argv[0], argv.data());
       _exit(202);
     }
     close(input[0]);
@@ -514,5 +519,162 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   EXPECT_EQ(written, t::Banner(true) + t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
                          "\x1b[>5l");
 }
+
+// From outside, on the real program: strace fails every system call the
+// program makes once started, one at a time (EIO; ENOSPC too for writes), and
+// delivers a break on entry to each. The driver is never missing, no file is
+// left incomplete, a break always ends with 255, and a failure with its DOS
+// number or one of the program's refusals.
+struct TracedMode {
+  std::string option;
+  fixture::Image driver;
+};
+
+void PrintTo(const TracedMode& mode, std::ostream* out) { *out << mode.option; }
+
+class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<TracedMode> {
+ protected:
+  // Where a call lies: before the stretch that holds a break, inside it
+  // (from the call that blocks the break to the one that lets it through),
+  // or after it.
+  enum class Stage { kBefore, kHeld, kAfter };
+  struct Call {
+    std::string name;
+    int nth;
+    Stage stage;
+  };
+
+  // The calls of a traced run from the program's start on (its first call
+  // is the break handler's installation), each with its number among the
+  // calls of that name. The end of the program is not a call that can fail.
+  static std::vector<Call> ProgramCalls(const std::string& trace) {
+    std::vector<Call> calls;
+    std::map<std::string, int> seen;
+    bool started = false;
+    Stage stage = Stage::kBefore;
+    size_t at = 0;
+    while (at < trace.size()) {
+      size_t end = trace.find('\n', at);
+      if (end == std::string::npos) end = trace.size();
+      const std::string line = trace.substr(at, end - at);
+      at = end + 1;
+      const size_t open = line.find('(');
+      if (open == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0) continue;
+      const std::string name = line.substr(0, open);
+      if (line.rfind("rt_sigaction(SIGINT,", 0) == 0) started = true;
+      const int nth = ++seen[name];
+      if (line.rfind("rt_sigprocmask(SIG_BLOCK, [INT]", 0) == 0) stage = Stage::kHeld;
+      if (started && name != "exit_group") calls.push_back({name, nth, stage});
+      if (line.rfind("rt_sigprocmask(SIG_UNBLOCK, [INT]", 0) == 0) stage = Stage::kAfter;
+    }
+    return calls;
+  }
+
+  static std::string WithoutFreeSpace(std::string output) {
+    const std::string lead = "Disk Free Space is ";
+    const size_t at = output.find(lead);
+    if (at != std::string::npos) {
+      const size_t end = output.find_first_not_of("0123456789", at + lead.size());
+      output.replace(at + lead.size(), end - at - lead.size(), "N");
+    }
+    return output;
+  }
+
+  struct Result {
+    std::string output;
+    int exitCode;
+    std::map<std::string, std::string> files;
+  };
+
+  Result RunTraced(const std::vector<std::string>& strace) const {
+    for (const auto& file : Files()) unlink(Path(file.name).c_str());
+    Put({"COMM.DRV", GetParam().driver, kFound});
+    Launch launch;
+    launch.arguments = {GetParam().option};
+    launch.wrapper = {"/usr/bin/strace", "-qq"};
+    launch.wrapper.insert(launch.wrapper.end(), strace.begin(), strace.end());
+    const Outcome outcome = Start(launch);
+    Result result = {WithoutFreeSpace(outcome.output), outcome.exitCode, {}};
+    for (const auto& file : Files()) result.files[file.name] = std::string(file.bytes.begin(), file.bytes.end());
+    return result;
+  }
+
+  // Empty when what must hold after `run` holds; `number` is the DOS number
+  // the failure must end with, or 255 for a break.
+  std::string Violation(const Result& clean, const Result& run, int number, Stage stage) const {
+    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
+    std::set<std::string> whole = {driver};
+    for (const auto& [name, content] : clean.files) whole.insert(content);
+    if (run.files.count("COMM.DRV") == 0) return "no COMM.DRV";
+    for (const auto& [name, content] : run.files) {
+      if (whole.count(content) == 0) return name + " is incomplete";
+    }
+    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
+    if (number == 255) {
+      if (run.exitCode != 255) return "exit " + std::to_string(run.exitCode) + " after a break";
+      // Before the held stretch a break ends the program at once; inside it
+      // the files are completed first.
+      if (stage == Stage::kBefore && run.files != before) return "files changed before the stretch";
+      if (stage != Stage::kBefore && run.files != clean.files) return "files not completed";
+      return "";
+    }
+    if (run.exitCode == clean.exitCode && run.output == clean.output && run.files == clean.files) return "";
+    const size_t last = run.output.rfind("\r\n", run.output.size() - 3);
+    const std::string lastLine = run.output.substr(last == std::string::npos ? 0 : last + 2);
+    const bool refusal = lastLine.rfind("ERROR:  ", 0) == 0 || lastLine.rfind("Error :Not Enough", 0) == 0;
+    if (run.exitCode == 1 && refusal && run.files == before) return "";
+    if (run.exitCode != number) return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(number);
+    char line[32];
+    snprintf(line, sizeof(line), "Runtime error %03d at ", number);
+    if (run.output.find(line) == std::string::npos) return "no runtime error line";
+    return "";
+  }
+};
+
+TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string tracePath = directory_ + ".trace";
+  const Result clean = RunTraced({"-o", tracePath});
+  const std::string trace = hostfiles::ReadFile(tracePath);
+  unlink(tracePath.c_str());
+  ASSERT_EQ(clean.exitCode, 0) << clean.output;
+  const std::vector<Call> calls = ProgramCalls(trace);
+  ASSERT_GT(calls.size(), 20u) << trace;
+  int runs = 0;
+  int violations = 0;
+  std::map<Stage, int> breaks;
+  for (const auto& call : calls) {
+    struct Fault {
+      std::string inject;
+      int number;
+    };
+    std::vector<Fault> faults = {{"signal=SIGINT", 255}};
+    const int onEio = call.name == "read" ? 161 : (call.name == "write" ? 160 : 162);
+    faults.push_back({"error=EIO", onEio});
+    if (call.name == "write") faults.push_back({"error=ENOSPC", 101});
+    for (const auto& fault : faults) {
+      const std::string inject =
+          "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);
+      const Result run = RunTraced({"-o", "/dev/null", "-e", inject});
+      ++runs;
+      const std::string violation = Violation(clean, run, fault.number, call.stage);
+      if (fault.number == 255) ++breaks[call.stage];
+      if (violation.empty()) continue;
+      ++violations;
+      ADD_FAILURE() << inject << ": " << violation << "\n" << run.output;
+    }
+  }
+  EXPECT_GT(breaks[Stage::kHeld], 0);
+  printf("%s: %d runs, %d violations; breaks before the held stretch %d, in it %d, after it %d\n",
+         GetParam().option.c_str(), runs, violations, breaks[Stage::kBefore], breaks[Stage::kHeld],
+         breaks[Stage::kAfter]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, EndToEndUnderStrace,
+    testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)}, TracedMode{"/N", fixture::Unpatched(kV3)},
+                    TracedMode{"/R", fixture::Patched(kV3)}, TracedMode{"/B", fixture::Patched(kV3)},
+                    TracedMode{"/O", fixture::Patched(kV3, {.oldLayout = true})}),
+    [](const auto& info) { return info.param.option.substr(1); });
 
 }  // namespace

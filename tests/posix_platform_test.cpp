@@ -817,7 +817,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     const std::string lead = "Disk Free Space is ";
     const size_t at = result.output.find(lead);
     if (at != std::string::npos) {
-      const size_t end = result.output.find(' ', at + lead.size());
+      const size_t end = result.output.find_first_not_of("0123456789", at + lead.size());
       result.output.replace(at + lead.size(), end - at - lead.size(), "N");
     }
     result.files = Files();

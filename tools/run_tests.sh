@@ -15,6 +15,7 @@ ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 
   need+=(libclang-rt-dev)
 command -v dosbox >/dev/null || need+=(dosbox)
 command -v mcopy >/dev/null || need+=(mtools)
+command -v strace >/dev/null || need+=(strace)
 command -v fsck.fat >/dev/null || need+=(dosfstools)
 command -v groff >/dev/null || need+=(groff-base)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)

@@ -443,9 +443,10 @@ void HoldBreak() {
 
 bool ReleaseBreak() {
   const sigset_t breakSignal = BreakSignal();
+  // A break that cannot be asked about still ends the program, through the
+  // handler, once it is let through.
   sigset_t pending;
-  sigpending(&pending);
-  const bool noted = sigismember(&pending, SIGINT) == 1;
+  const bool noted = sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1;
   if (noted) {
     const struct timespec now = {0, 0};
     sigtimedwait(&breakSignal, nullptr, &now);
