@@ -24,8 +24,26 @@ struct LineCase {
   int exitCode;
 };
 
+// Control codes and bytes above 7Eh as \xNN, so that every case's name is
+// one printable line.
+void PrintEscaped(const char* text, std::ostream* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *out << '"';
+  for (; *text != 0; ++text) {
+    const auto byte = static_cast<unsigned char>(*text);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      *out << *text;
+    } else {
+      *out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
+    }
+  }
+  *out << '"';
+}
+
 void PrintTo(const LineCase& c, std::ostream* out) {
-  *out << '"' << c.tail << "\" keys \"" << c.keys << '"';
+  PrintEscaped(c.tail, out);
+  *out << " keys ";
+  PrintEscaped(c.keys, out);
 }
 
 std::string Help(const std::string& echo = "") { return t::Banner(true) + t::HelpPages(echo); }
