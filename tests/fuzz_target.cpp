@@ -76,14 +76,18 @@ struct Input {
 };
 
 // Three header bytes: the service (one past the last means no fault), the
-// call number less one, and the kind with its parameter above it: the error
-// code's index, or for a short transfer the bytes it moves in kShortStep.
+// call number, and the kind with its parameter above it: the error code's
+// index, or for a short transfer the bytes it moves in kShortStep. The call
+// number is 1 to 4 from the low two bits, or with the high bit set 1 to 64
+// from the low six: a file service is called a few times, the console some
+// sixty times.
 void DecodeFault(const uint8_t* bytes, Input* input) {
   constexpr int kServices = static_cast<int>(Call::kCount);
   const int service = bytes[0] % (kServices + 1);
   if (service == kServices) return;
   const uint8_t parameter = static_cast<uint8_t>(bytes[2] >> 2);
-  Fault fault{static_cast<Call>(service), 1 + bytes[1], kErrorCodes[parameter % kErrorCodeCount]};
+  const int nth = 1 + (bytes[1] & ((bytes[1] & 0x80) != 0 ? 0x3F : 0x03));
+  Fault fault{static_cast<Call>(service), nth, kErrorCodes[parameter % kErrorCodeCount]};
   switch (bytes[2] & 3) {
     case kShort:
       // Only reads and writes move bytes; elsewhere this is a plain error.
@@ -172,11 +176,10 @@ Outcome RunInWorld(const Input& input, bool withFaults) {
   return outcome;
 }
 
-// The console is searched forwards only: a backward search of a text
-// compares at every position, and each compare is a callback of the fuzzer.
-
 // The line that ends at `*end` (just past its "\r\n", or the console's end),
-// without its line end; `*end` moves to that line's start.
+// without its line end; `*end` moves to that line's start. The console is
+// never searched backwards for a text: that compares at every position, and
+// each compare is a callback of the fuzzer.
 std::string_view LineBefore(std::string_view console, size_t* end) {
   size_t stop = *end;
   if (stop >= 2 && console[stop - 2] == '\r' && console[stop - 1] == '\n') stop -= 2;
@@ -186,8 +189,6 @@ std::string_view LineBefore(std::string_view console, size_t* end) {
   return console.substr(start, stop - start);
 }
 
-bool StartsWith(std::string_view line, const char* text) { return line.starts_with(text); }
-
 // "Runtime error NNN at ..." with the exit code as NNN, as the last line or
 // followed by one note line.
 bool RunTimeErrorReported(const std::string& console, int code) {
@@ -196,14 +197,14 @@ bool RunTimeErrorReported(const std::string& console, int code) {
   head[17] = ' ';
   size_t end = console.size();
   const std::string_view last = LineBefore(console, &end);
-  return StartsWith(last, head) || StartsWith(LineBefore(console, &end), head);
+  return last.starts_with(head) || LineBefore(console, &end).starts_with(head);
 }
 
 bool RefusalLine(std::string_view line) {
   namespace t = app::text;
   for (const char* refusal : {t::kDontMake, t::kFileNotFound, t::kFileSize, t::kNotEnoughSpace,
                               t::kCanNotPatch, t::kNoPatchArea, t::kCanNotRePatch}) {
-    if (StartsWith(line, refusal)) return true;
+    if (line.starts_with(refusal)) return true;
   }
   return false;
 }
@@ -385,7 +386,7 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
       if (kErrorCodes[i] == c.code) parameter = i;
     }
     bytes[0] = static_cast<uint8_t>(c.call);
-    bytes[1] = static_cast<uint8_t>(c.nth - 1);
+    bytes[1] = static_cast<uint8_t>(c.nth <= 4 ? c.nth - 1 : 0x80 | (c.nth - 1));
     bytes[2] = static_cast<uint8_t>(parameter << 2 | c.kind);
   };
   std::vector<std::vector<uint8_t>> seeds;
