@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -304,6 +305,28 @@ TEST_F(PosixPlatform, CommandTailIsSplitAgainByTheDosRule) {
     const char* text = platform::ArgumentText(i, &length);
     EXPECT_EQ(std::string(text, length), expected[i - 1]);
   }
+}
+
+TEST_F(PosixPlatform, AnOverlongCommandLineIsCutAsADosCommandTail) {
+  char program[] = "baudlift";
+  std::string first(300, 'x');
+  char second[] = "/P";
+  char* argv[] = {program, first.data(), second, nullptr};
+  platform::StartPosix(3, argv);
+  ASSERT_EQ(platform::ArgumentCount(), 1);
+  uint8_t length = 0;
+  const char* text = platform::ArgumentText(1, &length);
+  EXPECT_EQ(std::string(text, length), std::string(255, 'x'));
+}
+
+TEST_F(PosixPlatform, NewNamesAreUpperCaseAndCutAtTheSystemsLimit) {
+  const std::string overlong(300, 'a');
+  for (const std::string& name : {std::string("comm{~}.drv"), overlong}) {
+    FileHandle handle = 0;
+    ASSERT_EQ(platform::CreateFile(name.c_str(), &handle), 0);
+    EXPECT_EQ(platform::CloseFile(handle), 0);
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{std::string(NAME_MAX, 'A'), "COMM{~}.DRV"}));
 }
 
 TEST_F(PosixPlatform, FreeSpaceIsTheFileSystemsFigure) {
