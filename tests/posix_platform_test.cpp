@@ -743,7 +743,8 @@ TEST_F(PosixPlatform, ABreakWhileHeldIsNotedAndTakenAway) {
 // Whole runs of the program in a child process on the real host layer, with
 // one of its calls failing: every call of the table in turn, the Nth of its
 // kind for every N the run reaches, with every error number of the table;
-// then the same with the failure persisting from the Nth call on.
+// then the same with the failure persisting from the Nth call on. The help
+// run takes its key from an empty standard input.
 struct Mode {
   std::string option;
   fixture::Image driver;
@@ -948,7 +949,8 @@ INSTANTIATE_TEST_SUITE_P(
     Options, HostLayerUnderFaults,
     testing::Values(Mode{"/P", fixture::Unpatched(kV3)}, Mode{"/N", fixture::Unpatched(kV3)},
                     Mode{"/R", fixture::Patched(kV3)}, Mode{"/B", fixture::Patched(kV3)},
-                    Mode{"/O", fixture::Patched(kV3, {.oldLayout = true})}),
-    [](const auto& info) { return info.param.option.substr(1); });
+                    Mode{"/O", fixture::Patched(kV3, {.oldLayout = true})},
+                    Mode{"/?", fixture::Unpatched(kV3)}),
+    [](const auto& info) { return info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1); });
 
 }  // namespace
