@@ -31,9 +31,26 @@ int OpenName(const char* name, int flags, mode_t mode) { return ::open(name, fla
 }  // namespace
 
 const PosixCalls kSystemCalls = {
-    OpenName, ::read,     ::write,    ::lseek,   ::fstat,     ::lstat,  ::ftruncate,
-    ::close,  ::renameat2, ::link,    ::unlink,  ::futimens,  ::statvfs, ::opendir,
-    ::readdir, ::closedir, ::isatty,  ::tcgetattr, ::tcsetattr, ::ppoll,
+    .open = OpenName,
+    .read = ::read,
+    .write = ::write,
+    .lseek = ::lseek,
+    .fstat = ::fstat,
+    .lstat = ::lstat,
+    .ftruncate = ::ftruncate,
+    .close = ::close,
+    .renameat2 = ::renameat2,
+    .link = ::link,
+    .unlink = ::unlink,
+    .futimens = ::futimens,
+    .statvfs = ::statvfs,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+    .isatty = ::isatty,
+    .tcgetattr = ::tcgetattr,
+    .tcsetattr = ::tcsetattr,
+    .ppoll = ::ppoll,
 };
 
 PosixCalls posixCalls = kSystemCalls;
@@ -274,9 +291,9 @@ uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
 
 uint16_t CreateFile(const char* name, FileHandle* handle) {
   // Never written through a link: an existing name is opened only if it is
-  // not a symbolic link, and truncated only once it is known to be a plain
-  // file of one name. A new file is made here and removed again if it
-  // cannot be kept.
+  // not a symbolic link (and without waiting, should it be a named pipe),
+  // and truncated only once it is known to be a plain file of one name. A
+  // new file is made here and removed again if it cannot be kept.
   char target[kNameSize];
   const bool existing = FindExisting(name, target);
   if (!existing) UpperCaseName(name, target);
