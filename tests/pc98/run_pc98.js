@@ -1,13 +1,21 @@
 // Runs one batch of cases in DOSBox-X's PC-98 mode, headless.
 //
 //   node run_pc98.js CASE_DIR OUT_DIR [--timeout SECONDS] [--prompt-check]
+//        [--cpu TYPE] [--mount LINE]... [--timer-mhz 8] [--key-after TEXT CODE]...
 //
-// CASE_DIR holds dosbox.conf, whose autoexec ends by echoing @@DONE@@, and
-// every file the emulator's home folder needs (sub-folders included). When
-// the marker appears, every file of the home folder is written to OUT_DIR.
+// CASE_DIR holds RUN.BAT and every file the emulator's home folder needs
+// (sub-folders included). The runner sets up the machine (the options choose
+// the CPU, the 8 MHz series' timer and the drive mounts after C:, the home
+// folder), runs C:\RUN.BAT and echoes @@DONE@@; a dosbox.conf in CASE_DIR,
+// whose autoexec ends by echoing @@DONE@@, replaces that set-up. When the
+// marker appears, every file of the home folder is written to OUT_DIR.
 // With --prompt-check the runner also watches the screen: frames while the
 // program waits at its help prompt (written as prompt.png), a key, and frames
 // after it; cursor.json tells which frames show a lit cursor cell.
+// Each --key-after presses the key CODE (js-dos key codes) once a console
+// line holding TEXT has been written after the previous such key; TEXT is
+// best a line the program writes just before it waits, so that the key goes
+// to the program.
 //
 // A file READONLY.TXT in CASE_DIR lists home files (one per line) to make
 // read-only. The batch then starts with ECHO @@READY@@, PAUSE, ECHO @@GO@@:
@@ -24,6 +32,8 @@ const READY = "@@READY@@";
 const GO = "@@GO@@";
 const READ_ONLY_LIST = "READONLY.TXT";
 const KEY_A = 65;
+// A key pressed and let go within one emulator slice can be lost.
+const KEY_HOLD_MS = 100;
 const CELL_WIDTH = 8;
 const CELL_HEIGHT = 16;
 const TEXT_ROWS = 24; // the 25th row is the function-key bar
@@ -40,12 +50,32 @@ const caseDir = args[0];
 const outDir = args[1];
 let timeoutSeconds = 120;
 let promptCheck = false;
+let cpu = "auto";
+let timerMhz = null;
+const mounts = [];
+const keysAfter = [];
 for (let i = 2; i < args.length; i++) {
   if (args[i] === "--timeout") timeoutSeconds = Number(args[++i]);
   else if (args[i] === "--prompt-check") promptCheck = true;
-  else fail(`unknown argument ${args[i]}`);
+  else if (args[i] === "--cpu") cpu = args[++i];
+  else if (args[i] === "--mount") mounts.push(args[++i]);
+  else if (args[i] === "--timer-mhz") timerMhz = args[++i];
+  else if (args[i] === "--key-after") {
+    keysAfter.push({ text: args[i + 1], code: Number(args[i + 2]) });
+    i += 2;
+  } else fail(`unknown argument ${args[i]}`);
 }
-if (!caseDir || !outDir) fail("usage: run_pc98.js CASE_DIR OUT_DIR [--timeout S] [--prompt-check]");
+if (!caseDir || !outDir) fail("usage: run_pc98.js CASE_DIR OUT_DIR [options], see the file's head");
+
+// The machine every PC-98 run uses.
+function machineConf() {
+  return [
+    "[dosbox]", "machine=pc98", "memsize=16", "fastbioslogo=true",
+    ...(timerMhz ? ["[pc98]", `pc-98 timer master frequency=${timerMhz}`] : []),
+    "[cpu]", "core=normal", `cputype=${cpu}`, "cycles=max",
+    "[autoexec]", "mount c .", ...mounts, "c:", "call RUN.BAT", `echo ${MARKER}`, "",
+  ].join("\n");
+}
 
 let emulators;
 try {
@@ -92,6 +122,12 @@ function homeFiles(node, prefix = "") {
     else files.push(relative);
   }
   return files;
+}
+
+async function pressKey(ci, code) {
+  ci.sendKeyEvent(code, true);
+  await sleep(KEY_HOLD_MS);
+  ci.sendKeyEvent(code, false);
 }
 
 async function frame(ci) {
@@ -146,7 +182,8 @@ async function waitForStillScreen(ci) {
 }
 
 (async () => {
-  const conf = fs.readFileSync(path.join(caseDir, "dosbox.conf"), "latin1");
+  const confPath = path.join(caseDir, "dosbox.conf");
+  const conf = fs.existsSync(confPath) ? fs.readFileSync(confPath, "latin1") : machineConf();
   const listPath = path.join(caseDir, READ_ONLY_LIST);
   const readOnly = fs.existsSync(listPath)
     ? fs.readFileSync(listPath, "latin1").split(/\r?\n/).filter((line) => line.length > 0)
@@ -155,10 +192,15 @@ async function waitForStillScreen(ci) {
   let done = false;
   let ready = false;
   let go = false;
+  // A key's line counts only once the key before it is on its way.
+  let linesSeen = 0;
+  let keysStarted = 0;
   ci.events().onStdout((message) => {
     if (message.includes(MARKER)) done = true;
     if (message.includes(READY)) ready = true;
     if (message.includes(GO)) go = true;
+    if (linesSeen === keysStarted && linesSeen < keysAfter.length &&
+        message.includes(keysAfter[linesSeen].text)) linesSeen++;
   });
   if (readOnly.length > 0) {
     while (!ready) await sleep(50);
@@ -170,12 +212,20 @@ async function waitForStillScreen(ci) {
       await sleep(200);
     }
   }
+  // Keys are pressed from here, not from the output callback, where the
+  // emulator does not take them.
+  for (let key = 0; key < keysAfter.length; key++) {
+    while (linesSeen <= key && !done) await sleep(20);
+    if (linesSeen <= key) fail(`the batch ended before a line with "${keysAfter[key].text}" for key ${key + 1}`);
+    keysStarted = key + 1;
+    await pressKey(ci, keysAfter[key].code);
+  }
   fs.mkdirSync(outDir, { recursive: true });
   if (promptCheck) {
     await waitForStillScreen(ci);
     const waiting = await framesOver(ci);
     writePng(waiting[0], path.join(outDir, "prompt.png"));
-    ci.simulateKeyPress(KEY_A);
+    await pressKey(ci, KEY_A);
     while (!done) await sleep(100);
     const after = await framesOver(ci);
     fs.writeFileSync(path.join(outDir, "cursor.json"), JSON.stringify({
