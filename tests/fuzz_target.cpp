@@ -33,8 +33,8 @@ using testdouble::Call;
 using testdouble::Fault;
 using testdouble::File;
 
-constexpr const char* kCommandLines[] = {"/P",    "/N",    "/R",    "/B",    "/O",    "/P /C",
-                                         "/N /F /C", "/R /C", "/B /C", "/O /C", "/P /F", "/?"};
+constexpr const char* kCommandLines[] = {
+    "/P", "/N", "/R", "/B", "/O", "/P /C", "/N /F /C", "/R /C", "/B /C", "/O /C", "/P /F", "/?"};
 constexpr size_t kCommandLineCount = sizeof(kCommandLines) / sizeof(*kCommandLines);
 // The main option of each command line.
 constexpr char kModes[] = "PNRBOPNRBOP?";
@@ -122,7 +122,8 @@ Input Decode(const uint8_t* data, size_t size) {
 
 void SetUpWorld(const Input& input) {
   testdouble::ResetWorld();
-  testdouble::PutFile("COMM.DRV", std::vector<uint8_t>(input.driver, input.driver + input.driverSize),
+  testdouble::PutFile("COMM.DRV",
+                      std::vector<uint8_t>(input.driver, input.driver + input.driverSize),
                       kDriverStamp);
   for (int i = 0; i < 2; ++i) {
     if ((input.residents >> i & 1) == 0) continue;
@@ -140,16 +141,17 @@ struct Outcome {
 };
 
 [[noreturn]] void Broken(const char* what, const Input& input, const Outcome& outcome) {
-  std::fprintf(stderr, "fuzz invariant broken: %s\ncommand line %s, files found %d, exit code %d\n", what,
-              input.commandLine, input.residents, outcome.result.exitCode);
+  std::fprintf(stderr, "fuzz invariant broken: %s\ncommand line %s, files found %d, exit code %d\n",
+               what, input.commandLine, input.residents, outcome.result.exitCode);
   for (int i = 0; i < input.faultCount; ++i) {
     const Fault& f = input.faults[i];
-    std::fprintf(stderr, "fault: service %d, call %d, code %d, moves %d%s%s\n", static_cast<int>(f.call),
-                f.nth, f.code, f.moveLimit, f.persistent ? ", persistent" : "",
-                f.breakBefore ? ", break before" : "");
+    std::fprintf(stderr, "fault: service %d, call %d, code %d, moves %d%s%s\n",
+                 static_cast<int>(f.call), f.nth, f.code, f.moveLimit,
+                 f.persistent ? ", persistent" : "", f.breakBefore ? ", break before" : "");
   }
   for (const File& file : outcome.files) {
-    std::fprintf(stderr, "file %s: %zu bytes, stamp %08X\n", file.name.c_str(), file.bytes.size(), file.stamp);
+    std::fprintf(stderr, "file %s: %zu bytes, stamp %08X\n", file.name.c_str(), file.bytes.size(),
+                 file.stamp);
   }
   std::fprintf(stderr, "console:\n%s\n", outcome.result.console.c_str());
   std::abort();
@@ -159,7 +161,9 @@ struct Outcome {
 // here, the poisoning catches any read or write there as it happens.
 Outcome RunInWorld(const Input& input, bool withFaults) {
   SetUpWorld(input);
-  if (withFaults) testdouble::TheWorld().faults.assign(input.faults, input.faults + input.faultCount);
+  if (withFaults) {
+    testdouble::TheWorld().faults.assign(input.faults, input.faults + input.faultCount);
+  }
   const size_t inside = std::min<size_t>(input.driverSize, driverfile::MaxDriverSize);
   uint8_t* past = driverfile::DriverImage + inside;
   const size_t pastSize = sizeof(driverfile::DriverImage) - inside;
@@ -210,7 +214,8 @@ bool RefusalLine(std::string_view line) {
 }
 
 bool Holds(const File& file, const uint8_t* bytes, size_t size) {
-  return file.bytes.size() == size && (size == 0 || std::memcmp(file.bytes.data(), bytes, size) == 0);
+  return file.bytes.size() == size &&
+         (size == 0 || std::memcmp(file.bytes.data(), bytes, size) == 0);
 }
 
 // The name the driver as found keeps after a complete run that swaps files.
@@ -285,10 +290,12 @@ void Judge(const Input& input, const Outcome& outcome) {
   // ends the program at once.
   if (!consoleFailed && !consoleBroken) {
     size_t hidden = std::string::npos;
-    for (size_t at = console.find(kHideCursor); at != std::string::npos; at = console.find(kHideCursor, at + 1)) {
+    for (size_t at = console.find(kHideCursor); at != std::string::npos;
+         at = console.find(kHideCursor, at + 1)) {
       hidden = at;
     }
-    require(hidden == std::string::npos || console.find(app::text::kShowCursor, hidden) != std::string::npos,
+    require(hidden == std::string::npos ||
+                console.find(app::text::kShowCursor, hidden) != std::string::npos,
             "the cursor is left hidden");
   }
 
@@ -296,11 +303,13 @@ void Judge(const Input& input, const Outcome& outcome) {
   auto isDriver = [&](const File& file) {
     return Holds(file, input.driver, input.driverSize) && file.stamp == kDriverStamp;
   };
+  // As it was before the run, under its own name.
   auto foundSo = [&](const File& file) {
     if (isDriver(file)) return file.name == "COMM.DRV";
     for (int i = 0; i < 2; ++i) {
-      if ((input.residents >> i & 1) && file.name == kResidentNames[i] && file.stamp == kResidentStamp &&
-          Holds(file, reinterpret_cast<const uint8_t*>(kResidentNames[i]), std::strlen(kResidentNames[i]))) {
+      const char* name = kResidentNames[i];
+      if ((input.residents >> i & 1) != 0 && file.name == name && file.stamp == kResidentStamp &&
+          Holds(file, reinterpret_cast<const uint8_t*>(name), std::strlen(name))) {
         return true;
       }
     }
@@ -341,8 +350,9 @@ void Judge(const Input& input, const Outcome& outcome) {
   bool cleanRun = false;
   for (const File& file : left) {
     require(Find(left, file.name.c_str()) == &file, "two files of one name");
-    require(file.name == "COMM.DRV" || file.name == kResidentNames[0] || file.name == kResidentNames[1],
-            "a file of a name the program never writes");
+    require(
+        file.name == "COMM.DRV" || file.name == kResidentNames[0] || file.name == kResidentNames[1],
+        "a file of a name the program never writes");
     if (isDriver(file) || foundSo(file)) continue;
     if (last == file.name + app::text::kIsIncomplete) continue;
     require(file.bytes.size() == input.driverSize, "a file written is not the driver's size");
@@ -414,7 +424,9 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
   add(9, fixture::Patched(relocated, {.oldLayout = true}));
   add(10, fixture::Neither(relocated));
   add(1, fixture::Compressed(relocated));
-  for (uint16_t small : {0, 3, 47, 48, 120}) add(static_cast<uint8_t>(small % 11), fixture::Background(small, 5));
+  for (uint16_t small : {0, 3, 47, 48, 120}) {
+    add(static_cast<uint8_t>(small % 11), fixture::Background(small, 5));
+  }
   add(11, {});
 
   // The instants where a driver is most easily lost, for /P and for /B.
