@@ -6,7 +6,8 @@
 #   tools/coverage.sh [BUILD_DIR]   (default: build-coverage)
 # The host program ends with _exit, so the counters are kept in continuous
 # mode (%c): mapped onto the profile file as they count, nothing is written
-# at exit.
+# at exit. One file per program (%m), shared by all its runs: process ids
+# come round again over thousands of runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-coverage}
@@ -23,16 +24,14 @@ cmake --build "$build" --target "${targets[@]}"
 profiles=$build/profiles
 rm -rf "$profiles"
 mkdir -p "$profiles"
-export LLVM_PROFILE_FILE="$profiles/%p%c.profraw"
+export LLVM_PROFILE_FILE="$profiles/%m%c.profraw"
 for binary in "${binaries[@]:1}"; do
   (cd "$build" && "./$binary" --gtest_brief=1)
 done
 
-# A run under a file-size limit cannot write its profile: that one is skipped.
-"$llvm/llvm-profdata" merge -sparse -failure-mode=all "$profiles"/*.profraw \
-  -o "$build/coverage.profdata"
-objects=()
-for binary in "${binaries[@]}"; do objects+=(-object "$build/$binary"); done
+"$llvm/llvm-profdata" merge -sparse "$profiles"/*.profraw -o "$build/coverage.profdata"
+objects=("$build/${binaries[0]}")
+for binary in "${binaries[@]:1}"; do objects+=(-object "$build/$binary"); done
 "$llvm/llvm-cov" report "${objects[@]}" -instr-profile "$build/coverage.profdata" "$root/src"
 "$llvm/llvm-cov" show "${objects[@]}" -instr-profile "$build/coverage.profdata" -format=html \
   -show-branches=count -output-dir "$build/coverage-html" "$root/src"
