@@ -29,7 +29,9 @@ for binary in "${binaries[@]:1}"; do
   (cd "$build" && "./$binary" --gtest_brief=1)
 done
 
-"$llvm/llvm-profdata" merge -sparse "$profiles"/*.profraw -o "$build/coverage.profdata"
+# A run under a file-size limit may fail to make its profile; the others count.
+"$llvm/llvm-profdata" merge -sparse -failure-mode=all "$profiles"/*.profraw \
+  -o "$build/coverage.profdata"
 objects=("$build/${binaries[0]}")
 for binary in "${binaries[@]:1}"; do objects+=(-object "$build/$binary"); done
 "$llvm/llvm-cov" report "${objects[@]}" -instr-profile "$build/coverage.profdata" "$root/src"
