@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -419,15 +418,16 @@ TEST_F(EndToEnd, AFolderThatCannotBeListedIsSearchedByName) {
 
 // Waits until the program is inside its key wait: the system call it is
 // blocked in is ppoll, entered only once the terminal is set up. False if it
-// ended first or never got there.
+// ended first or did not get there within ten seconds.
 bool WaitUntilInKeyWait(pid_t child) {
   const std::string path = "/proc/" + std::to_string(child) + "/syscall";
   const std::string inPoll = std::to_string(SYS_ppoll) + " ";
-  for (int tries = 0; tries < 100000; ++tries) {
+  const struct timespec pause = {0, 1'000'000};
+  for (int tries = 0; tries < 10'000; ++tries) {
     const std::string state = hostfiles::ReadFile(path);
     if (state.empty()) return false;
     if (state.rfind(inPoll, 0) == 0) return true;
-    sched_yield();
+    nanosleep(&pause, nullptr);
   }
   return false;
 }
