@@ -41,6 +41,8 @@ std::vector<DosCase> Cases() {
   cases.push_back({'C', "ROOUT", {"ReadOnlyOutput",
                                   {{"COMM.DRV", driver, kStamp}, {"BAUDLIFT.DRV", {1, 2}, kStamp, true}},
                                   {{"/N", "", "", 1}}, {}}});
+  // Ctrl-C's byte in redirected input is a key like any other.
+  cases.push_back({'C', "CTRLC", {"ControlCFromAFile", {}, {{"", "\x03", "", 0}}, {}}});
   return cases;
 }
 

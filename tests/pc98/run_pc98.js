@@ -12,10 +12,10 @@
 // With --prompt-check the runner also watches the screen: frames while the
 // program waits at its help prompt (written as prompt.png), a key, and frames
 // after it; cursor.json tells which frames show a lit cursor cell.
-// Each --key-after presses the key CODE (js-dos key codes) once a console
-// line holding TEXT has been written after the previous such key; TEXT is
-// best a line the program writes just before it waits, so that the key goes
-// to the program.
+// Each --key-after presses the key CODE (js-dos key codes; "341+67", left
+// Ctrl with C, for keys held together) once a console line holding TEXT has
+// been written after the previous such key; TEXT is best a line the program
+// writes just before it waits, so that the key goes to the program.
 //
 // A file READONLY.TXT in CASE_DIR lists home files (one per line) to make
 // read-only. The batch then starts with ECHO @@READY@@, PAUSE, ECHO @@GO@@:
@@ -61,7 +61,7 @@ for (let i = 2; i < args.length; i++) {
   else if (args[i] === "--mount") mounts.push(args[++i]);
   else if (args[i] === "--timer-mhz") timerMhz = args[++i];
   else if (args[i] === "--key-after") {
-    keysAfter.push({ text: args[i + 1], code: Number(args[i + 2]) });
+    keysAfter.push({ text: args[i + 1], codes: args[i + 2].split("+").map(Number) });
     i += 2;
   } else fail(`unknown argument ${args[i]}`);
 }
@@ -124,10 +124,10 @@ function homeFiles(node, prefix = "") {
   return files;
 }
 
-async function pressKey(ci, code) {
-  ci.sendKeyEvent(code, true);
+async function pressKeys(ci, codes) {
+  for (const code of codes) ci.sendKeyEvent(code, true);
   await sleep(KEY_HOLD_MS);
-  ci.sendKeyEvent(code, false);
+  for (const code of [...codes].reverse()) ci.sendKeyEvent(code, false);
 }
 
 async function frame(ci) {
@@ -218,14 +218,14 @@ async function waitForStillScreen(ci) {
     while (linesSeen <= key && !done) await sleep(20);
     if (linesSeen <= key) fail(`the batch ended before a line with "${keysAfter[key].text}" for key ${key + 1}`);
     keysStarted = key + 1;
-    await pressKey(ci, keysAfter[key].code);
+    await pressKeys(ci, keysAfter[key].codes);
   }
   fs.mkdirSync(outDir, { recursive: true });
   if (promptCheck) {
     await waitForStillScreen(ci);
     const waiting = await framesOver(ci);
     writePng(waiting[0], path.join(outDir, "prompt.png"));
-    await pressKey(ci, KEY_A);
+    await pressKeys(ci, [KEY_A]);
     while (!done) await sleep(100);
     const after = await framesOver(ci);
     fs.writeFileSync(path.join(outDir, "cursor.json"), JSON.stringify({
