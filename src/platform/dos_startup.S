@@ -81,8 +81,10 @@ dos_message:
 
 # INT 23h, Ctrl-C or Ctrl-Break: end at once with exit code 255, unless the
 # program holds breaks. Then the break is noted and IRET, with every
-# register as it came, lets DOS go on with the call it was in. DS may be
-# DOS's own here, so the flags are reached through CS.
+# register and the flags as they came (DOS enters with CF clear, which some
+# DOS versions read on return), lets DOS go on with the call it was in. DS
+# is that of the interrupted call, which may be a resident program's (one
+# working from the key wait's INT 28h), so the flags are reached through CS.
         .globl  DosBreakHandler
 DosBreakHandler:
         cmpb    $0, %cs:DosBreakHeld
