@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform_double.h"
 #include "transcripts.h"
 
 namespace {
 
+using testdouble::Call;
 using testdouble::RunProgram;
 using testdouble::TheWorld;
 namespace t = transcript;
@@ -38,27 +41,37 @@ TEST_F(ConsoleTexts, AFailedConsoleWriteIsARunTimeError) {
 TEST_F(ConsoleTexts, ABreakAtThePromptShowsTheCursorAgain) {
   const std::string pageOne =
       t::Banner(true) + t::HelpPages().substr(0, t::HelpPages().find(" *\r") + 2);
+  const std::string erased = pageOne + "\r\x1b[2K\x1b[>5l";
+  // The console writes of the prompt and of its erase: the last before the
+  // key wait and the first after it.
+  RunProgram("/?");
+  const auto& sequence = TheWorld().sequence;
+  const auto wait = std::find(sequence.begin(), sequence.end(), Call::Key);
+  const int promptWrite = static_cast<int>(std::count(sequence.begin(), wait, Call::Console));
   struct {
     const char* name;
+    const char* keys;
     bool console;
-    bool signal;
+    Call breakAt;  // the service a Ctrl-C comes before; Open for none
+    int nth;
     std::string expected;
     int exitCode;
   } cases[] = {
-      {"break", true, true, pageOne + "\x1b[>5l", 255},
-      {"03h typed", true, false, pageOne + "\x1b[>5l", 255},
-      {"03h redirected", false, false, t::Banner(true) + t::HelpPages(), 0},
+      {"break at the wait", "\r", true, Call::Key, 1, pageOne + "\x1b[>5l", 255},
+      {"break writing the prompt", "\r", true, Call::Console, promptWrite, pageOne + "\x1b[>5l",
+       255},
+      {"break writing the erase", "\r", true, Call::Console, promptWrite + 1, erased, 255},
+      {"03h typed", "\x03", true, Call::Open, 0, pageOne + "\x1b[>5l", 255},
+      {"03h redirected", "\x03", false, Call::Open, 0, t::Banner(true) + t::HelpPages(), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testdouble::ResetWorld();
-    TheWorld().keys = "\x03";
+    TheWorld().keys = c.keys;
     TheWorld().keysFromConsole = c.console;
-    if (c.signal) {
-      testdouble::Fault fault{testdouble::Call::Key, 1, 0};
-      fault.breakBefore = true;
-      TheWorld().faults.push_back(fault);
-    }
+    testdouble::Fault fault{c.breakAt, c.nth, 0};
+    fault.breakBefore = true;
+    TheWorld().faults.push_back(fault);
     const auto result = RunProgram("/?");
     EXPECT_EQ(result.console, c.expected);
     EXPECT_EQ(result.exitCode, c.exitCode);
