@@ -242,7 +242,7 @@ uint16_t DeleteFile(const char* name) {
   return testdouble::kFileNotFound;
 }
 
-uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp) {
+uint16_t ReadFileStamp(FileHandle handle, uint32_t* stamp) {
   if (const auto* fault = NextFault(Call::GetStamp)) return fault->code;
   File* file = testdouble::FileOf(handle);
   if (file == nullptr) return testdouble::kInvalidHandle;
@@ -250,7 +250,7 @@ uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp) {
   return 0;
 }
 
-uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
+uint16_t WriteFileStamp(FileHandle handle, uint32_t stamp) {
   if (const auto* fault = NextFault(Call::SetStamp)) return fault->code;
   File* file = testdouble::FileOf(handle);
   if (file == nullptr) return testdouble::kInvalidHandle;

@@ -260,8 +260,8 @@ TEST_F(PosixPlatform, StampsAreDosPackedLocalTime) {
       {(127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u), 0},  // 2107
   };
   for (auto& c : cases) {
-    EXPECT_EQ(platform::SetFileStamp(handle, c.set), 0);
-    EXPECT_EQ(platform::GetFileStamp(handle, &c.read), 0);
+    EXPECT_EQ(platform::WriteFileStamp(handle, c.set), 0);
+    EXPECT_EQ(platform::ReadFileStamp(handle, &c.read), 0);
     EXPECT_EQ(c.read, c.set);
   }
   EXPECT_EQ(platform::CloseFile(handle), 0);
@@ -286,7 +286,7 @@ TEST_F(PosixPlatform, TimesDosCannotHoldAreClampedAndOddSecondsRoundDown) {
     FileHandle handle = 0;
     ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
     uint32_t stamp = 0;
-    EXPECT_EQ(platform::GetFileStamp(handle, &stamp), 0);
+    EXPECT_EQ(platform::ReadFileStamp(handle, &stamp), 0);
     EXPECT_EQ(stamp, c.stamp) << c.mtime;
     platform::CloseFile(handle);
   }
@@ -358,9 +358,9 @@ TEST_F(PosixPlatform, EveryErrorNumberReadsAsDosWouldShowIt) {
     Inject("fstat", 1, row.error);
     EXPECT_EQ(platform::GetFileLength(handle, &length), row.elsewhere);
     Inject("fstat", 1, row.error);
-    EXPECT_EQ(platform::GetFileStamp(handle, &stamp), row.elsewhere);
+    EXPECT_EQ(platform::ReadFileStamp(handle, &stamp), row.elsewhere);
     Inject("futimens", 1, row.error);
-    EXPECT_EQ(platform::SetFileStamp(handle, 0x1A6D83C0), row.elsewhere);
+    EXPECT_EQ(platform::WriteFileStamp(handle, 0x1A6D83C0), row.elsewhere);
     FileHandle other = 0;
     Inject("open", 1, row.error);
     EXPECT_EQ(platform::OpenExistingFile("A.DRV", &other), row.elsewhere);
@@ -560,7 +560,7 @@ TEST_F(PosixPlatform, StoredStampsAreClampedFieldByFieldOnTheWayOut) {
       {stamp(2100, 2, 29, 0, 0, 0), "2100-02-28 00:00:00"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::SetFileStamp(handle, c.stored), 0);
+    EXPECT_EQ(platform::WriteFileStamp(handle, c.stored), 0);
     struct stat status;
     fstat(handle, &status);
     char text[32];
@@ -595,7 +595,7 @@ TEST_F(PosixPlatform, TimesBeyondTheCalendarAreClampedToo) {
   for (const auto& c : cases) {
     reportedTime = c.mtime;
     uint32_t stamp = 0;
-    EXPECT_EQ(platform::GetFileStamp(handle, &stamp), 0);
+    EXPECT_EQ(platform::ReadFileStamp(handle, &stamp), 0);
     EXPECT_EQ(stamp, c.stamp);
   }
   platform::posixCalls = platform::kSystemCalls;

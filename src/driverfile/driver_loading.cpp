@@ -74,7 +74,7 @@ void IdentifyDriver() {
 void LoadDriverImage() {
   // The stamp goes into the patched driver and back onto the restored one:
   // without it the user's date would be lost without a word.
-  app::CheckIo(platform::GetFileStamp(DriverFile.handle, &DriverStamp), app::IoSite::LoadStamp);
+  app::CheckIo(platform::ReadFileStamp(DriverFile.handle, &DriverStamp), app::IoSite::LoadStamp);
   app::CheckIo(platform::SeekFile(DriverFile.handle, 0), app::IoSite::LoadSeek);
   uint16_t moved = 0;
   uint16_t code = platform::ReadFile(DriverFile.handle, DriverImage, DriverSize, &moved);

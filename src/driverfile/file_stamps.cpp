@@ -37,7 +37,7 @@ uint32_t StampFromBytes(const uint8_t bytes[4]) {
 }
 
 void SetFileStamp(BoundFile* file, uint32_t stamp) {
-  platform::SetFileStamp(file->handle, stamp);
+  platform::WriteFileStamp(file->handle, stamp);
 }
 
 }  // namespace driverfile

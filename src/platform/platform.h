@@ -50,8 +50,8 @@ uint16_t DeleteFile(const char* name);
 bool FileExists(const char* name);
 // DOS packed date/time: date word in the high 16 bits, time word in the low.
 // A stamp set after the last write is kept at close.
-uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp);
-uint16_t SetFileStamp(FileHandle handle, uint32_t stamp);
+uint16_t ReadFileStamp(FileHandle handle, uint32_t* stamp);
+uint16_t WriteFileStamp(FileHandle handle, uint32_t stamp);
 
 // Free bytes on the current drive: 0, kErrorInvalidDrive when the drive
 // cannot be queried, or a critical error's code (kErrorCriticalBase and up),

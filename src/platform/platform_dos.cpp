@@ -245,7 +245,7 @@ uint16_t DeleteFile(const char* name) {
   return Call(r);
 }
 
-uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp) {
+uint16_t ReadFileStamp(FileHandle handle, uint32_t* stamp) {
   Registers r = Request(0x5700);
   r.bx = handle;
   Dos(&r);
@@ -254,7 +254,7 @@ uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp) {
   return code;
 }
 
-uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
+uint16_t WriteFileStamp(FileHandle handle, uint32_t stamp) {
   Registers r = Request(0x5701);
   r.bx = handle;
   r.cx = static_cast<uint16_t>(stamp);

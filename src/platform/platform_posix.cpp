@@ -379,14 +379,14 @@ uint16_t DeleteFile(const char* name) {
   return posixCalls.unlink(found) != 0 ? DosError(errno) : 0;
 }
 
-uint16_t GetFileStamp(FileHandle handle, uint32_t* stamp) {
+uint16_t ReadFileStamp(FileHandle handle, uint32_t* stamp) {
   struct stat status;
   if (posixCalls.fstat(handle, &status) != 0) return DosError(errno);
   *stamp = PackLocalTime(status.st_mtime);
   return 0;
 }
 
-uint16_t SetFileStamp(FileHandle handle, uint32_t stamp) {
+uint16_t WriteFileStamp(FileHandle handle, uint32_t stamp) {
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
