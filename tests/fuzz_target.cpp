@@ -253,8 +253,8 @@ void Judge(const Input& input, const Outcome& outcome) {
   const int code = outcome.result.exitCode;
 
   int came = 0;
+  int breaks = 0;
   bool breakCame = false;
-  bool consoleBroken = false;
   bool consoleFailed = false;
   bool stampFailed = false;
   bool codeExplained = false;
@@ -264,7 +264,7 @@ void Judge(const Input& input, const Outcome& outcome) {
     ++came;
     if (fault.breakBefore) {
       breakCame = true;
-      consoleBroken = consoleBroken || fault.call == Call::Console;
+      ++breaks;
       continue;
     }
     consoleFailed = consoleFailed || fault.call == Call::Console;
@@ -285,10 +285,10 @@ void Judge(const Input& input, const Outcome& outcome) {
   // Ctrl-C ends the run with 255 wherever it comes: at once, at the key
   // wait, or once the held file sequence is whole.
   if (breakCame && came == 1) require(code == 255, "a break was lost");
-  // The cursor the help prompt hides is shown again on every way out, but
-  // for a failed console and a break on entry to a console write, which
-  // ends the program at once.
-  if (!consoleFailed && !consoleBroken) {
+  // The cursor the help prompt hides is shown again on every way out, unless
+  // the console is what failed or a second break cut short the write that
+  // shows it.
+  if (!consoleFailed && breaks < 2) {
     size_t hidden = std::string::npos;
     for (size_t at = console.find(kHideCursor); at != std::string::npos;
          at = console.find(kHideCursor, at + 1)) {
@@ -444,8 +444,8 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
     add(selector, image, 3);
     add(selector, image, 3, {Call::Exists, 1, kError, 2});
   };
-  addFaults(0, fixture::Unpatched(fixture::kKnownLayouts[3]));
-  addFaults(3, fixture::Patched(fixture::kKnownLayouts[3]));
+  addFaults(0, fixture::Unpatched(fixture::kV3));
+  addFaults(3, fixture::Patched(fixture::kV3));
   add(11, {}, 0, {Call::Key, 1, kBreak, 0});
   add(11, {}, 0, {Call::Console, 30, kError, 29});
   return seeds;

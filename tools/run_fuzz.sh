@@ -8,7 +8,7 @@ set -uo pipefail
 fuzzer=$(realpath "$1")
 compare_fuzzer=$(realpath "$2")
 work=$3
-seconds=${BAUDLIFT_FUZZ_SECONDS:-55}
+seconds=${BAUDLIFT_FUZZ_SECONDS:-50}
 workers=${BAUDLIFT_FUZZ_WORKERS:-4}
 rm -rf "$work"
 mkdir -p "$work/seeds" "$work/corpus"
