@@ -15,11 +15,14 @@ mkdir -p "$work/seeds" "$work/corpus"
 "$fuzzer" -seeds="$work/seeds" || exit 1
 cd "$work" || exit 1
 
+# An input is the 8-byte header and a driver of up to 20002 bytes, two past
+# the largest the program takes.
+max_len=20010
 pids=()
 for ((i = 1; i <= workers; i++)); do
   binary=$fuzzer
   [ "$i" = 1 ] && binary=$compare_fuzzer
-  "$binary" -max_total_time="$seconds" -max_len=20010 -print_final_stats=1 \
+  "$binary" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="worker$i-" corpus seeds >"worker$i.log" 2>&1 &
   pids+=($!)
 done
