@@ -31,6 +31,11 @@ namespace t = transcript;
 using scenario::FileSpec;
 
 
+// Said beside a child's exit code, for the code that is not the program's.
+constexpr char kSetupFailed[] =
+    "exit 202 is the child's setup failing before the program ran: its line on standard error says "
+    "which step and why";
+
 struct Outcome {
   std::string output;
   int exitCode;
@@ -90,21 +95,23 @@ class EndToEnd : public testing::Test {
       close(input[1]);
       close(output[0]);
       if (!launch.standardOutput.empty()) dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
-      if (chdir(directory_.c_str()) != 0) _exit(200);
+      if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
       setenv("TZ", "UTC", 1);
       if (launch.fileSizeLimit != RLIM_INFINITY) {
         signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) _exit(201);
+      if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) {
+        hostfiles::EndChildSetup("cannot become user 65534");
+      }
       std::vector<char*> argv;
       for (const auto& argument : launch.wrapper) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(const_cast<char*>(BAUDLIFT_PROGRAM));
       for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
-      _exit(202);
+      hostfiles::EndChildSetup(std::string("cannot run ") + argv[0]);
     }
     close(input[0]);
     close(output[1]);
@@ -119,6 +126,7 @@ class EndToEnd : public testing::Test {
     int status = 0;
     waitpid(child, &status, 0);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_NE(outcome.exitCode, hostfiles::kChildSetupFailed) << kSetupFailed;
     return outcome;
   }
 
@@ -162,8 +170,8 @@ TEST_P(EndToEndScenario, TranscriptsAndFilesLeft) {
 INSTANTIATE_TEST_SUITE_P(All, EndToEndScenario, testing::ValuesIn(scenario::All()),
                          [](const auto& info) { return info.param.name; });
 
-const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
-constexpr uint32_t kFound = fixture::DosStamp(1993, 3, 13, 16, 30, 0);
+using fixture::kFound;
+using fixture::kV3;
 
 TEST_F(EndToEnd, HelpTranscripts) {
   const struct {
@@ -196,7 +204,7 @@ TEST_F(EndToEnd, ACaseVariantOfTheAsideNameBlocksTheRename) {
                                 t::Congratulation()),
             std::string::npos);
   EXPECT_EQ(outcome.exitCode, 0);
-  ExpectFiles({{"BAUDLIFT.DRV", fixture::Patched(kV3), fixture::DosStamp(1993, 3, 13, 1, 11, 0)},
+  ExpectFiles({{"BAUDLIFT.DRV", fixture::Patched(kV3), fixture::kVersionTime},
                {"comm.drv", fixture::Unpatched(kV3), kFound},
                {"comm_org.drv", {7}, kFound}});
 }
@@ -241,13 +249,13 @@ TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
   if (child == 0) {
     dup2(output[1], 1);
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
-    _exit(202);
+    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
   }
   close(output[1]);
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 160) << "a write fault";
+  EXPECT_EQ(WEXITSTATUS(status), 160) << "a write fault; " << kSetupFailed;
 }
 
 // A file beside the run's directory, outside it.
@@ -355,7 +363,7 @@ TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
     FileSpec output;
   } cases[] = {
       {"/P", unpatched, t::OriginalVerdict(),
-       {"BAUDLIFT.DRV", patched, fixture::DosStamp(1993, 3, 13, 1, 11, 0)}},
+       {"BAUDLIFT.DRV", patched, fixture::kVersionTime}},
       {"/B", patched, t::PatchedVerdict(), {"COMM_ORG.DRV", unpatched, kFound}},
   };
   for (const auto& c : cases) {
@@ -412,7 +420,7 @@ TEST_F(EndToEnd, AFolderThatCannotBeListedIsSearchedByName) {
   EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
                                 t::OriginalVerdict() + t::Congratulation());
   EXPECT_EQ(outcome.exitCode, 0);
-  ExpectFiles({{"BAUDLIFT.DRV", fixture::Patched(kV3), fixture::DosStamp(1993, 3, 13, 1, 11, 0)},
+  ExpectFiles({{"BAUDLIFT.DRV", fixture::Patched(kV3), fixture::kVersionTime},
                {"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -444,7 +452,7 @@ pid_t StartAtTerminal(int* terminal, std::string* seen) {
   const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
-    _exit(202);
+    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
   }
   char buffer[1024];
   while (seen->find("More Help *") == std::string::npos) {
@@ -470,7 +478,7 @@ TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgram) {
   waitpid(child, &status, 0);
   close(terminal);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << kSetupFailed;
   EXPECT_NE(seen.find("More Help *q\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos) << seen;
 }
 
@@ -487,7 +495,7 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   waitpid(child, &status, 0);
   close(terminal);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(WEXITSTATUS(status), 255) << kSetupFailed;
   const std::string prompt = "More Help *";
   EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
 
@@ -503,7 +511,7 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
     close(input[1]);
     close(output[0]);
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, static_cast<char*>(nullptr));
-    _exit(202);
+    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
   }
   close(input[0]);
   close(output[1]);
@@ -515,7 +523,7 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   close(input[1]);
   close(output[0]);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(WEXITSTATUS(status), 255) << kSetupFailed;
   EXPECT_EQ(written, t::Banner(true) + t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
                          "\x1b[>5l");
 }

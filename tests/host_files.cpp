@@ -1,6 +1,7 @@
 #include "host_files.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+
+#include "fixture_builder.h"
 
 namespace hostfiles {
 
@@ -46,9 +50,8 @@ time_t StampToTime(uint32_t stamp) {
 uint32_t TimeToStamp(time_t seconds) {
   struct tm when;
   gmtime_r(&seconds, &when);
-  return static_cast<uint32_t>(((when.tm_year - 80) << 9 | (when.tm_mon + 1) << 5 | when.tm_mday)
-                               << 16 |
-                               (when.tm_hour << 11 | when.tm_min << 5 | when.tm_sec / 2));
+  return fixture::DosStamp(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min,
+                           when.tm_sec);
 }
 
 void SetStamp(const std::string& path, uint32_t stamp) {
@@ -79,6 +82,12 @@ bool DropToOrdinaryUser() {
   constexpr uid_t kNobody = 65534;
   if (geteuid() != 0) return true;
   return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+void EndChildSetup(const std::string& step) {
+  const int error = errno;
+  std::fprintf(stderr, "%s as user %u: %s\n", step.c_str(), static_cast<unsigned>(geteuid()), strerror(error));
+  _exit(kChildSetupFailed);
 }
 
 }  // namespace hostfiles

@@ -26,8 +26,16 @@ time_t StampToTime(uint32_t stamp);
 uint32_t TimeToStamp(time_t seconds);
 void SetStamp(const std::string& path, uint32_t stamp);
 // In a child about to run a program under test: as root, become the
-// ordinary user 65534, for whom read-only files are refused. False on failure.
+// ordinary user 65534, for whom read-only files are refused. False on
+// failure, with errno set.
 bool DropToOrdinaryUser();
+// How a child ends whose setup failed before the program under test ran; no
+// run of the program ends so.
+constexpr int kChildSetupFailed = 202;
+// In such a child: one line on standard error, the step that failed, the
+// user the child runs as and errno's text, then the end with
+// kChildSetupFailed.
+[[noreturn]] void EndChildSetup(const std::string& step);
 // The files of a folder, sorted by name, with their stamps.
 std::vector<LeftFile> FilesIn(const std::string& directory);
 

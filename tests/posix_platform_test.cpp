@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -329,10 +330,23 @@ TEST_F(PosixPlatform, NewNamesAreUpperCaseAndCutAtTheSystemsLimit) {
   EXPECT_EQ(Names(), (std::vector<std::string>{std::string(NAME_MAX, 'A'), "COMM{~}.DRV"}));
 }
 
+// The space an ordinary user may still fill in the current folder. Other
+// tests write on the same disk meanwhile, so the figure must lie between a
+// reading taken just before and one just after, give or take what a file
+// written and removed between them could move.
 TEST_F(PosixPlatform, FreeSpaceIsTheFileSystemsFigure) {
+  const auto available = [] {
+    struct statvfs status = {};
+    EXPECT_EQ(statvfs(".", &status), 0);
+    return uint64_t{status.f_bavail} * status.f_frsize;
+  };
+  const uint64_t before = available();
   uint64_t bytes = 0;
   ASSERT_EQ(platform::GetFreeDiskSpace(&bytes), 0);
-  EXPECT_GT(bytes, 0u);
+  const uint64_t after = available();
+  constexpr uint64_t kSlack = 4 << 20;
+  EXPECT_GE(bytes + kSlack, std::min(before, after));
+  EXPECT_LE(bytes, std::max(before, after) + kSlack);
 }
 
 TEST_F(PosixPlatform, EveryErrorNumberReadsAsDosWouldShowIt) {
@@ -943,7 +957,7 @@ TEST_P(HostLayerUnderFaults, EveryCallFailingInTurnKeepsTheDriverAndTellsTheDosN
   printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), tally.runs, tally.violations);
 }
 
-const fixture::Layout& kV3 = fixture::kKnownLayouts[3];
+using fixture::kV3;
 
 INSTANTIATE_TEST_SUITE_P(
     Options, HostLayerUnderFaults,
