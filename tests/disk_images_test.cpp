@@ -5,10 +5,7 @@
 // emulator the image is meant for: BAUDLIFT.HDM and BAUDLIFT.FDI in
 // DOSBox-X's PC-98 mode, BAUDLIFT.IMG in DOSBox. Their transcripts, exit
 // codes and files left must equal what the program's core gives on the host.
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +14,9 @@
 
 #include "dos_suite.h"
 
-extern char** environ;
-
 namespace {
 
+using dossuite::Command;
 using dossuite::DosCase;
 
 const std::string kBuildDir = BAUDLIFT_IMAGE_DIR;
@@ -53,35 +49,6 @@ constexpr Format kFormats[] = {
     {"BAUDLIFT.IMG", 0, 1474560, 512, 2880, 0xF0, 224, 9, 18},
 };
 
-// Runs a command with its output captured; the exit code, -1 on a signal.
-int Command(const std::vector<std::string>& words, std::string* output = nullptr) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) text.append(buffer, got);
-  close(pipeEnds[0]);
-  if (output != nullptr) *output = text;
-  if (spawned != 0) return 127;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 uint32_t Little(const std::string& bytes, size_t at, int size) {
   uint32_t value = 0;
   for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
@@ -106,20 +73,24 @@ std::vector<hostfiles::LeftFile> FilesOnDisk(const std::string& disk, const std:
 
 class Scratch : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("TZ", "UTC", 1);
-    char pattern[] = "/tmp/baudlift-images-XXXXXX";
-    root_ = mkdtemp(pattern);
-  }
-  static void TearDownTestSuite() {
-    if (testing::UnitTest::GetInstance()->Passed() && !getenv("BAUDLIFT_KEEP")) hostfiles::RemoveTree(root_);
-  }
+  static void SetUpTestSuite() { root_ = dossuite::MakeSuiteFolder("images"); }
+  static void TearDownTestSuite() { dossuite::RemoveSuiteFolder(root_); }
   // A raw disk of the image in the scratch folder, for tools that do not
   // skip a header.
   static std::string RawDisk(const Format& format) {
     const std::string path = root_ + "/" + format.name + ".disk";
     hostfiles::WriteFile(path, Disk(kBuildDir + "/" + format.name, format));
     return path;
+  }
+  // The images the build's script makes for `epoch`, in `out`.
+  static void MakeImages(time_t epoch, const std::string& out) {
+    hostfiles::MakeFolder(out);
+    std::string output;
+    ASSERT_EQ(Command({"env", "SOURCE_DATE_EPOCH=" + std::to_string(epoch), kScript, BAUDLIFT_SOURCE_DIR,
+                       BAUDLIFT_EXE, BAUDLIFT_TXT, out},
+                      &output),
+              0)
+        << output;
   }
   static std::string root_;
 };
@@ -214,13 +185,7 @@ TEST_F(DiskImages, TheBuildDateGivesEveryStampAndTheSameBytesAgain) {
   const uint32_t epoch = Little(hdm, 39, 4);
   for (const char* run : {"again1", "again2"}) {
     const std::string out = root_ + "/" + run;
-    hostfiles::MakeFolder(out);
-    std::string output;
-    ASSERT_EQ(Command({"env", "SOURCE_DATE_EPOCH=" + std::to_string(epoch), kScript, BAUDLIFT_SOURCE_DIR,
-                       BAUDLIFT_EXE, BAUDLIFT_TXT, out},
-                      &output),
-              0)
-        << output;
+    ASSERT_NO_FATAL_FAILURE(MakeImages(epoch, out));
     for (const auto& format : kFormats) {
       EXPECT_TRUE(hostfiles::ReadFile(out + "/" + format.name) ==
                   hostfiles::ReadFile(kBuildDir + "/" + format.name))
@@ -239,13 +204,7 @@ TEST_F(DiskImages, TheBuildDateGivesEveryStampAndTheSameBytesAgain) {
 TEST_F(DiskImages, SourceDateEpochSetsTheStampsAndTheSerial) {
   constexpr time_t kEpoch = 1700000000;  // 2023-11-14 22:13:20 UTC
   const std::string out = root_ + "/epoch";
-  hostfiles::MakeFolder(out);
-  std::string output;
-  ASSERT_EQ(Command({"env", "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch), kScript, BAUDLIFT_SOURCE_DIR,
-                     BAUDLIFT_EXE, BAUDLIFT_TXT, out},
-                    &output),
-            0)
-      << output;
+  ASSERT_NO_FATAL_FAILURE(MakeImages(kEpoch, out));
   std::string listing;
   Command({"mdir", "-i", out + "/BAUDLIFT.IMG", "::"}, &listing);
   EXPECT_NE(listing.find("Volume Serial Number is 6553-F100"), std::string::npos) << listing;
@@ -268,27 +227,13 @@ class FromTheImage : public Scratch {
     return {};
   }
 
-  // Lays out drive C in `dir`: the keys, the exit-code ladder, RUN.BAT,
-  // which runs the program from drive A, and a case folder on drive C.
+  // Lays out drive C in `dir`: the keys, RUN.BAT, which runs the program
+  // from drive A, and a case folder on drive C.
   static void LayOutDriveC(const std::string& dir, const DosCase& c, const std::string& lead) {
-    hostfiles::MakeFolder(dir);
-    hostfiles::MakeFolder(dir + "/K");
-    if (c.drive == 'C') {
-      hostfiles::MakeFolder(dir + "/" + c.folder);
-      for (const auto& file : c.scenario.before) {
-        const std::string path = dir + "/" + c.folder + "/" + file.name;
-        hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
-        hostfiles::SetStamp(path, file.stamp);
-      }
-    }
-    for (const auto& [name, keys] : dossuite::KeyFiles(c)) hostfiles::WriteFile(dir + "/K/" + name, keys);
-    hostfiles::WriteFile(dir + "/CODE.BAT", dossuite::ExitCodeLadder());
-    std::string lines = dossuite::RunLines(c);
-    const std::string onC = "C:\\BAUDLIFT.EXE ";
-    int moved = 0;
-    for (size_t at; (at = lines.find(onC)) != std::string::npos; ++moved) lines.replace(at, 1, "A");
-    EXPECT_GT(moved, 0) << "the suite's run lines no longer start " << onC << ":\n" << lines;
-    hostfiles::WriteFile(dir + "/RUN.BAT", lead + lines + "C:\r\nCD \\\r\n");
+    dossuite::LayOutDriveC(dir);
+    if (c.drive == 'C') dossuite::PutCaseFiles(dir + "/" + c.folder, c);
+    dossuite::PutKeyFiles(dir, c);
+    dossuite::WriteRunBatch(dir, lead + dossuite::RunLines(c, "A:\\BAUDLIFT.EXE"));
   }
 
   // The case's folder on a FAT hard-disk image with no partition table.
@@ -327,7 +272,6 @@ class FromTheImage : public Scratch {
     const std::string dir = root_ + "/dosbox";
     hostfiles::MakeFolder(dir);
     LayOutDriveC(dir + "/c", dosBoxCase_, "");
-    hostfiles::MakeFolder(dir + "/c/T");
     hostfiles::MakeFolder(dir + "/home");
     const std::string image = dir + "/BAUDLIFT.IMG";
     hostfiles::WriteFile(image, hostfiles::ReadFile(kBuildDir + "/BAUDLIFT.IMG"));

@@ -1,11 +1,22 @@
 #include "dos_suite.h"
 
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+extern char** environ;
+
 namespace dossuite {
 
+namespace {
+
+// CODE.BAT's lines.
 std::string ExitCodeLadder() {
   std::string text;
   for (int n = 255; n >= 0; --n) {
@@ -17,27 +28,102 @@ std::string ExitCodeLadder() {
   return text + ":END\r\n";
 }
 
+}  // namespace
+
+std::string MakeSuiteFolder(const std::string& suite) {
+  setenv("TZ", "UTC", 1);
+  std::string pattern = "/tmp/baudlift-" + suite + "-XXXXXX";
+  const std::string folder = mkdtemp(pattern.data());
+  chmod(folder.c_str(), 0755);
+  return folder;
+}
+
+void RemoveSuiteFolder(const std::string& folder) {
+  if (testing::UnitTest::GetInstance()->Passed() && getenv("BAUDLIFT_KEEP") == nullptr) {
+    hostfiles::RemoveTree(folder);
+  }
+}
+
+int Command(const std::vector<std::string>& words, std::string* output) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  std::vector<char*> argv;
+  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) text.append(buffer, got);
+  close(pipeEnds[0]);
+  if (output != nullptr) *output = text;
+  if (spawned != 0) return 127;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void LayOutDriveC(const std::string& driveC) {
+  for (const auto& folder : {driveC, driveC + "/K", driveC + "/T"}) hostfiles::MakeFolder(folder);
+  hostfiles::WriteFile(driveC + "/CODE.BAT", ExitCodeLadder());
+}
+
+void PutProgram(const std::string& folder) {
+  hostfiles::WriteFile(folder + "/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
+}
+
+void WriteRunBatch(const std::string& driveC, const std::string& lines) {
+  hostfiles::WriteFile(driveC + "/RUN.BAT", lines + "C:\r\nCD \\\r\n");
+}
+
+void PutCaseFiles(const std::string& folder, const DosCase& c) {
+  hostfiles::MakeFolder(folder);
+  for (const auto& file : c.scenario.before) {
+    const std::string path = folder + "/" + file.name;
+    hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
+    hostfiles::SetStamp(path, file.stamp);
+    chmod(path.c_str(), file.readOnly ? 0444 : 0666);
+  }
+}
+
+void PutKeyFiles(const std::string& driveC, const DosCase& c) {
+  for (size_t r = 0; r < c.scenario.runs.size(); ++r) {
+    hostfiles::WriteFile(driveC + "/K/" + RunId(c, r) + ".TXT", c.scenario.runs[r].keys);
+  }
+}
+
+std::string RecordedRun(const std::string& command, const std::string& id) {
+  // The rename goes on drive C: DOSBox renames only on the current drive.
+  return command + " > C:\\T\\" + id + ".TXT\r\nCALL C:\\CODE.BAT\r\nC:\r\nREN C:\\T\\RC.TXT " + id +
+         ".RC\r\n";
+}
+
 std::string RunId(const DosCase& c, size_t run) { return c.folder + "R" + std::to_string(run); }
 
-std::string RunLines(const DosCase& c) {
+std::string RunLines(const DosCase& c, const std::string& program) {
   const std::string drive(1, c.drive);
   std::string lines = drive + ":\r\nCD \\" + c.folder + "\r\n";
   for (size_t r = 0; r < c.scenario.runs.size(); ++r) {
     const std::string id = RunId(c, r);
-    // The rename goes on drive C: DOSBox renames only on the current drive.
-    lines += drive + ":\r\nC:\\BAUDLIFT.EXE " + c.scenario.runs[r].commandTail + " < C:\\K\\" + id +
-             ".TXT > C:\\T\\" + id + ".TXT\r\nCALL C:\\CODE.BAT\r\nC:\r\nREN C:\\T\\RC.TXT " + id +
-             ".RC\r\n";
+    lines += drive + ":\r\n" +
+             RecordedRun(program + " " + c.scenario.runs[r].commandTail + " < C:\\K\\" + id + ".TXT", id);
   }
   return lines;
 }
 
-std::vector<std::pair<std::string, std::string>> KeyFiles(const DosCase& c) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (size_t r = 0; r < c.scenario.runs.size(); ++r) {
-    files.push_back({RunId(c, r) + ".TXT", c.scenario.runs[r].keys});
-  }
-  return files;
+void ExpectRecorded(const std::string& transcripts, const std::string& id, const std::string& console,
+                    int exitCode) {
+  EXPECT_EQ(hostfiles::ReadFile(transcripts + "/" + id + ".TXT"), console);
+  EXPECT_EQ(hostfiles::ReadFile(transcripts + "/" + id + ".RC"), std::to_string(exitCode) + "\r\n");
 }
 
 void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
@@ -61,8 +147,7 @@ void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
     world.faults = c.faults;
     for (int& count : world.callCount) count = 0;
     const auto host = testdouble::RunProgram(run.commandTail);
-    EXPECT_EQ(dosOutput, host.console);
-    EXPECT_EQ(hostfiles::ReadFile(transcripts + "/" + id + ".RC"), std::to_string(host.exitCode) + "\r\n");
+    ExpectRecorded(transcripts, id, host.console, host.exitCode);
   }
   std::vector<testdouble::File> expected = testdouble::TheWorld().files;
   std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -1,7 +1,8 @@
-// What the two DOS emulator suites share: cases laid out as folders, one
-// batch file that runs them all with their keys and transcripts on drive C,
-// the exit-code ladder, and the comparison of every result with the
-// program's core run on the host against the test double.
+// What the DOS emulator suites share: cases laid out as folders, drive C
+// with the program, its keys and one batch file that runs the cases, each
+// run's transcript and exit code recorded on drive C and read back, and the
+// comparison of every result with the program's core run on the host
+// against the test double.
 #pragma once
 
 #include <stdint.h>
@@ -23,14 +24,44 @@ struct DosCase {
   std::vector<testdouble::Fault> faults = {};
 };
 
-// CODE.BAT: records the exit code of the last program in C:\T\RC.TXT, by a
-// descending ladder, the only way a DOS batch file can tell the exact code.
-std::string ExitCodeLadder();
-// Batch lines for every run of a case; its keys go to C:\K, its transcript
-// and exit code to C:\T, as RunId(c, run) + ".TXT" and ".RC".
-std::string RunLines(const DosCase& c);
+// A fresh folder under /tmp for all a suite lays out, open to the ordinary
+// user; the suite's programs told that local time is UTC, as the stamps of
+// the cases are.
+std::string MakeSuiteFolder(const std::string& suite);
+// Removes it once every test passed, unless BAUDLIFT_KEEP is set.
+void RemoveSuiteFolder(const std::string& folder);
+
+// Runs a command with empty standard input and its output captured; the
+// exit code, 127 when it cannot start, -1 on a signal.
+int Command(const std::vector<std::string>& words, std::string* output = nullptr);
+
+// Drive C as a host folder: CODE.BAT, which records the exit code of the
+// last program in C:\T\RC.TXT by a descending ladder, the only way a DOS
+// batch file can tell the exact code, and the folders K for the keys and T
+// for the transcripts.
+void LayOutDriveC(const std::string& driveC);
+// BAUDLIFT.EXE as built, in a host folder.
+void PutProgram(const std::string& folder);
+// RUN.BAT on drive C: `lines`, then back to the root of C.
+void WriteRunBatch(const std::string& driveC, const std::string& lines);
+
+// The case's files in a host folder, with their stamps.
+void PutCaseFiles(const std::string& folder, const DosCase& c);
+// The keys of every run of the case, in drive C's folder K.
+void PutKeyFiles(const std::string& driveC, const DosCase& c);
+
+// Batch lines for one run: `command`'s transcript to C:\T\<id>.TXT, its exit
+// code to C:\T\<id>.RC.
+std::string RecordedRun(const std::string& command, const std::string& id);
+// Batch lines for every run of a case, each taking its keys from C:\K, with
+// the program named as `program`.
+std::string RunLines(const DosCase& c, const std::string& program = "C:\\BAUDLIFT.EXE");
 std::string RunId(const DosCase& c, size_t run);
-std::vector<std::pair<std::string, std::string>> KeyFiles(const DosCase& c);
+
+// Expects the run recorded as `id` in `transcripts` (C:\T as a host folder)
+// to have written `console` and ended with `exitCode`.
+void ExpectRecorded(const std::string& transcripts, const std::string& id, const std::string& console,
+                    int exitCode);
 
 struct Compare {
   uint8_t machineByte;
@@ -39,7 +70,7 @@ struct Compare {
 };
 
 // Runs the case through the host core and expects the same transcripts and
-// exit codes as in `transcripts` (C:\T as a host folder), and the same files.
+// exit codes as recorded in `transcripts`, and the same files.
 void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
                         const std::vector<hostfiles::LeftFile>& left, const Compare& compare);
 

@@ -25,21 +25,21 @@
 namespace {
 
 using dossuite::DosCase;
+using fixture::kFound;
 
 constexpr uint8_t kDosBoxMachineByte = 0x00;
-constexpr uint32_t kStamp = fixture::DosStamp(1993, 3, 13, 16, 30, 0);
 
 std::vector<DosCase> Cases() {
   std::vector<DosCase> cases;
   int n = 0;
   for (const auto& s : scenario::All()) cases.push_back({'C', "S" + std::to_string(n++), s});
-  const fixture::Image driver = fixture::Unpatched(fixture::kKnownLayouts[3]);
-  cases.push_back({'D', "FULL", {"FullDisk", {{"COMM.DRV", driver, kStamp}}, {{"/P", "", "", 1}}, {}}});
+  const fixture::Image driver = fixture::Unpatched(fixture::kV3);
+  cases.push_back({'D', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
   // Read-only files, refused because DOSBox runs as an ordinary user.
-  cases.push_back({'C', "RODRV", {"ReadOnlyDriver", {{"COMM.DRV", driver, kStamp, true}},
+  cases.push_back({'C', "RODRV", {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}},
                                   {{"/P", "", "", 1}}, {}}});
   cases.push_back({'C', "ROOUT", {"ReadOnlyOutput",
-                                  {{"COMM.DRV", driver, kStamp}, {"BAUDLIFT.DRV", {1, 2}, kStamp, true}},
+                                  {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
                                   {{"/N", "", "", 1}}, {}}});
   // Ctrl-C's byte in redirected input is a key like any other.
   cases.push_back({'C', "CTRLC", {"ControlCFromAFile", {}, {{"", "\x03", "", 0}}, {}}});
@@ -57,8 +57,8 @@ struct VersionCase {
 };
 
 std::vector<VersionCase> VersionCases() {
-  const fixture::Image driver = fixture::Unpatched(fixture::kKnownLayouts[3]);
-  const std::vector<scenario::FileSpec> found = {{"COMM.DRV", driver, kStamp}};
+  const fixture::Image driver = fixture::Unpatched(fixture::kV3);
+  const std::vector<scenario::FileSpec> found = {{"COMM.DRV", driver, kFound}};
   const std::string refusal = "BAUDLIFT needs DOS 3.1 or later.\r\n";
   return {{"0 99", true, {'C', "DOS099", {"Dos099", found, {{"/N", "", refusal, 0}}, found}}},
           {"2 11", true,
@@ -69,17 +69,15 @@ std::vector<VersionCase> VersionCases() {
 class DosBox : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/baudlift-dosbox-XXXXXX";
-    root_ = mkdtemp(pattern);
-    chmod(root_.c_str(), 0755);
-    for (const char* sub : {"/c", "/c/T", "/c/K", "/d", "/home"}) hostfiles::MakeFolder(root_ + sub);
-    hostfiles::WriteFile(root_ + "/c/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
-    hostfiles::WriteFile(root_ + "/c/CODE.BAT", dossuite::ExitCodeLadder());
+    root_ = dossuite::MakeSuiteFolder("dosbox");
+    dossuite::LayOutDriveC(root_ + "/c");
+    dossuite::PutProgram(root_ + "/c");
+    for (const char* sub : {"/d", "/home"}) hostfiles::MakeFolder(root_ + sub);
 
     std::string batch;
     for (const auto& c : cases_) batch += PlaceCase(c);
     for (const auto& v : versionCases_) batch += "VER SET " + v.version + "\r\n" + PlaceCase(v.c);
-    hostfiles::WriteFile(root_ + "/c/RUN.BAT", batch + "C:\r\nCD \\\r\n");
+    dossuite::WriteRunBatch(root_ + "/c", batch);
     for (const char* file : {"/c/BAUDLIFT.EXE", "/c/CODE.BAT", "/c/RUN.BAT"}) {
       chmod((root_ + file).c_str(), 0666);
     }
@@ -110,23 +108,12 @@ class DosBox : public testing::Test {
 
   // Puts the case's files and keys on the drives; its batch lines.
   static std::string PlaceCase(const DosCase& c) {
-    const std::string folder = root_ + (c.drive == 'C' ? "/c/" : "/d/") + c.folder;
-    hostfiles::MakeFolder(folder);
-    for (const auto& file : c.scenario.before) {
-      const std::string path = folder + "/" + file.name;
-      hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
-      hostfiles::SetStamp(path, file.stamp);
-      chmod(path.c_str(), file.readOnly ? 0444 : 0666);
-    }
-    for (const auto& [name, keys] : dossuite::KeyFiles(c)) {
-      hostfiles::WriteFile(root_ + "/c/K/" + name, keys);
-    }
+    dossuite::PutCaseFiles(root_ + (c.drive == 'C' ? "/c/" : "/d/") + c.folder, c);
+    dossuite::PutKeyFiles(root_ + "/c", c);
     return dossuite::RunLines(c);
   }
 
-  static void TearDownTestSuite() {
-    if (testing::UnitTest::GetInstance()->Passed()) hostfiles::RemoveTree(root_);
-  }
+  static void TearDownTestSuite() { dossuite::RemoveSuiteFolder(root_); }
 
   static std::string root_;
   static const std::vector<DosCase> cases_;
@@ -182,9 +169,7 @@ TEST_F(DosBox, DosBelow310IsRefusedAndDos310Runs) {
     const auto left = hostfiles::FilesIn(root_ + "/c/" + c.folder);
     if (refused) {
       const auto& run = c.scenario.runs[0];
-      const std::string id = root_ + "/c/T/" + dossuite::RunId(c, 0);
-      EXPECT_EQ(hostfiles::ReadFile(id + ".TXT"), run.console);
-      EXPECT_EQ(hostfiles::ReadFile(id + ".RC"), std::to_string(run.exitCode) + "\r\n");
+      dossuite::ExpectRecorded(root_ + "/c/T", dossuite::RunId(c, 0), run.console, run.exitCode);
       ASSERT_EQ(left.size(), c.scenario.after.size());
       for (size_t i = 0; i < left.size(); ++i) {
         EXPECT_EQ(left[i].name, c.scenario.after[i].name);

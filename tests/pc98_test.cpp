@@ -13,15 +13,11 @@
 // The emulator's FAT driver opens files with the read-only attribute for
 // writing all the same, so the read-only cases run on the mounted host
 // folder instead, where the runner takes the files' write permission.
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -29,15 +25,14 @@
 #include "dos_suite.h"
 #include "fixture_builder.h"
 
-extern char** environ;
-
 namespace {
 
+using dossuite::Command;
 using dossuite::DosCase;
+using fixture::kFound;
 using hostfiles::LeftFile;
 
 constexpr uint8_t kFiveMhzMachineByte = 0x24;
-constexpr uint32_t kStamp = fixture::DosStamp(1993, 3, 13, 16, 30, 0);
 constexpr uint32_t kClusterBytes = 8192;
 constexpr int kShortDummies = 253;  // with ".", ".." and COMM.DRV: one full cluster
 
@@ -75,34 +70,6 @@ struct Series {
   std::vector<std::string> options;
 };
 const std::vector<Series> kSeries = {{"5mhz", {}}, {"8mhz", {"--timer-mhz", "8"}}};
-
-// Runs a command with its output captured; the exit code, -1 on a signal.
-int Command(const std::vector<std::string>& words, std::string* output = nullptr) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) text.append(buffer, got);
-  close(pipeEnds[0]);
-  if (output != nullptr) *output = text;
-  if (spawned != 0) return 127;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void Mtools(const std::vector<std::string>& words) {
   std::string output;
@@ -165,28 +132,28 @@ std::vector<LeftFile> FilesOnImage(const std::string& image, const std::string& 
 // The cases every series runs, each on the drive its disk needs.
 std::vector<DosCase> Cases() {
   std::vector<DosCase> cases;
-  const fixture::Image driver = fixture::Unpatched(fixture::kKnownLayouts[3]);
+  const fixture::Image driver = fixture::Unpatched(fixture::kV3);
   int n = 0;
   for (const auto& s : scenario::All()) cases.push_back({'E', "S" + std::to_string(n++), s});
-  cases.push_back({'F', "FULL", {"FullDisk", {{"COMM.DRV", driver, kStamp}}, {{"/P", "", "", 1}}, {}}});
+  cases.push_back({'F', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
   {
     const fixture::Layout large = {20000, 4001, 6000, 3920};
-    scenario::Scenario shortWrite{"ShortWrite", {{"COMM.DRV", fixture::Unpatched(large), kStamp}},
+    scenario::Scenario shortWrite{"ShortWrite", {{"COMM.DRV", fixture::Unpatched(large), kFound}},
                                   {{"/N", "", "", 101}}, {}};
     for (int i = 1; i <= kShortDummies; ++i) {
       char name[16];
       std::snprintf(name, sizeof(name), "F%03d.TXT", i);
-      shortWrite.before.push_back({name, {}, kStamp});
+      shortWrite.before.push_back({name, {}, kFound});
     }
     // Creating the output takes a cluster for the full folder; two remain.
     cases.push_back({'G', "SHORT", shortWrite, {{testdouble::Call::Write, 1, 0, 2 * kClusterBytes}}});
   }
   // A write-protected disk: the output cannot be created.
-  cases.push_back({'H', "WPROT", {"WriteProtectedDisk", {{"COMM.DRV", driver, kStamp}}, {{"/N", "", "", 1}}, {}},
+  cases.push_back({'H', "WPROT", {"WriteProtectedDisk", {{"COMM.DRV", driver, kFound}}, {{"/N", "", "", 1}}, {}},
                    {{testdouble::Call::Create, 1, 19, -1}}});
-  cases.push_back({'C', "RODRV", {"ReadOnlyDriver", {{"COMM.DRV", driver, kStamp, true}}, {{"/P", "", "", 1}}, {}}});
+  cases.push_back({'C', "RODRV", {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
   cases.push_back({'C', "ROOUT", {"ReadOnlyOutput",
-                                  {{"COMM.DRV", driver, kStamp}, {"BAUDLIFT.DRV", {1, 2}, kStamp, true}},
+                                  {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
                                   {{"/N", "", "", 1}}, {}}});
   return cases;
 }
@@ -199,18 +166,14 @@ std::map<char, std::string> Images(const std::string& dir) {
 class Pc98 : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("TZ", "UTC", 1);
-    char pattern[] = "/tmp/baudlift-pc98-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = dossuite::MakeSuiteFolder("pc98");
     for (const auto& series : kSeries) BuildAndRunSuite(series);
     RunPromptCheck();
     RunKeyWait();
     RunCpuCheck("286");
   }
 
-  static void TearDownTestSuite() {
-    if (testing::UnitTest::GetInstance()->Passed() && !getenv("BAUDLIFT_KEEP")) hostfiles::RemoveTree(root_);
-  }
+  static void TearDownTestSuite() { dossuite::RemoveSuiteFolder(root_); }
 
   static int RunEmulator(const std::string& caseDir, const std::string& outDir,
                          const std::vector<std::string>& extra = {}) {
@@ -226,10 +189,10 @@ class Pc98 : public testing::Test {
   static void BuildAndRunSuite(const Series& series) {
     const std::string dir = root_ + "/suite-" + series.name;
     const std::string scratch = root_ + "/scratch";
-    for (const auto& sub : {dir, dir + "/K", scratch}) hostfiles::MakeFolder(sub);
-    hostfiles::WriteFile(dir + "/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
+    dossuite::LayOutDriveC(dir);
+    dossuite::PutProgram(dir);
+    hostfiles::MakeFolder(scratch);
     hostfiles::WriteFile(dir + "/MBYTE.COM", kMachineByteProgram);
-    hostfiles::WriteFile(dir + "/CODE.BAT", dossuite::ExitCodeLadder());
 
     const auto images = Images(dir);
     FormatImage(images.at('E'), 32768, 4);
@@ -242,10 +205,8 @@ class Pc98 : public testing::Test {
     std::string readOnly;
     for (const auto& c : cases_) {
       if (c.drive == 'C') {
-        hostfiles::MakeFolder(dir + "/" + c.folder);
+        dossuite::PutCaseFiles(dir + "/" + c.folder, c);
         for (const auto& file : c.scenario.before) {
-          const std::string path = dir + "/" + c.folder + "/" + file.name;
-          hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
           if (file.readOnly) readOnly += c.folder + "/" + file.name + "\n";
         }
       } else {
@@ -253,7 +214,7 @@ class Pc98 : public testing::Test {
         Mtools({"mmd", "-i", image, "::/" + c.folder});
         for (const auto& file : c.scenario.before) PutOnImage(image, scratch, c.folder, file);
       }
-      for (const auto& [name, keys] : dossuite::KeyFiles(c)) hostfiles::WriteFile(dir + "/K/" + name, keys);
+      dossuite::PutKeyFiles(dir, c);
       batch += dossuite::RunLines(c);
     }
     // The too-full disk: room for the driver, not for the check.
@@ -266,7 +227,7 @@ class Pc98 : public testing::Test {
     Mtools({"mcopy", "-i", images.at('G'), filler, "::/FILLER"});
     shortFreeBytes_[series.name] = FreeBytes(images.at('G'));
 
-    hostfiles::WriteFile(dir + "/RUN.BAT", batch + "C:\r\nCD \\\r\n");
+    dossuite::WriteRunBatch(dir, batch);
     hostfiles::WriteFile(dir + "/READONLY.TXT", readOnly);
     std::vector<std::string> options = series.options;
     for (const char* mount : {"imgmount e CASES.IMG -t hdd -fs fat", "imgmount f FULL.IMG -t hdd -fs fat",
@@ -279,7 +240,7 @@ class Pc98 : public testing::Test {
   static void RunPromptCheck() {
     const std::string dir = root_ + "/prompt";
     hostfiles::MakeFolder(dir);
-    hostfiles::WriteFile(dir + "/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
+    dossuite::PutProgram(dir);
     hostfiles::WriteFile(dir + "/RUN.BAT", "@ECHO OFF\r\nCLS\r\nBAUDLIFT.EXE\r\n");
     promptStatus_ = RunEmulator(dir, root_ + "/prompt-out", {"--prompt-check"});
   }
@@ -288,33 +249,27 @@ class Pc98 : public testing::Test {
   // a key left behind would be the next run's key.
   static void RunKeyWait() {
     const std::string dir = root_ + "/keys";
-    hostfiles::MakeFolder(dir);
-    hostfiles::MakeFolder(dir + "/T");
+    dossuite::LayOutDriveC(dir);
+    dossuite::PutProgram(dir);
     hostfiles::WriteFile(dir + "/T/EMPTY.TXT", "");
-    hostfiles::WriteFile(dir + "/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
-    hostfiles::WriteFile(dir + "/CODE.BAT", dossuite::ExitCodeLadder());
     const std::string waits = app::text::kHelpPageOne[std::size(app::text::kHelpPageOne) - 1];
     std::string batch = "@ECHO OFF\r\n";
     std::vector<std::string> options;
     for (const auto& key : kConsoleKeys) {
-      const std::string run = key.run;
       const std::string input = *key.codes == 0 ? " < C:\\T\\EMPTY.TXT" : "";
-      batch += "BAUDLIFT.EXE" + input + " > C:\\T\\" + run + ".TXT\r\nCALL CODE.BAT\r\nREN C:\\T\\RC.TXT " +
-               run + ".RC\r\n";
+      batch += dossuite::RecordedRun("BAUDLIFT.EXE" + input, key.run);
       if (*key.codes != 0) options.insert(options.end(), {"--key-after", waits, key.codes});
     }
-    hostfiles::WriteFile(dir + "/RUN.BAT", batch);
+    dossuite::WriteRunBatch(dir, batch);
     keyWaitStatus_ = RunEmulator(dir, root_ + "/keys-out", options);
   }
 
   static void RunCpuCheck(const std::string& cpu) {
     const std::string dir = root_ + "/cpu" + cpu;
-    hostfiles::MakeFolder(dir);
-    hostfiles::MakeFolder(dir + "/T");
+    dossuite::LayOutDriveC(dir);
+    dossuite::PutProgram(dir);
     hostfiles::WriteFile(dir + "/T/KEEP.TXT", "");
-    hostfiles::WriteFile(dir + "/BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE));
-    hostfiles::WriteFile(dir + "/CODE.BAT", dossuite::ExitCodeLadder());
-    hostfiles::WriteFile(dir + "/RUN.BAT", "BAUDLIFT.EXE /N > C:\\T\\OUT.TXT\r\nCALL CODE.BAT\r\n");
+    dossuite::WriteRunBatch(dir, dossuite::RecordedRun("BAUDLIFT.EXE /N", "OUT"));
     cpuStatus_[cpu] = RunEmulator(dir, root_ + "/cpu" + cpu + "-out", {"--cpu", cpu});
   }
 
@@ -401,7 +356,7 @@ TEST_F(Pc98, TheHelpPromptHidesTheCursorAndThePagerShowsItAgain) {
 // so it arrives as 03h) is a break, with the cursor shown again.
 TEST_F(Pc98, TheKeyWaitAtTheConsoleTakesOneKeyAndCtrlCIsABreak) {
   ASSERT_EQ(keyWaitStatus_, 0) << runnerErrors_;
-  const std::string out = root_ + "/keys-out/T/";
+  const std::string out = root_ + "/keys-out/T";
   for (const auto& key : kConsoleKeys) {
     SCOPED_TRACE(key.run);
     testdouble::ResetWorld();
@@ -410,8 +365,7 @@ TEST_F(Pc98, TheKeyWaitAtTheConsoleTakesOneKeyAndCtrlCIsABreak) {
     world.keys = key.taken;
     world.keysFromConsole = *key.codes != 0;
     const auto host = testdouble::RunProgram("");
-    EXPECT_EQ(hostfiles::ReadFile(out + key.run + ".TXT"), host.console);
-    EXPECT_EQ(hostfiles::ReadFile(out + key.run + ".RC"), std::to_string(host.exitCode) + "\r\n");
+    dossuite::ExpectRecorded(out, key.run, host.console, host.exitCode);
   }
 }
 
@@ -419,9 +373,7 @@ TEST_F(Pc98, TheKeyWaitAtTheConsoleTakesOneKeyAndCtrlCIsABreak) {
 // 80286 is run; the start-up tells both apart from the 80386 by the flags.
 TEST_F(Pc98, An80286IsRefused) {
   ASSERT_EQ(cpuStatus_["286"], 0) << runnerErrors_;
-  const std::string out = root_ + "/cpu286-out/T";
-  EXPECT_EQ(hostfiles::ReadFile(out + "/OUT.TXT"), "BAUDLIFT needs an 80386 or later CPU.\r\n");
-  EXPECT_EQ(hostfiles::ReadFile(out + "/RC.TXT"), "1\r\n");
+  dossuite::ExpectRecorded(root_ + "/cpu286-out/T", "OUT", "BAUDLIFT needs an 80386 or later CPU.\r\n", 1);
 }
 
 }  // namespace
