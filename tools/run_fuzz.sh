@@ -8,12 +8,16 @@ set -uo pipefail
 fuzzer=$(realpath "$1")
 compare_fuzzer=$(realpath "$2")
 work=$3
-seconds=${BAUDLIFT_FUZZ_SECONDS:-50}
+# The whole run's wall time; the workers fuzz for what the setup leaves of
+# it, less the few seconds they take to end.
+budget=${BAUDLIFT_FUZZ_SECONDS:-56}
 workers=${BAUDLIFT_FUZZ_WORKERS:-4}
 rm -rf "$work"
 mkdir -p "$work/seeds" "$work/corpus"
 "$fuzzer" -seeds="$work/seeds" || exit 1
 cd "$work" || exit 1
+seconds=$((budget - SECONDS - 3))
+[ "$seconds" -ge 10 ] || seconds=10
 
 # An input is the 8-byte header and a driver of up to 20002 bytes, two past
 # the largest the program takes.
