@@ -86,7 +86,8 @@ bool DropToOrdinaryUser() {
 
 void EndChildSetup(const std::string& step) {
   const int error = errno;
-  std::fprintf(stderr, "%s as user %u: %s\n", step.c_str(), static_cast<unsigned>(geteuid()), strerror(error));
+  std::fprintf(stderr, "%s as user %u: %s\n", step.c_str(), static_cast<unsigned>(geteuid()),
+               strerror(error));
   _exit(kChildSetupFailed);
 }
 
