@@ -54,15 +54,18 @@ TEST_F(ConsoleTexts, ABreakAtThePromptShowsTheCursorAgain) {
     bool console;
     Call breakAt;  // the service a Ctrl-C comes before; Open for none
     int nth;
+    int againAt;   // a second Ctrl-C before this console write; 0 for none
     std::string expected;
     int exitCode;
   } cases[] = {
-      {"break at the wait", "\r", true, Call::Key, 1, pageOne + "\x1b[>5l", 255},
-      {"break writing the prompt", "\r", true, Call::Console, promptWrite, pageOne + "\x1b[>5l",
-       255},
-      {"break writing the erase", "\r", true, Call::Console, promptWrite + 1, erased, 255},
-      {"03h typed", "\x03", true, Call::Open, 0, pageOne + "\x1b[>5l", 255},
-      {"03h redirected", "\x03", false, Call::Open, 0, t::Banner(true) + t::HelpPages(), 0},
+      {"break at the wait", "\r", true, Call::Key, 1, 0, pageOne + "\x1b[>5l", 255},
+      {"a second break as the cursor is shown", "\r", true, Call::Key, 1, promptWrite + 1,
+       pageOne + "\x1b[>5l", 255},
+      {"break writing the prompt", "\r", true, Call::Console, promptWrite, 0,
+       pageOne + "\x1b[>5l", 255},
+      {"break writing the erase", "\r", true, Call::Console, promptWrite + 1, 0, erased, 255},
+      {"03h typed", "\x03", true, Call::Open, 0, 0, pageOne + "\x1b[>5l", 255},
+      {"03h redirected", "\x03", false, Call::Open, 0, 0, t::Banner(true) + t::HelpPages(), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,6 +75,11 @@ TEST_F(ConsoleTexts, ABreakAtThePromptShowsTheCursorAgain) {
     testdouble::Fault fault{c.breakAt, c.nth, 0};
     fault.breakBefore = true;
     TheWorld().faults.push_back(fault);
+    if (c.againAt != 0) {
+      testdouble::Fault again{Call::Console, c.againAt, 0};
+      again.breakBefore = true;
+      TheWorld().faults.push_back(again);
+    }
     const auto result = RunProgram("/?");
     EXPECT_EQ(result.console, c.expected);
     EXPECT_EQ(result.exitCode, c.exitCode);

@@ -54,7 +54,7 @@ constexpr uint8_t kErrorCodeCount = sizeof(kErrorCodes) / sizeof(*kErrorCodes);
 constexpr int32_t kShortStep = 320;
 
 // A fault's kind, in the low two bits of its third header byte.
-enum Kind : uint8_t { kError, kShort, kPersistent, kBreak };
+enum class Kind : uint8_t { kError, kShort, kPersistent, kBreak };
 
 constexpr char kHideCursor[] = "\x1b[>5h";
 
@@ -88,19 +88,21 @@ void DecodeFault(const uint8_t* bytes, Input* input) {
   const uint8_t parameter = static_cast<uint8_t>(bytes[2] >> 2);
   const int nth = 1 + (bytes[1] & ((bytes[1] & 0x80) != 0 ? 0x3F : 0x03));
   Fault fault{static_cast<Call>(service), nth, kErrorCodes[parameter % kErrorCodeCount]};
-  switch (bytes[2] & 3) {
-    case kShort:
+  switch (static_cast<Kind>(bytes[2] & 3)) {
+    case Kind::kError:
+      break;
+    case Kind::kShort:
       // Only reads and writes move bytes; elsewhere this is a plain error.
       if (fault.call == Call::Read || fault.call == Call::Write) {
         fault.code = 0;
         fault.moveLimit = parameter * kShortStep;
       }
       break;
-    case kPersistent:
+    case Kind::kPersistent:
       // A key that never comes is a wait without end, not a fault.
       fault.persistent = fault.call != Call::Key;
       break;
-    case kBreak:
+    case Kind::kBreak:
       fault.code = 0;
       fault.breakBefore = true;
       break;
@@ -253,7 +255,6 @@ void Judge(const Input& input, const Outcome& outcome) {
   const int code = outcome.result.exitCode;
 
   int came = 0;
-  int breaks = 0;
   bool breakCame = false;
   bool consoleFailed = false;
   bool stampFailed = false;
@@ -264,7 +265,6 @@ void Judge(const Input& input, const Outcome& outcome) {
     ++came;
     if (fault.breakBefore) {
       breakCame = true;
-      ++breaks;
       continue;
     }
     consoleFailed = consoleFailed || fault.call == Call::Console;
@@ -286,9 +286,8 @@ void Judge(const Input& input, const Outcome& outcome) {
   // wait, or once the held file sequence is whole.
   if (breakCame && came == 1) require(code == 255, "a break was lost");
   // The cursor the help prompt hides is shown again on every way out, unless
-  // the console is what failed or a second break cut short the write that
-  // shows it.
-  if (!consoleFailed && breaks < 2) {
+  // the console is what failed.
+  if (!consoleFailed) {
     size_t hidden = std::string::npos;
     for (size_t at = console.find(kHideCursor); at != std::string::npos;
          at = console.find(kHideCursor, at + 1)) {
@@ -376,7 +375,7 @@ struct Choice {
   Kind kind;
   uint16_t code;  // one of kErrorCodes; for a short transfer the bytes moved in kShortStep
 };
-constexpr Choice kNone{Call::kCount, 1, kError, 0};
+constexpr Choice kNone{Call::kCount, 1, Kind::kError, 0};
 
 }  // namespace
 
@@ -392,12 +391,12 @@ void RunOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> SeedInputs() {
   auto faultBytes = [](const Choice& c, uint8_t* bytes) {
     uint8_t parameter = static_cast<uint8_t>(c.code);
-    for (uint8_t i = 0; c.kind != kShort && c.kind != kBreak && i < kErrorCodeCount; ++i) {
+    for (uint8_t i = 0; c.kind != Kind::kShort && c.kind != Kind::kBreak && i < kErrorCodeCount; ++i) {
       if (kErrorCodes[i] == c.code) parameter = i;
     }
     bytes[0] = static_cast<uint8_t>(c.call);
     bytes[1] = static_cast<uint8_t>(c.nth <= 4 ? c.nth - 1 : 0x80 | (c.nth - 1));
-    bytes[2] = static_cast<uint8_t>(parameter << 2 | c.kind);
+    bytes[2] = static_cast<uint8_t>(parameter << 2 | static_cast<uint8_t>(c.kind));
   };
   std::vector<std::vector<uint8_t>> seeds;
   auto add = [&](uint8_t selector, const fixture::Image& image, uint8_t residents = 0,
@@ -431,23 +430,23 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
 
   // The instants where a driver is most easily lost, for /P and for /B.
   auto addFaults = [&](uint8_t selector, const fixture::Image& image) {
-    add(selector, image, 0, {Call::Write, 1, kShort, 0});
-    add(selector, image, 0, {Call::Write, 1, kError, 39}, {Call::Delete, 1, kError, 5});
-    add(selector, image, 0, {Call::Rename, 2, kError, 5}, {Call::UndoRename, 1, kError, 31});
-    add(selector, image, 0, {Call::Rename, 1, kError, 19});
-    add(selector, image, 0, {Call::Rename, 2, kBreak, 0});
-    add(selector, image, 0, {Call::Create, 1, kBreak, 0});
-    add(selector, image, 0, {Call::GetStamp, 1, kError, 30});
-    add(selector, image, 0, {Call::Close, 3, kError, 29});
-    add(selector, image, 0, {Call::SetStamp, 1, kError, 6});
-    add(selector, image, 0, {Call::Console, 20, kPersistent, 29});
+    add(selector, image, 0, {Call::Write, 1, Kind::kShort, 0});
+    add(selector, image, 0, {Call::Write, 1, Kind::kError, 39}, {Call::Delete, 1, Kind::kError, 5});
+    add(selector, image, 0, {Call::Rename, 2, Kind::kError, 5}, {Call::UndoRename, 1, Kind::kError, 31});
+    add(selector, image, 0, {Call::Rename, 1, Kind::kError, 19});
+    add(selector, image, 0, {Call::Rename, 2, Kind::kBreak, 0});
+    add(selector, image, 0, {Call::Create, 1, Kind::kBreak, 0});
+    add(selector, image, 0, {Call::GetStamp, 1, Kind::kError, 30});
+    add(selector, image, 0, {Call::Close, 3, Kind::kError, 29});
+    add(selector, image, 0, {Call::SetStamp, 1, Kind::kError, 6});
+    add(selector, image, 0, {Call::Console, 20, Kind::kPersistent, 29});
     add(selector, image, 3);
-    add(selector, image, 3, {Call::Exists, 1, kError, 2});
+    add(selector, image, 3, {Call::Exists, 1, Kind::kError, 2});
   };
   addFaults(0, fixture::Unpatched(fixture::kV3));
   addFaults(3, fixture::Patched(fixture::kV3));
-  add(11, {}, 0, {Call::Key, 1, kBreak, 0});
-  add(11, {}, 0, {Call::Console, 30, kError, 29});
+  add(11, {}, 0, {Call::Key, 1, Kind::kBreak, 0});
+  add(11, {}, 0, {Call::Console, 30, Kind::kError, 29});
   return seeds;
 }
 

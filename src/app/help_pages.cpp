@@ -16,8 +16,10 @@ constexpr uint8_t kLastPrintable = 0x7F;
 constexpr uint8_t kControlC = 0x03;
 
 // A break at the prompt: the cursor the prompt hid is shown again first,
-// unchecked, since the break's exit code is what the user asked for.
+// unchecked, since the break's exit code is what the user asked for, and
+// with a further break held, so that it cannot cut the write short.
 [[noreturn]] void BreakAtPrompt() {
+  platform::HoldBreak();
   platform::WriteConsole(text::kShowCursor, sizeof(text::kShowCursor) - 1);
   platform::EndProgram(kExitBreak);
 }
