@@ -19,13 +19,13 @@ constexpr uint64_t kPowersOfTen[] = {
     10000ull,                1000ull,                100ull,
     10ull,                   1ull};
 
+}  // namespace
+
 uint16_t TextLength(const char* text) {
   uint16_t length = 0;
   while (text[length] != 0) ++length;
   return length;
 }
-
-}  // namespace
 
 void WritePiece(const char* text, uint16_t length) {
   uint16_t code = TakePendingIoCode();

@@ -7,6 +7,8 @@
 
 namespace app {
 
+uint16_t TextLength(const char* text);
+
 void WritePiece(const char* text);
 void WritePiece(const char* text, uint16_t length);
 void WriteLine(const char* text);

@@ -1,5 +1,6 @@
 #include "app/runtime_error.h"
 
+#include "app/console.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -8,12 +9,6 @@ namespace {
 uint16_t pendingIoCode = 0;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-uint16_t TextLength(const char* text) {
-  uint16_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
 
 }  // namespace
 
