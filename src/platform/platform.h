@@ -15,10 +15,12 @@ namespace platform {
 
 using FileHandle = uint16_t;
 
-// Error numbers of the run time's own, beside the system's.
+// DOS error numbers the core and the platforms share; from
+// kErrorCriticalBase on, a critical error.
 constexpr uint16_t kErrorAccessDenied = 5;
 constexpr uint16_t kErrorInvalidDrive = 15;
 constexpr uint16_t kErrorCriticalBase = 150;
+// Error numbers of the run time's own, beside the system's.
 constexpr uint16_t kErrorShortRead = 100;
 constexpr uint16_t kErrorShortWrite = 101;
 constexpr uint16_t kErrorFileNotOpen = 103;

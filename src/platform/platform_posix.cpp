@@ -58,7 +58,6 @@ PosixCalls posixCalls = kSystemCalls;
 namespace {
 
 constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kAccessDenied = 5;
 constexpr uint8_t kFiveMhzMachineByte = 0x24;
 constexpr uint8_t kNoKey = 0x00;
 constexpr int kBreakExitCode = 255;
@@ -99,7 +98,7 @@ uint16_t DosError(int error, Transfer transfer = Transfer::kOther) {
     case EEXIST:
     case EISDIR:
     case ETXTBSY:
-      return kAccessDenied;
+      return kErrorAccessDenied;
     case EBADF:
       return 6;
     case ENOSPC:
@@ -305,7 +304,7 @@ uint16_t CreateFile(const char* name, FileHandle* handle) {
   if (posixCalls.fstat(fd, &status) != 0) {
     code = DosError(errno);
   } else if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
-    code = kAccessDenied;
+    code = kErrorAccessDenied;
   } else if (existing && posixCalls.ftruncate(fd, 0) != 0) {
     code = DosError(errno);
   }
@@ -352,7 +351,7 @@ uint16_t RenameFile(const char* from, const char* to) {
   char existing[kNameSize];
   char target[kNameSize];
   if (!FindExisting(from, source)) return kFileNotFound;
-  if (FindExisting(to, existing)) return kAccessDenied;
+  if (FindExisting(to, existing)) return kErrorAccessDenied;
   UpperCaseName(to, target);
   if (RenameNoReplace(source, target) != 0) return DosError(errno);
   strcpy(renamedFrom, source);
