@@ -26,10 +26,9 @@ std::vector<OpenFile> handles;
 
 constexpr uint8_t kBreakExitCode = 255;
 
-[[noreturn]] void EndAt(uint8_t code) { platform::EndProgram(code); }
-
 // Counts the call and finds the fault meant for it. A break due on entry is
-// noted when held and ends the program at once otherwise; it is no fault.
+// noted when held, handed to the key wait, which reports it, and ends the
+// program at once anywhere else.
 const Fault* NextFault(Call call) {
   const int n = ++world.callCount[static_cast<int>(call)];
   world.sequence.push_back(call);
@@ -41,7 +40,7 @@ const Fault* NextFault(Call call) {
     } else if (world.breakHeld) {
       world.breakNoted = true;
     } else if (call != Call::Key) {
-      EndAt(kBreakExitCode);
+      platform::EndProgram(kBreakExitCode);
     } else {
       found = &fault;
     }
