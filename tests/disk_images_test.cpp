@@ -258,13 +258,9 @@ class FromTheImage : public Scratch {
     LayOutDriveC(dir, pc98Case_, "@ECHO OFF\r\nMKDIR C:\\T\r\n");
     LayOutDriveE(dir + "/CASES.IMG", pc98Case_);
     hostfiles::WriteFile(dir + "/" + format.name, hostfiles::ReadFile(kBuildDir + "/" + format.name));
-    hostfiles::WriteFile(dir + "/dosbox.conf",
-                        std::string("[dosbox]\nmachine=pc98\nmemsize=16\nfastbioslogo=true\n"
-                                    "[cpu]\ncore=normal\ncycles=max\n[autoexec]\nmount c .\n") +
-                            "imgmount a " + format.name + " -t floppy\nimgmount e CASES.IMG -t hdd -fs fat\n" +
-                            "c:\ncall RUN.BAT\necho @@DONE@@\n");
     return Command({"timeout", "300", kNode, kRunnerDir + "/run_pc98.js", dir, dir + "-out", "--timeout",
-                    "240"},
+                    "240", "--mount", std::string("imgmount a ") + format.name + " -t floppy", "--mount",
+                    "imgmount e CASES.IMG -t hdd -fs fat"},
                    &log_);
   }
 
