@@ -536,6 +536,7 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
 struct TracedMode {
   std::string option;
   fixture::Image driver;
+  std::string keys = "";  // standard input, for the help's key wait
 };
 
 void PrintTo(const TracedMode& mode, std::ostream* out) { *out << mode.option; }
@@ -599,6 +600,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     Put({"COMM.DRV", GetParam().driver, kFound});
     Launch launch;
     launch.arguments = {GetParam().option};
+    launch.input = GetParam().keys;
     launch.wrapper = {"/usr/bin/strace", "-qq"};
     launch.wrapper.insert(launch.wrapper.end(), strace.begin(), strace.end());
     const Outcome outcome = Start(launch);
@@ -618,6 +620,13 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       if (whole.count(content) == 0) return name + " is incomplete";
     }
     const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
+    // The cursor the help prompt hides is shown again on every way out but
+    // a failing console write.
+    const size_t hidden = run.output.rfind("\x1b[>5h");
+    if (hidden != std::string::npos && run.output.find("\x1b[>5l", hidden) == std::string::npos &&
+        !(number != 255 && run.exitCode == number)) {
+      return "the cursor is left hidden";
+    }
     if (number == 255) {
       if (run.exitCode != 255) return "exit " + std::to_string(run.exitCode) + " after a break";
       // Before the held stretch a break ends the program at once; inside it
@@ -627,6 +636,10 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       return "";
     }
     if (run.exitCode == clean.exitCode && run.output == clean.output && run.files == clean.files) return "";
+    // The key wait takes a failed read as the end of input, and the echo of
+    // the key is not checked: the help then ends normally without the echo.
+    const bool keyCall = stage == Stage::kHeld && !GetParam().keys.empty();
+    if (keyCall && run.exitCode == 0 && run.files == clean.files) return "";
     const size_t last = run.output.rfind("\r\n", run.output.size() - 3);
     const std::string lastLine = run.output.substr(last == std::string::npos ? 0 : last + 2);
     const bool refusal = lastLine.rfind("ERROR:  ", 0) == 0 || lastLine.rfind("Error :Not Enough", 0) == 0;
@@ -682,7 +695,10 @@ INSTANTIATE_TEST_SUITE_P(
     Options, EndToEndUnderStrace,
     testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)}, TracedMode{"/N", fixture::Unpatched(kV3)},
                     TracedMode{"/R", fixture::Patched(kV3)}, TracedMode{"/B", fixture::Patched(kV3)},
-                    TracedMode{"/O", fixture::Patched(kV3, {.oldLayout = true})}),
-    [](const auto& info) { return info.param.option.substr(1); });
+                    TracedMode{"/O", fixture::Patched(kV3, {.oldLayout = true})},
+                    TracedMode{"/?", fixture::Unpatched(kV3), "a"}),
+    [](const auto& info) {
+      return info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1);
+    });
 
 }  // namespace

@@ -273,6 +273,11 @@ KeyEvent PollKey(uint8_t* code) {
     if (fault->breakBefore) return KeyEvent::kBreak;
     return KeyEvent::kNone;
   }
+  // A break noted by the hold in force, before this poll or on its entry.
+  if (world.breakHeld && world.breakNoted) {
+    world.breakNoted = false;
+    return KeyEvent::kBreak;
+  }
   const KeyEvent key = world.keysFromConsole ? KeyEvent::kConsoleKey : KeyEvent::kRedirectedKey;
   if (world.keys.empty()) {
     *code = 0;

@@ -38,13 +38,13 @@ void WaitForKey() {
 
 void ShowHelp() {
   for (const char* line : text::kHelpPageOne) WriteLine(line);
-  // The prompt hides the cursor and the erase shows it again: a break while
-  // either is written waits for the write, so the cursor is never left off.
+  // The prompt hides the cursor and the erase shows it again. Between the two
+  // a break is held: the key wait takes it as its own, and one that comes
+  // while the prompt, the echo or the erase is written waits for the write,
+  // so the cursor is never left off.
   platform::HoldBreak();
   WritePiece(text::kMorePrompt);
-  if (platform::ReleaseBreak()) BreakAtPrompt();
   WaitForKey();
-  platform::HoldBreak();
   WritePiece(text::kErasePrompt);
   if (platform::ReleaseBreak()) platform::EndProgram(kExitBreak);
   WriteLine(text::kSubOption);

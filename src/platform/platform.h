@@ -77,6 +77,8 @@ enum class KeyEvent : uint8_t {
   kBreak,          // Ctrl-C or Ctrl-Break while the key wait was polling
 };
 // One poll for a key, without echo. `code` is set for the two key events.
+// A break that comes during the poll is kBreak, and so is one noted by a
+// hold in force; the poll leaves the hold as it found it.
 KeyEvent PollKey(uint8_t* code);
 // Writes one character to the console, unchecked. Codes 20h to 7Fh only
 // (on DOS, direct console output takes FFh as an input request).

@@ -284,8 +284,10 @@ uint16_t WriteConsole(const char* text, uint16_t length) {
 
 KeyEvent PollKey(uint8_t* code) {
   // With BREAK ON, DOS checks for Ctrl-C in the calls below: such a break is
-  // noted for the key wait, which shows the cursor again first.
-  DosBreakNoted = 0;
+  // noted for the key wait, which shows the cursor again first, as is one a
+  // hold in force has noted already.
+  const uint8_t held = DosBreakHeld;
+  if (held == 0) DosBreakNoted = 0;
   DosBreakHeld = 1;
   const uint16_t input = InputInformation();
   const bool console = (input & (kDeviceBit | kConsoleInputBit)) == (kDeviceBit | kConsoleInputBit);
@@ -306,7 +308,7 @@ KeyEvent PollKey(uint8_t* code) {
   } else {
     DosIdle();
   }
-  DosBreakHeld = 0;
+  DosBreakHeld = held;
   return DosBreakNoted != 0 ? KeyEvent::kBreak : event;
 }
 

@@ -417,10 +417,12 @@ KeyEvent PollKey(uint8_t* code) {
   // At a terminal: one key, unechoed, with Ctrl-C still a break. Elsewhere:
   // one byte. The end of input counts as a key that is not echoed. SIGINT is
   // let through only inside ppoll, so that it cannot slip in between a check
-  // and a blocking read.
+  // and a blocking read; a break held before the poll is delivered there too.
+  // The caller's mask is restored afterwards, a hold included.
   const sigset_t breakSignal = BreakSignal();
-  sigset_t unblocked;
-  sigprocmask(SIG_BLOCK, &breakSignal, &unblocked);
+  sigset_t caller;
+  sigprocmask(SIG_BLOCK, &breakSignal, &caller);
+  sigset_t unblocked = caller;
   sigdelset(&unblocked, SIGINT);
   breakNoted = 0;
   breakToKeyWait = 1;
@@ -440,7 +442,7 @@ KeyEvent PollKey(uint8_t* code) {
   ssize_t got = 0;
   if (!breakNoted) got = posixCalls.read(STDIN_FILENO, &byte, 1);
   RestoreTerminal();
-  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+  sigprocmask(SIG_SETMASK, &caller, nullptr);
   breakToKeyWait = 0;
   if (breakNoted) return KeyEvent::kBreak;
   *code = got == 1 ? byte : kNoKey;
