@@ -17,6 +17,7 @@
 #include "driverfile/driver_image.h"
 #include "platform/platform.h"
 #include "platform_double.h"
+#include "run_checks.h"
 #include "scenarios.h"
 
 namespace {
@@ -24,6 +25,10 @@ namespace {
 using testdouble::Call;
 using testdouble::Fault;
 using testdouble::TheWorld;
+using runchecks::BackupName;
+using runchecks::LastLine;
+using runchecks::RefusalLine;
+using runchecks::RunTimeErrorReported;
 
 constexpr uint16_t kInjectedCode = 31;
 constexpr uint16_t kSecondCode = 29;
@@ -99,39 +104,6 @@ char MainOption(const std::string& tail) {
   return mode;
 }
 
-// The last complete line of a transcript, without its line end.
-std::string LastLine(const std::string& console) {
-  if (console.size() < 2) return "";
-  const size_t end = console.size() - 2;
-  const size_t previous = end == 0 ? std::string::npos : console.rfind("\r\n", end - 1);
-  const size_t start = previous == std::string::npos ? 0 : previous + 2;
-  return console.substr(start, end - start);
-}
-
-// "Runtime error NNN at ..." with the exit code as NNN, as the last line or
-// followed by one note line.
-bool RunTimeErrorReported(const std::string& console, int code) {
-  char number[4];
-  std::snprintf(number, sizeof(number), "%03d", code);
-  const std::string head = std::string("Runtime error ") + number + " at ";
-  const size_t at = console.rfind(head);
-  if (at == std::string::npos) return false;
-  const size_t lineEnd = console.find("\r\n", at);
-  return lineEnd != std::string::npos &&
-         (lineEnd + 2 == console.size() || console.find("\r\n", lineEnd + 2) + 2 == console.size());
-}
-
-bool RefusalLine(const std::string& line) {
-  static const char* const refusals[] = {"ERROR:  Don't Make (", "ERROR:  File not found (",
-                                         "Error :Not Enough Disk Space !!",
-                                         "Can Not Patch Type COMM.DRV", "No Patch eria COMM.DRV",
-                                         "Can Not RePatch Type COMM.DRV"};
-  for (const char* refusal : refusals) {
-    if (line.rfind(refusal, 0) == 0) return true;
-  }
-  return false;
-}
-
 // What one run of a scenario is judged against.
 struct Check {
   Files before;
@@ -139,13 +111,6 @@ struct Check {
   int cleanExit;
   char mode;    // the run's main option, upper case
 };
-
-// The name the driver as found keeps after a complete run that swaps files.
-const char* BackupName(char mode) {
-  if (mode == 'P') return "COMM_ORG.DRV";
-  if (mode == 'B' || mode == 'O') return "BAUDLIFT.DRV";
-  return nullptr;
-}
 
 std::vector<std::string> Violations(const Check& c, const Outcome& o,
                                     const std::vector<Fault>& faults) {
@@ -164,6 +129,7 @@ std::vector<std::string> Violations(const Check& c, const Outcome& o,
   std::vector<std::string> found;
   const std::string& console = o.result.console;
   const int code = o.result.exitCode;
+  const std::string last(LastLine(console));
   // COMM.DRV as before, or as the complete run leaves it with the old one
   // under its backup name.
   const auto was = c.before.find("COMM.DRV");
@@ -179,7 +145,6 @@ std::vector<std::string> Violations(const Check& c, const Outcome& o,
     }
     // Where a failed undo leaves the driver under another name, the last
     // line says which.
-    const std::string last = LastLine(console);
     bool told = false;
     for (const auto& [name, file] : o.left) {
       told = told || (file.bytes == was->second.bytes && last == "COMM.DRV is now " + name);
@@ -196,7 +161,6 @@ std::vector<std::string> Violations(const Check& c, const Outcome& o,
   for (const Files* files : {&c.before, &c.after}) {
     for (const auto& [name, file] : *files) whole.insert({file.bytes, stampKept ? file.stamp : 0});
   }
-  const std::string last = LastLine(console);
   for (const auto& [name, file] : o.left) {
     if (whole.count({file.bytes, stampKept ? file.stamp : 0}) != 0) continue;
     if (last == name + " is incomplete") continue;

@@ -13,6 +13,7 @@
 #include "fixture_builder.h"
 #include "platform/platform.h"
 #include "platform_double.h"
+#include "run_checks.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -32,6 +33,10 @@ namespace {
 using testdouble::Call;
 using testdouble::Fault;
 using testdouble::File;
+using runchecks::BackupName;
+using runchecks::LineBefore;
+using runchecks::RefusalLine;
+using runchecks::RunTimeErrorReported;
 
 constexpr const char* kCommandLines[] = {
     "/P", "/N", "/R", "/B", "/O", "/P /C", "/N /F /C", "/R /C", "/B /C", "/O /C", "/P /F", "/?"};
@@ -182,49 +187,9 @@ Outcome RunInWorld(const Input& input, bool withFaults) {
   return outcome;
 }
 
-// The line that ends at `*end` (just past its "\r\n", or the console's end),
-// without its line end; `*end` moves to that line's start. The console is
-// never searched backwards for a text: that compares at every position, and
-// each compare is a callback of the fuzzer.
-std::string_view LineBefore(std::string_view console, size_t* end) {
-  size_t stop = *end;
-  if (stop >= 2 && console[stop - 2] == '\r' && console[stop - 1] == '\n') stop -= 2;
-  size_t start = stop;
-  while (start > 0 && console[start - 1] != '\n') --start;
-  *end = start;
-  return console.substr(start, stop - start);
-}
-
-// "Runtime error NNN at ..." with the exit code as NNN, as the last line or
-// followed by one note line.
-bool RunTimeErrorReported(const std::string& console, int code) {
-  char head[] = "Runtime error 000 at ";
-  std::snprintf(head + 14, 4, "%03d", code);
-  head[17] = ' ';
-  size_t end = console.size();
-  const std::string_view last = LineBefore(console, &end);
-  return last.starts_with(head) || LineBefore(console, &end).starts_with(head);
-}
-
-bool RefusalLine(std::string_view line) {
-  namespace t = app::text;
-  for (const char* refusal : {t::kDontMake, t::kFileNotFound, t::kFileSize, t::kNotEnoughSpace,
-                              t::kCanNotPatch, t::kNoPatchArea, t::kCanNotRePatch}) {
-    if (line.starts_with(refusal)) return true;
-  }
-  return false;
-}
-
 bool Holds(const File& file, const uint8_t* bytes, size_t size) {
   return file.bytes.size() == size &&
          (size == 0 || std::memcmp(file.bytes.data(), bytes, size) == 0);
-}
-
-// The name the driver as found keeps after a complete run that swaps files.
-const char* BackupName(char mode) {
-  if (mode == 'P') return "COMM_ORG.DRV";
-  if (mode == 'B' || mode == 'O') return "BAUDLIFT.DRV";
-  return nullptr;
 }
 
 const File* Find(const std::vector<File>& files, const char* name) {
