@@ -8,8 +8,9 @@
 namespace driverfile {
 
 constexpr uint16_t MaxDriverSize = 20000;
-// Two bytes more than the largest driver: the image is an array of indices 0
-// to 20001, of which only the first DriverSize bytes are ever read or written.
+// Two bytes more than the largest driver, as the image has always been laid
+// out (indices 0 to 20001). Nothing reaches them: every position is checked
+// against DriverSize before a byte is read or written.
 constexpr uint16_t kDriverImageCapacity = MaxDriverSize + 2;
 constexpr uint8_t kKnownVariants = 4;
 constexpr uint8_t SearchedVariant = 255;
