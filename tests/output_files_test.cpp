@@ -229,6 +229,9 @@ TEST_F(OutputFiles, FaultsInTheFileSequenceAreToldAndLoseNothing) {
        {{"BAUDLIFT.DRV", {patched, kVersionTime}}, {"COMM.DRV", {unpatched, kFound}}}},
       {"break while writing", "/P", unpatched, {breakAtWrite}, "", 255,
        {{"COMM.DRV", {patched, kVersionTime}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
+      {"break while writing, second rename fails", "/P", unpatched,
+       {breakAtWrite, {Call::Rename, 2, 5, -1}}, "Runtime error 005 at 0000:0F3A.\r\n", 5,
+       {{"BAUDLIFT.DRV", {patched, kVersionTime}}, {"COMM.DRV", {unpatched, kFound}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

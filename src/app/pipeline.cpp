@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/exit_codes.h"
 #include "app/final_report.h"
+#include "app/runtime_error.h"
 #include "app/version.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/driver_loading.h"
@@ -22,11 +23,12 @@ bool SitesMustBeSearched() { return driverfile::VariantIndex == driverfile::Sear
 // From the create of the output file to the end of the renames a break is
 // held: acted on there, it could leave a partial output or no COMM.DRV at all.
 // The stretch is short and never waits; a break that came meanwhile ends the
-// program once the files are whole again.
+// program once the files are whole again. A failure met in the stretch is
+// still told as it would be without the break: it says where the files are.
 void BeginFileSequence() { platform::HoldBreak(); }
 
 void EndFileSequence() {
-  if (platform::ReleaseBreak()) platform::EndProgram(kExitBreak);
+  if (platform::ReleaseBreak() && !IoCodePending()) platform::EndProgram(kExitBreak);
 }
 
 void RunForward() {

@@ -41,6 +41,8 @@ void ClearPendingIoCode() { pendingIoCode = 0; }
 
 void SetPendingIoCode(uint16_t code) { pendingIoCode = code; }
 
+bool IoCodePending() { return pendingIoCode != 0; }
+
 uint16_t TakePendingIoCode() {
   const uint16_t code = pendingIoCode;
   pendingIoCode = 0;

@@ -21,5 +21,7 @@ void ClearPendingIoCode();
 void SetPendingIoCode(uint16_t code);
 // Returns the pending code and clears it.
 uint16_t TakePendingIoCode();
+// True while a failure waits to be reported by the next console write.
+bool IoCodePending();
 
 }  // namespace app
