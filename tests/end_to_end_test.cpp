@@ -196,6 +196,50 @@ TEST_F(EndToEnd, HelpTranscripts) {
   ExpectFiles({});
 }
 
+// The host options come before the DOS options and never reach them: the
+// usage and the version at once, a wrong option refused with one line on
+// standard error (shown here after standard output), --in a folder.
+TEST_F(EndToEnd, HostOptions) {
+  const std::string folder = directory_ + "-in";
+  hostfiles::MakeFolder(folder);
+  const fixture::Image driver = fixture::Unpatched(kV3);
+  hostfiles::WriteFile(folder + "/COMM.DRV", std::string(driver.begin(), driver.end()));
+  const std::vector<std::string> bothStreams = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+  const struct {
+    std::vector<std::string> arguments;
+    std::string expected;
+    int exitCode;
+  } cases[] = {
+      {{"--version", "/P"}, "baudlift 1.11\n", 0},
+      {{"--unknown", "/P"}, "baudlift: --unknown: unknown option\n", 64},
+      {{"--in"}, "baudlift: --in: needs a value\n", 64},
+      {{"--in", folder, "--in", folder, "/N"}, "baudlift: --in: given twice\n", 64},
+      {{"--partition", "1", "/P"}, "baudlift: --partition: needs --image\n", 64},
+      {{"--in", "none", "/N"}, "baudlift: --in none: No such file or directory\n", 66},
+      {{"--in", folder, "/N"}, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    Launch launch{c.arguments, ""};
+    launch.wrapper = bothStreams;
+    const Outcome outcome = Start(launch);
+    const std::string patched = t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                t::OriginalVerdict() + t::Congratulation();
+    EXPECT_EQ(outcome.output, c.expected.empty() ? patched : c.expected);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+  }
+  const Outcome help = Start({{"--help", "/P"}, ""});
+  EXPECT_TRUE(help.output.starts_with("Usage: baudlift [--in FOLDER]")) << help.output;
+  EXPECT_EQ(help.output.find('\r'), std::string::npos);
+  EXPECT_EQ(help.exitCode, 0);
+  ExpectFiles({});
+  const auto inFolder = hostfiles::FilesIn(folder);
+  hostfiles::RemoveTree(folder);
+  ASSERT_EQ(inFolder.size(), 2u);
+  EXPECT_EQ(inFolder[0].name, "BAUDLIFT.DRV");
+  EXPECT_EQ(inFolder[1].name, "COMM.DRV");
+}
+
 TEST_F(EndToEnd, ACaseVariantOfTheAsideNameBlocksTheRename) {
   Put({"comm.drv", fixture::Unpatched(kV3), kFound});
   Put({"comm_org.drv", {7}, kFound});

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include "platform/command_tail.h"
+#include "platform/file_store.h"
+#include "platform/host_start_posix.h"
 #include "platform/platform.h"
 #include "platform/posix_calls.h"
 
@@ -260,23 +262,28 @@ uint16_t WriteAll(int fd, const uint8_t* bytes, uint16_t count, uint16_t* moved)
 }  // namespace
 
 void StartPosix(int argc, char** argv) {
-  // The DOS command tail is the arguments joined by blanks, split again.
-  char joined[256];
-  size_t length = 0;
-  for (int i = 1; i < argc && length < sizeof(joined); ++i) {
-    if (i > 1) joined[length++] = ' ';
-    for (const char* c = argv[i]; *c != 0 && length < sizeof(joined); ++c) joined[length++] = *c;
-  }
-  TakeCommandTail(joined, static_cast<uint16_t>(length));
+  // The handlers come first, so that a break at any later instant is one.
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_handler = OnBreak;
   sigaction(SIGINT, &action, nullptr);
   // A console that went away is a failed write, not a silent death.
   signal(SIGPIPE, SIG_IGN);
+  const int first = ApplyHostOptions(argc, argv);
+  // The DOS command tail is the arguments joined by blanks, split again.
+  char joined[256];
+  size_t length = 0;
+  for (int i = first; i < argc && length < sizeof(joined); ++i) {
+    if (i > first) joined[length++] = ' ';
+    for (const char* c = argv[i]; *c != 0 && length < sizeof(joined); ++c) joined[length++] = *c;
+  }
+  TakeCommandTail(joined, static_cast<uint16_t>(length));
 }
 
-uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
+namespace {
+
+// The files of the current directory.
+uint16_t FolderOpenExistingFile(const char* name, FileHandle* handle) {
   char found[kNameSize];
   if (!FindExisting(name, found)) return kFileNotFound;
   // Read and write, as DOS opens the driver, so that a read-only driver is
@@ -288,7 +295,7 @@ uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
   return 0;
 }
 
-uint16_t CreateFile(const char* name, FileHandle* handle) {
+uint16_t FolderCreateFile(const char* name, FileHandle* handle) {
   // Never written through a link: an existing name is opened only if it is
   // not a symbolic link (and without waiting, should it be a named pipe),
   // and truncated only once it is known to be a plain file of one name. A
@@ -317,7 +324,7 @@ uint16_t CreateFile(const char* name, FileHandle* handle) {
   return code;
 }
 
-uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
+uint16_t FolderReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
   *moved = 0;
   while (*moved < count) {
     const ssize_t got = posixCalls.read(handle, buffer + *moved, count - *moved);
@@ -329,24 +336,24 @@ uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* 
   return 0;
 }
 
-uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved) {
+uint16_t FolderWriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved) {
   return WriteAll(handle, buffer, count, moved);
 }
 
-uint16_t SeekFile(FileHandle handle, uint32_t position) {
+uint16_t FolderSeekFile(FileHandle handle, uint32_t position) {
   return posixCalls.lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? DosError(errno) : 0;
 }
 
-uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
+uint16_t FolderGetFileLength(FileHandle handle, uint64_t* length) {
   struct stat status;
   if (posixCalls.fstat(handle, &status) != 0) return DosError(errno);
   *length = static_cast<uint64_t>(status.st_size);
   return 0;
 }
 
-uint16_t CloseFile(FileHandle handle) { return posixCalls.close(handle) != 0 ? DosError(errno) : 0; }
+uint16_t FolderCloseFile(FileHandle handle) { return posixCalls.close(handle) != 0 ? DosError(errno) : 0; }
 
-uint16_t RenameFile(const char* from, const char* to) {
+uint16_t FolderRenameFile(const char* from, const char* to) {
   char source[kNameSize];
   char existing[kNameSize];
   char target[kNameSize];
@@ -359,7 +366,7 @@ uint16_t RenameFile(const char* from, const char* to) {
   return 0;
 }
 
-uint16_t UndoLastRename() {
+uint16_t FolderUndoLastRename() {
   // Back to the exact name: other case variants do not stand in the way.
   if (renamedTo[0] == 0) return kFileNotFound;
   if (RenameNoReplace(renamedTo, renamedFrom) != 0) return DosError(errno);
@@ -367,25 +374,25 @@ uint16_t UndoLastRename() {
   return 0;
 }
 
-bool FileExists(const char* name) {
+bool FolderFileExists(const char* name) {
   char found[kNameSize];
   return FindExisting(name, found);
 }
 
-uint16_t DeleteFile(const char* name) {
+uint16_t FolderDeleteFile(const char* name) {
   char found[kNameSize];
   if (!FindExisting(name, found)) return kFileNotFound;
   return posixCalls.unlink(found) != 0 ? DosError(errno) : 0;
 }
 
-uint16_t ReadFileStamp(FileHandle handle, uint32_t* stamp) {
+uint16_t FolderReadFileStamp(FileHandle handle, uint32_t* stamp) {
   struct stat status;
   if (posixCalls.fstat(handle, &status) != 0) return DosError(errno);
   *stamp = PackLocalTime(status.st_mtime);
   return 0;
 }
 
-uint16_t WriteFileStamp(FileHandle handle, uint32_t stamp) {
+uint16_t FolderWriteFileStamp(FileHandle handle, uint32_t stamp) {
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
@@ -394,7 +401,7 @@ uint16_t WriteFileStamp(FileHandle handle, uint32_t stamp) {
   return posixCalls.futimens(handle, times) != 0 ? DosError(errno) : 0;
 }
 
-uint16_t GetFreeDiskSpace(uint64_t* bytes) {
+uint16_t FolderGetFreeDiskSpace(uint64_t* bytes) {
   struct statvfs status;
   if (posixCalls.statvfs(".", &status) != 0) {
     // A drive that fails (a disk error, no medium) is told apart from one
@@ -407,6 +414,25 @@ uint16_t GetFreeDiskSpace(uint64_t* bytes) {
   *bytes = (size != 0 && blocks > UINT64_MAX / size) ? UINT64_MAX : blocks * size;
   return 0;
 }
+
+}  // namespace
+
+const FileStore kHostFolderStore = {
+    .openExistingFile = FolderOpenExistingFile,
+    .createFile = FolderCreateFile,
+    .readFile = FolderReadFile,
+    .writeFile = FolderWriteFile,
+    .seekFile = FolderSeekFile,
+    .getFileLength = FolderGetFileLength,
+    .closeFile = FolderCloseFile,
+    .renameFile = FolderRenameFile,
+    .undoLastRename = FolderUndoLastRename,
+    .deleteFile = FolderDeleteFile,
+    .fileExists = FolderFileExists,
+    .readFileStamp = FolderReadFileStamp,
+    .writeFileStamp = FolderWriteFileStamp,
+    .getFreeDiskSpace = FolderGetFreeDiskSpace,
+};
 
 uint16_t WriteConsole(const char* text, uint16_t length) {
   uint16_t moved = 0;
