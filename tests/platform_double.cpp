@@ -9,9 +9,6 @@
 namespace testdouble {
 namespace {
 
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kInvalidHandle = 6;
 
 World world;
 jmp_buf exitJump;
@@ -122,8 +119,8 @@ uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
   world.calls.push_back(std::string("open ") + name);
   if (const auto* fault = NextFault(Call::Open)) return fault->code;
   File* file = testdouble::FindFile(name);
-  if (file == nullptr) return testdouble::kFileNotFound;
-  if (file->readOnly) return testdouble::kAccessDenied;
+  if (file == nullptr) return platform::kErrorFileNotFound;
+  if (file->readOnly) return platform::kErrorAccessDenied;
   *handle = testdouble::NewHandle(file->name);
   return 0;
 }
@@ -132,7 +129,7 @@ uint16_t CreateFile(const char* name, FileHandle* handle) {
   world.calls.push_back(std::string("create ") + name);
   if (const auto* fault = NextFault(Call::Create)) return fault->code;
   File* file = testdouble::FindFile(name);
-  if (file != nullptr && file->readOnly) return testdouble::kAccessDenied;
+  if (file != nullptr && file->readOnly) return platform::kErrorAccessDenied;
   if (file == nullptr) {
     testdouble::PutFile(name, {}, testdouble::kSystemNowStamp);
     file = &world.files.back();
@@ -147,7 +144,7 @@ uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* 
   const auto* fault = NextFault(Call::Read);
   if (fault != nullptr && fault->code != 0) return fault->code;
   File* file = testdouble::FileOf(handle);
-  if (file == nullptr) return testdouble::kInvalidHandle;
+  if (file == nullptr) return platform::kErrorInvalidHandle;
   uint32_t& position = testdouble::handles[handle].position;
   uint16_t n = testdouble::Limit(fault, count);
   if (position + n > file->bytes.size()) {
@@ -164,7 +161,7 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uin
   const auto* fault = NextFault(Call::Write);
   if (fault != nullptr && fault->code != 0) return fault->code;
   File* file = testdouble::FileOf(handle);
-  if (file == nullptr) return testdouble::kInvalidHandle;
+  if (file == nullptr) return platform::kErrorInvalidHandle;
   uint32_t& position = testdouble::handles[handle].position;
   const uint16_t n = testdouble::Limit(fault, count);
   if (file->bytes.size() < position + n) file->bytes.resize(position + n);
@@ -177,7 +174,7 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uin
 
 uint16_t SeekFile(FileHandle handle, uint32_t position) {
   if (const auto* fault = NextFault(Call::Seek)) return fault->code;
-  if (testdouble::FileOf(handle) == nullptr) return testdouble::kInvalidHandle;
+  if (testdouble::FileOf(handle) == nullptr) return platform::kErrorInvalidHandle;
   testdouble::handles[handle].position = position;
   return 0;
 }
@@ -185,7 +182,7 @@ uint16_t SeekFile(FileHandle handle, uint32_t position) {
 uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
   if (const auto* fault = NextFault(Call::Length)) return fault->code;
   File* file = testdouble::FileOf(handle);
-  if (file == nullptr) return testdouble::kInvalidHandle;
+  if (file == nullptr) return platform::kErrorInvalidHandle;
   *length = file->bytes.size();
   return 0;
 }
@@ -195,7 +192,7 @@ uint16_t CloseFile(FileHandle handle) {
     if (handle < testdouble::handles.size()) testdouble::handles[handle].open = false;
     return fault->code;
   }
-  if (testdouble::FileOf(handle) == nullptr) return testdouble::kInvalidHandle;
+  if (testdouble::FileOf(handle) == nullptr) return platform::kErrorInvalidHandle;
   testdouble::handles[handle].open = false;
   return 0;
 }
@@ -204,8 +201,8 @@ uint16_t RenameFile(const char* from, const char* to) {
   world.calls.push_back(std::string("rename ") + from + " " + to);
   if (const auto* fault = NextFault(Call::Rename)) return fault->code;
   File* file = testdouble::FindFile(from);
-  if (file == nullptr) return testdouble::kFileNotFound;
-  if (testdouble::FindFile(to) != nullptr) return testdouble::kAccessDenied;
+  if (file == nullptr) return platform::kErrorFileNotFound;
+  if (testdouble::FindFile(to) != nullptr) return platform::kErrorAccessDenied;
   world.lastRenameFrom = file->name;
   world.lastRenameTo = to;
   file->name = to;
@@ -216,9 +213,9 @@ uint16_t UndoLastRename() {
   world.calls.push_back("undo " + world.lastRenameTo + " " + world.lastRenameFrom);
   if (const auto* fault = NextFault(Call::UndoRename)) return fault->code;
   File* file = testdouble::FindFile(world.lastRenameTo);
-  if (file == nullptr) return testdouble::kFileNotFound;
+  if (file == nullptr) return platform::kErrorFileNotFound;
   for (const File& other : world.files) {
-    if (other.name == world.lastRenameFrom) return testdouble::kAccessDenied;
+    if (other.name == world.lastRenameFrom) return platform::kErrorAccessDenied;
   }
   file->name = world.lastRenameFrom;
   return 0;
@@ -238,13 +235,13 @@ uint16_t DeleteFile(const char* name) {
       return 0;
     }
   }
-  return testdouble::kFileNotFound;
+  return platform::kErrorFileNotFound;
 }
 
 uint16_t ReadFileStamp(FileHandle handle, uint32_t* stamp) {
   if (const auto* fault = NextFault(Call::GetStamp)) return fault->code;
   File* file = testdouble::FileOf(handle);
-  if (file == nullptr) return testdouble::kInvalidHandle;
+  if (file == nullptr) return platform::kErrorInvalidHandle;
   *stamp = file->stamp;
   return 0;
 }
@@ -252,7 +249,7 @@ uint16_t ReadFileStamp(FileHandle handle, uint32_t* stamp) {
 uint16_t WriteFileStamp(FileHandle handle, uint32_t stamp) {
   if (const auto* fault = NextFault(Call::SetStamp)) return fault->code;
   File* file = testdouble::FileOf(handle);
-  if (file == nullptr) return testdouble::kInvalidHandle;
+  if (file == nullptr) return platform::kErrorInvalidHandle;
   file->stamp = stamp;
   return 0;
 }

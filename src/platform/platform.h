@@ -15,15 +15,26 @@ namespace platform {
 
 using FileHandle = uint16_t;
 
-// DOS error numbers the core and the platforms share; from
-// kErrorCriticalBase on, a critical error.
-constexpr uint16_t kErrorAccessDenied = 5;
-constexpr uint16_t kErrorInvalidDrive = 15;
-constexpr uint16_t kErrorCriticalBase = 150;
-// Error numbers of the run time's own, beside the system's.
-constexpr uint16_t kErrorShortRead = 100;
-constexpr uint16_t kErrorShortWrite = 101;
-constexpr uint16_t kErrorFileNotOpen = 103;
+// DOS error numbers: every platform, the core and the tests use these names.
+enum DosError : uint16_t {
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorTooManyOpenFiles = 4,
+  kErrorAccessDenied = 5,
+  kErrorInvalidHandle = 6,
+  kErrorInvalidDrive = 15,
+  // The run time's own, beside the system's.
+  kErrorShortRead = 100,
+  kErrorShortWrite = 101,
+  kErrorFileNotOpen = 103,
+  // From here on a critical error: 150 plus the device error number.
+  kErrorCriticalBase = 150,
+  kErrorWriteProtected = 150,
+  kErrorDriveNotReady = 152,
+  kErrorWriteFault = 160,
+  kErrorReadFault = 161,
+  kErrorGeneralFailure = 162,
+};
 
 // Files, all named relative to the current directory.
 

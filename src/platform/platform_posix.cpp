@@ -59,7 +59,6 @@ PosixCalls posixCalls = kSystemCalls;
 
 namespace {
 
-constexpr uint16_t kFileNotFound = 2;
 constexpr uint8_t kFiveMhzMachineByte = 0x24;
 constexpr uint8_t kNoKey = 0x00;
 constexpr int kBreakExitCode = 255;
@@ -80,21 +79,17 @@ char renamedTo[kNameSize];
 // a read or anything else, as DOS reports them.
 enum class Transfer { kRead, kWrite, kOther };
 
-constexpr uint16_t kWriteFault = 160;
-constexpr uint16_t kReadFault = 161;
-constexpr uint16_t kGeneralFailure = 162;
-
 // The DOS number a DOS program would see for the same condition.
 uint16_t DosError(int error, Transfer transfer = Transfer::kOther) {
   switch (error) {
     case ENOENT:
-      return kFileNotFound;
+      return kErrorFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-      return 3;
+      return kErrorPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kErrorTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EEXIST:
@@ -102,24 +97,24 @@ uint16_t DosError(int error, Transfer transfer = Transfer::kOther) {
     case ETXTBSY:
       return kErrorAccessDenied;
     case EBADF:
-      return 6;
+      return kErrorInvalidHandle;
     case ENOSPC:
     case EFBIG:
     case EDQUOT:
-      return transfer == Transfer::kWrite ? kErrorShortWrite : kGeneralFailure;
+      return transfer == Transfer::kWrite ? kErrorShortWrite : kErrorGeneralFailure;
     case EROFS:
-      return 150;
+      return kErrorWriteProtected;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return 152;
+      return kErrorDriveNotReady;
     case EIO:
-      if (transfer == Transfer::kWrite) return kWriteFault;
-      return transfer == Transfer::kRead ? kReadFault : kGeneralFailure;
+      if (transfer == Transfer::kWrite) return kErrorWriteFault;
+      return transfer == Transfer::kRead ? kErrorReadFault : kErrorGeneralFailure;
     case EPIPE:
-      return kWriteFault;
+      return kErrorWriteFault;
     default:
-      return kGeneralFailure;
+      return kErrorGeneralFailure;
   }
 }
 
@@ -285,7 +280,7 @@ namespace {
 // The files of the current directory.
 uint16_t FolderOpenExistingFile(const char* name, FileHandle* handle) {
   char found[kNameSize];
-  if (!FindExisting(name, found)) return kFileNotFound;
+  if (!FindExisting(name, found)) return kErrorFileNotFound;
   // Read and write, as DOS opens the driver, so that a read-only driver is
   // refused; it is only ever read. A link is followed: the driver is read
   // through it.
@@ -357,7 +352,7 @@ uint16_t FolderRenameFile(const char* from, const char* to) {
   char source[kNameSize];
   char existing[kNameSize];
   char target[kNameSize];
-  if (!FindExisting(from, source)) return kFileNotFound;
+  if (!FindExisting(from, source)) return kErrorFileNotFound;
   if (FindExisting(to, existing)) return kErrorAccessDenied;
   UpperCaseName(to, target);
   if (RenameNoReplace(source, target) != 0) return DosError(errno);
@@ -368,7 +363,7 @@ uint16_t FolderRenameFile(const char* from, const char* to) {
 
 uint16_t FolderUndoLastRename() {
   // Back to the exact name: other case variants do not stand in the way.
-  if (renamedTo[0] == 0) return kFileNotFound;
+  if (renamedTo[0] == 0) return kErrorFileNotFound;
   if (RenameNoReplace(renamedTo, renamedFrom) != 0) return DosError(errno);
   renamedTo[0] = 0;
   return 0;
@@ -381,7 +376,7 @@ bool FolderFileExists(const char* name) {
 
 uint16_t FolderDeleteFile(const char* name) {
   char found[kNameSize];
-  if (!FindExisting(name, found)) return kFileNotFound;
+  if (!FindExisting(name, found)) return kErrorFileNotFound;
   return posixCalls.unlink(found) != 0 ? DosError(errno) : 0;
 }
 
