@@ -54,7 +54,9 @@ TEST(PatchRecipe, EveryLayoutPatchesToTheFixturesImageAndBack) {
       EXPECT_EQ(engine::Memory(c.layout.size), fixture::Patched(c.layout, options));
       EXPECT_EQ(DriverImage[c.layout.size], 0xCC) << "nothing past the image";
       EXPECT_EQ(Bytes(c.layout.rateSite + 9, 4), c.call);
-      if (!c.guard.empty()) EXPECT_EQ(Bytes(c.layout.guardSite, 5), c.guard);
+      if (!c.guard.empty()) {
+        EXPECT_EQ(Bytes(c.layout.guardSite, 5), c.guard);
+      }
       patch::RestoreOriginalBytes();
       EXPECT_EQ(engine::Memory(c.layout.size), unpatched);
     }

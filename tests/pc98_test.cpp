@@ -134,7 +134,7 @@ std::vector<DosCase> Cases() {
   std::vector<DosCase> cases;
   const fixture::Image driver = fixture::Unpatched(fixture::kV3);
   int n = 0;
-  for (const auto& s : scenario::All()) cases.push_back({'E', "S" + std::to_string(n++), s});
+  for (const auto& s : scenario::All()) cases.push_back({'E', std::string("S").append(std::to_string(n++)), s});
   cases.push_back({'F', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
   {
     const fixture::Layout large = {20000, 4001, 6000, 3920};

@@ -255,8 +255,9 @@ uint16_t WriteFileStamp(FileHandle handle, uint32_t stamp) {
 }
 
 uint16_t GetFreeDiskSpace(uint64_t* bytes) {
+  if (world.freeSpaceCode != 0) return world.freeSpaceCode;
   *bytes = world.freeSpace;
-  return world.freeSpaceCode;
+  return 0;
 }
 
 uint16_t WriteConsole(const char* text, uint16_t length) {
@@ -298,6 +299,7 @@ bool ReleaseBreak() {
 
 uint8_t MachineByte() { return world.machineByte; }
 
+// Jumps back into CatchExit, skipping every destructor in between.
 void EndProgram(uint8_t exitCode) {
   if (!testdouble::exitArmed) __builtin_trap();
   longjmp(testdouble::exitJump, exitCode + 1);

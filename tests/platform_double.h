@@ -73,7 +73,9 @@ void SetCommandTail(const std::string& commandTail);
 RunResult RunProgram(const std::string& commandTail);
 
 // Runs `body` with the program's exits caught; the exit code, or -1 when the
-// body returned.
+// body returned. The program's end is a longjmp back here: the destructors of
+// whatever `body` had on its stack do not run, so a body holds nothing that
+// needs one (the core holds none).
 int CatchExit(void (*body)());
 
 }  // namespace testdouble

@@ -154,6 +154,13 @@ const SearchCase kReverseCases[] = {
     {"call at 10, signature at 20",
      Edit(fixture::Background(300, 4)).Text(20, "[VARN] ").Put(10, {0xE8, 0xC6, 0xFF, 0x90}), 'R',
      {-1, 1, 65491, 0, true, kTryRe}},
+    // A call with the right displacement but no NOP after it is passed over.
+    {"decoy call without its NOP before the call",
+     Edit(fixture::Background(300, 4))
+         .Text(20, "[VARN] ")
+         .Put(2, {0xE8, 0xCE, 0xFF, 0x00})
+         .Put(10, {0xE8, 0xC6, 0xFF, 0x90}),
+     'R', {-1, 1, 65491, 0, true, kTryRe}},
     {"size 48", fixture::Background(48, 4), 'R', {1, 0, 0, 0, false, kTryRe + kNoArea}},
     {"size 3", Image{'[', 'V', 'A'}, 'R', {1, 0, 0, 0, false, kTryRe + kNoArea}},
 };

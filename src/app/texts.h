@@ -1,4 +1,8 @@
-// Every text the program writes to the console, exactly as the user sees it.
+// The texts the core writes to the console, exactly as the user sees them,
+// but the run-time error line, which runtime_error.cpp builds with its
+// number, and the line end of console.cpp. The DOS start-up's CPU and
+// version refusals are in dos_startup.S, the host options' texts in
+// src/platform/host_options.cpp.
 // "\t" is a tab, "\x1b" the escape character.
 #pragma once
 

@@ -17,8 +17,9 @@ struct BoundFile {
   bool open;
 };
 
+// Each call below returns the platform's result code for the caller to test
+// or check.
 void BindFile(BoundFile* file, const char* name);
-// These two return the platform's result code for the caller to test.
 uint16_t OpenBoundFile(BoundFile* file);
 uint16_t CreateBoundFile(BoundFile* file);
 uint16_t CloseBoundFile(BoundFile* file);
