@@ -142,14 +142,15 @@ Status Span(uint64_t offset, uint32_t count, Status outside, Move move) {
   if (kind != ContainerKind::kD88) return move(dataOffset + offset, 0u, count);
   uint32_t done = 0;
   while (done < count) {
-    const uint64_t at = offset + done;
-    const uint64_t sector = at / geometry.sectorSize;
-    const uint32_t within = static_cast<uint32_t>(at % geometry.sectorSize);
+    // A D88 floppy is far below 4 GB: 32-bit arithmetic, no 64-bit division.
+    const uint32_t at = static_cast<uint32_t>(offset + done);
+    const uint32_t sector = at / geometry.sectorSize;
+    const uint32_t within = at % geometry.sectorSize;
     uint32_t piece = geometry.sectorSize - within;
     if (piece > count - done) piece = count - done;
     uint64_t data = 0;
-    const uint32_t track = static_cast<uint32_t>(sector / geometry.sectorsPerTrack);
-    const uint32_t record = static_cast<uint32_t>(sector % geometry.sectorsPerTrack) + 1;
+    const uint32_t track = sector / geometry.sectorsPerTrack;
+    const uint32_t record = sector % geometry.sectorsPerTrack + 1;
     Status s = track < d88Tracks ? FindD88Sector(track, record, &data) : outside;
     if (s == kOk) s = move(data + within, done, piece);
     if (s != kOk) return s;

@@ -22,6 +22,9 @@ uint32_t walkFolder = 0;
 uint32_t walkStep = 0;
 uint32_t walkCluster = 0;
 
+// Sector sizes are powers of two: a mask, not a 64-bit division.
+uint64_t SectorStart(uint64_t offset) { return offset & ~static_cast<uint64_t>(SectorBytes() - 1); }
+
 bool Refused(char c) {
   for (const char* r = kRefused; *r != 0; ++r) {
     if (*r == c) return true;
@@ -63,7 +66,7 @@ Status EntryOffset(uint32_t folder, uint32_t index, uint64_t* offset, bool* beyo
 }
 
 Status LoadSector(uint64_t offset) {
-  const uint64_t start = offset - offset % SectorBytes();
+  const uint64_t start = SectorStart(offset);
   if (sectorValid && sectorAt == start) return kOk;
   sectorValid = false;
   const Status s = ReadVolume(start, sector, SectorBytes());
@@ -222,7 +225,7 @@ Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count) {
   bool beyond = false;
   s = EntryOffset(folder, entries[1].index, &offset, &beyond);
   if (s != kOk) return s;
-  if (offset - offset % SectorBytes() != at) {
+  if (SectorStart(offset) != at) {
     s = WriteSector();
     if (s == kOk) s = FlushDisk();
     if (s != kOk) return s;
@@ -242,7 +245,7 @@ Status RemoveEntry(uint32_t folder, const Entry& entry) {
     uint64_t offset = 0;
     s = EntryOffset(folder, i, &offset, &beyond);
     if (s != kOk) return s;
-    if (pending && offset - offset % SectorBytes() != sectorAt) {
+    if (pending && SectorStart(offset) != sectorAt) {
       s = WriteSector();
       if (s == kOk) s = FlushDisk();
       if (s != kOk) return s;

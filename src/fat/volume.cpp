@@ -121,11 +121,11 @@ Status MountVolume(uint64_t offset, uint64_t length) {
   const uint32_t fatSectors = Le16(boot + 22);
   if (fatSectors == 0 || rootEntries == 0) return kFat32;
   const uint32_t rootSectors = (rootEntries * 32 + sectorBytes - 1) / sectorBytes;
-  const uint64_t dataSector = reserved + static_cast<uint64_t>(fatCopies) * fatSectors + rootSectors;
+  const uint32_t dataSector = reserved + fatCopies * fatSectors + rootSectors;
   if (static_cast<uint64_t>(sectors) * sectorBytes > length || dataSector >= sectors) {
     return kVolumeDamaged;
   }
-  const uint32_t clusters = static_cast<uint32_t>((sectors - dataSector) / boot[13]);
+  const uint32_t clusters = (sectors - dataSector) / boot[13];
   if (clusters > kMaxFat16Clusters) return kFat32;
   fat12 = clusters <= kMaxFat12Clusters;
   lastCluster = clusters + 1;
@@ -134,7 +134,7 @@ Status MountVolume(uint64_t offset, uint64_t length) {
   const uint32_t needed = fat12 ? (clusters + 2) * 3 / 2 + 1 : (clusters + 2) * 2;
   if (fatBytes < needed) return kVolumeDamaged;
   rootOffset = fatOffset + static_cast<uint64_t>(fatCopies) * fatBytes;
-  dataOffset = dataSector * sectorBytes;
+  dataOffset = static_cast<uint64_t>(dataSector) * sectorBytes;
   return CheckFats();
 }
 
