@@ -16,8 +16,10 @@ constexpr char kRefused[] = "\"*+,/:;<=>?[\\]|";
 uint8_t sector[kMaxSectorBytes];
 uint64_t sectorAt = 0;
 bool sectorValid = false;
+uint32_t sectorMount = 0;  // the mount the buffer was read in
 
 // Where the last walk along a subfolder's chain stopped.
+uint32_t walkMount = 0;
 uint32_t walkFolder = 0;
 uint32_t walkStep = 0;
 uint32_t walkCluster = 0;
@@ -44,7 +46,8 @@ Status EntryOffset(uint32_t folder, uint32_t index, uint64_t* offset, bool* beyo
   }
   const uint32_t perCluster = ClusterBytes() / kEntryBytes;
   const uint32_t step = index / perCluster;
-  if (walkFolder != folder || walkStep > step) {
+  if (walkMount != MountNumber() || walkFolder != folder || walkStep > step) {
+    walkMount = MountNumber();
     walkFolder = folder;
     walkStep = 0;
     walkCluster = folder;
@@ -67,11 +70,12 @@ Status EntryOffset(uint32_t folder, uint32_t index, uint64_t* offset, bool* beyo
 
 Status LoadSector(uint64_t offset) {
   const uint64_t start = SectorStart(offset);
-  if (sectorValid && sectorAt == start) return kOk;
+  if (sectorValid && sectorAt == start && sectorMount == MountNumber()) return kOk;
   sectorValid = false;
   const Status s = ReadVolume(start, sector, SectorBytes());
   if (s != kOk) return s;
   sectorAt = start;
+  sectorMount = MountNumber();
   sectorValid = true;
   return kOk;
 }

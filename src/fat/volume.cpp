@@ -26,6 +26,7 @@ uint32_t lastCluster = 0;
 bool fat12 = false;
 uint32_t freeClusters = 0;
 uint32_t freeHint = 2;
+uint32_t mounts = 0;
 
 // One window of the first FAT copy, for the reads; writes go through it to
 // every copy.
@@ -101,6 +102,7 @@ Status CheckFats() {
 }  // namespace
 
 Status MountVolume(uint64_t offset, uint64_t length) {
+  ++mounts;
   volumeOffset = offset;
   windowBytes = 0;
   fatBytes = 0;
@@ -138,6 +140,7 @@ Status MountVolume(uint64_t offset, uint64_t length) {
   return CheckFats();
 }
 
+uint32_t MountNumber() { return mounts; }
 uint32_t SectorBytes() { return sectorBytes; }
 uint32_t ClusterBytes() { return clusterBytes; }
 uint32_t LastCluster() { return lastCluster; }

@@ -14,6 +14,10 @@ namespace fat {
 // the copies must be equal. FAT32 and other file systems are refused.
 Status MountVolume(uint64_t offset, uint64_t length);
 
+// Counts the mounts, so that what other layers keep of a volume is known
+// to be stale once another (or the same again) is mounted.
+uint32_t MountNumber();
+
 uint32_t SectorBytes();
 uint32_t ClusterBytes();
 // Clusters are numbered 2 up to LastCluster().
