@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -22,6 +23,7 @@
 
 #include "fixture_builder.h"
 #include "host_files.h"
+#include "image_builder.h"
 #include "scenarios.h"
 #include "transcripts.h"
 
@@ -205,6 +207,13 @@ TEST_F(EndToEnd, HostOptions) {
   const fixture::Image driver = fixture::Unpatched(kV3);
   hostfiles::WriteFile(folder + "/COMM.DRV", std::string(driver.begin(), driver.end()));
   const std::vector<std::string> bothStreams = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+  // A floppy image with \WINDOWS\SYSTEM\COMM.DRV, for the image options.
+  const std::string image = directory_ + "-floppy.img";
+  const imagebuilder::DiskSpec floppy = {"floppy", imagebuilder::Container::kFloppy144};
+  std::string error;
+  ASSERT_TRUE(imagebuilder::FormatVolume(floppy, image, &error)) << error;
+  ASSERT_EQ(imagebuilder::RunProgram({"mmd", "-i", image, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
+  ASSERT_EQ(imagebuilder::RunProgram({"mcopy", "-i", image, folder + "/COMM.DRV", "::/WINDOWS/SYSTEM/"}), 0);
   const struct {
     std::vector<std::string> arguments;
     std::string expected;
@@ -217,6 +226,13 @@ TEST_F(EndToEnd, HostOptions) {
       {{"--partition", "1", "/P"}, "baudlift: --partition: needs --image\n", 64},
       {{"--in", "none", "/N"}, "baudlift: --in none: No such file or directory\n", 66},
       {{"--in", folder, "/N"}, "", 0},
+      {{"--image"}, "baudlift: --image: needs a value\n", 64},
+      {{"--image", image, "--image", image, "/N"}, "baudlift: --image: given twice\n", 64},
+      {{"--image", "none.img", "/N"}, "baudlift: --image none.img: No such file or directory\n", 66},
+      {{"--image", image, "--partition", "2", "/N"}, "baudlift: --image: the disk has no partition 2\n", 65},
+      {{"--image", image, "--in", "\\WIN", "/N"}, "baudlift: --image: no folder \\WIN\n", 66},
+      {{"--image", image, "--partition", "1", "--in", "\\WINDOWS\\SYSTEM", "/N"}, "", 0},
+      {{"--image", image, "/N"}, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
@@ -228,6 +244,21 @@ TEST_F(EndToEnd, HostOptions) {
     EXPECT_EQ(outcome.output, c.expected.empty() ? patched : c.expected);
     EXPECT_EQ(outcome.exitCode, c.exitCode);
   }
+  {
+    // Another program holding the image: refused before anything is read.
+    const int holder = open(image.c_str(), O_RDWR);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    Launch launch{{"--image", image, "/N"}, ""};
+    launch.wrapper = bothStreams;
+    const Outcome locked = Start(launch);
+    close(holder);
+    EXPECT_EQ(locked.output, "baudlift: --image " + image + ": in use by another program\n");
+    EXPECT_EQ(locked.exitCode, 75);
+  }
+  std::string listing;
+  imagebuilder::RunProgram({"mdir", "-b", "-i", image, "::/WINDOWS/SYSTEM"}, &listing);
+  EXPECT_EQ(listing, "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/BAUDLIFT.DRV\n");
+  unlink(image.c_str());
   const Outcome help = Start({{"--help", "/P"}, ""});
   EXPECT_TRUE(help.output.starts_with("Usage: baudlift [--in FOLDER]")) << help.output;
   EXPECT_EQ(help.output.find('\r'), std::string::npos);

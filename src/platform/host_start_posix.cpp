@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "platform/host_options.h"
+#include "platform/image_file_posix.h"
+#include "platform/image_store.h"
 
 namespace platform {
 namespace {
@@ -41,8 +43,12 @@ int ApplyHostOptions(int argc, char** argv) {
       break;
   }
   if (options.image != nullptr) {
-    EndWith(STDERR_FILENO, "baudlift: --image: disk images are not supported by this build\n",
-            kExitUsage);
+    char message[256];
+    const ImageFile* image = nullptr;
+    uint8_t code = OpenPosixImage(options.image, &image, message, sizeof(message));
+    if (code == 0) code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
+    if (code != 0) EndWith(STDERR_FILENO, message, code);
+    return options.firstDosArgument;
   }
   if (options.folder != nullptr && chdir(options.folder) != 0) {
     const char* reason = strerror(errno);

@@ -16,6 +16,9 @@ struct ImageFile {
   // Makes every write so far durable, between the stages of a change.
   uint16_t (*flush)();
   uint64_t size;
+  // Opened for reading only: the run stops where DOS on a write-protected
+  // disk stops, and nothing is written.
+  bool readOnly;
 };
 
 // Exit codes of an image that cannot be worked on.

@@ -1,0 +1,267 @@
+#include "fat/directory.h"
+
+#include "fat/bytes.h"
+#include "fat/container.h"
+#include "fat/volume.h"
+
+namespace fat {
+namespace {
+
+constexpr uint32_t kMaxSectorBytes = 2048;
+// Characters DOS refuses in a short name.
+constexpr char kRefused[] = "\"*+,/:;<=>?[\\]|";
+
+// One logical sector of a folder, for reads and for the writes that change
+// entries in it.
+uint8_t sector[kMaxSectorBytes];
+uint64_t sectorAt = 0;
+bool sectorValid = false;
+uint32_t sectorMount = 0;  // the mount the buffer was read in
+
+// Where the last walk along a subfolder's chain stopped.
+uint32_t walkMount = 0;
+uint32_t walkFolder = 0;
+uint32_t walkStep = 0;
+uint32_t walkCluster = 0;
+
+// Sector sizes are powers of two: a mask, not a 64-bit division.
+uint64_t SectorStart(uint64_t offset) { return offset & ~static_cast<uint64_t>(SectorBytes() - 1); }
+
+bool Refused(char c) {
+  for (const char* r = kRefused; *r != 0; ++r) {
+    if (*r == c) return true;
+  }
+  return static_cast<uint8_t>(c) < 0x20;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The volume offset of entry `index` of `folder`.
+Status EntryOffset(uint32_t folder, uint32_t index, uint64_t* offset, bool* beyond) {
+  *beyond = false;
+  if (folder == 0) {
+    *beyond = index >= RootEntries();
+    *offset = RootOffset() + static_cast<uint64_t>(index) * kEntryBytes;
+    return kOk;
+  }
+  const uint32_t perCluster = ClusterBytes() / kEntryBytes;
+  const uint32_t step = index / perCluster;
+  if (walkMount != MountNumber() || walkFolder != folder || walkStep > step) {
+    walkMount = MountNumber();
+    walkFolder = folder;
+    walkStep = 0;
+    walkCluster = folder;
+  }
+  while (walkStep < step) {
+    uint32_t next = 0;
+    const Status s = NextCluster(walkCluster, &next);
+    if (s != kOk) return s;
+    if (next == kEndOfChain) {
+      *beyond = true;
+      return kOk;
+    }
+    if (next < 2 || next > LastCluster() || walkStep > LastCluster()) return kDirectoryLoops;
+    walkCluster = next;
+    ++walkStep;
+  }
+  *offset = ClusterOffset(walkCluster) + (index % perCluster) * kEntryBytes;
+  return kOk;
+}
+
+Status LoadSector(uint64_t offset) {
+  const uint64_t start = SectorStart(offset);
+  if (sectorValid && sectorAt == start && sectorMount == MountNumber()) return kOk;
+  sectorValid = false;
+  const Status s = ReadVolume(start, sector, SectorBytes());
+  if (s != kOk) return s;
+  sectorAt = start;
+  sectorMount = MountNumber();
+  sectorValid = true;
+  return kOk;
+}
+
+// Puts `bytes` for entry `index` into the sector buffer, loading its
+// sector; tells the sector's offset.
+Status PlaceEntry(uint32_t folder, uint32_t index, const uint8_t* bytes, uint64_t* at) {
+  uint64_t offset = 0;
+  bool beyond = false;
+  Status s = EntryOffset(folder, index, &offset, &beyond);
+  if (s == kOk && beyond) s = kVolumeDamaged;
+  if (s == kOk) s = LoadSector(offset);
+  if (s != kOk) return s;
+  CopyBytes(sector + (offset - sectorAt), bytes, kEntryBytes);
+  *at = sectorAt;
+  return kOk;
+}
+
+Status WriteSector() {
+  const Status s = WriteVolume(sectorAt, sector, SectorBytes());
+  if (s != kOk) sectorValid = false;
+  return s;
+}
+
+// Grows a full subfolder by one cluster of free entries.
+Status GrowFolder(uint32_t folder, uint32_t* firstNew) {
+  uint32_t last = folder;
+  for (uint32_t steps = 0;; ++steps) {
+    uint32_t next = 0;
+    const Status s = NextCluster(last, &next);
+    if (s != kOk) return s;
+    if (next == kEndOfChain) break;
+    if (next < 2 || next > LastCluster() || steps > LastCluster()) return kDirectoryLoops;
+    last = next;
+  }
+  uint32_t fresh = 0;
+  Status s = FindFreeCluster(&fresh);
+  if (s != kOk) return s;
+  if (fresh == 0) return kAccessDenied;
+  uint8_t zeros[kMaxSectorBytes];
+  FillBytes(zeros, 0, sizeof(zeros));
+  for (uint32_t done = 0; done < ClusterBytes(); done += SectorBytes()) {
+    s = WriteVolume(ClusterOffset(fresh) + done, zeros, SectorBytes());
+    if (s != kOk) return s;
+  }
+  s = SetNextCluster(fresh, kEndOfChain);
+  if (s == kOk) s = SetNextCluster(last, fresh);
+  if (s == kOk) s = FlushDisk();
+  *firstNew = fresh;
+  return s;
+}
+
+}  // namespace
+
+uint8_t LongNameSum(const uint8_t* shortName) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + shortName[i]);
+  return sum;
+}
+
+bool ToShortName(const char* name, uint8_t* shortName) {
+  FillBytes(shortName, ' ', 11);
+  uint8_t at = 0;
+  uint8_t limit = 8;
+  if (*name == 0 || *name == '.') return false;
+  for (; *name != 0; ++name) {
+    if (*name == '.') {
+      if (limit == 11) return false;
+      at = 8;
+      limit = 11;
+      continue;
+    }
+    if (Refused(*name) || *name == ' ') return false;
+    if (at < limit) shortName[at++] = static_cast<uint8_t>(Upper(*name));
+  }
+  if (shortName[0] == kDeleted) shortName[0] = 0x05;
+  return true;
+}
+
+Status ReadEntry(uint32_t folder, uint32_t index, uint8_t* bytes, bool* beyond) {
+  uint64_t offset = 0;
+  Status s = EntryOffset(folder, index, &offset, beyond);
+  if (s != kOk || *beyond) return s;
+  s = LoadSector(offset);
+  if (s == kOk) CopyBytes(bytes, sector + (offset - sectorAt), kEntryBytes);
+  return s;
+}
+
+Status FindEntry(uint32_t folder, const uint8_t* shortName, Entry* found) {
+  uint32_t longFirst = 0;
+  bool inLong = false;
+  for (uint32_t i = 0;; ++i) {
+    bool beyond = false;
+    uint8_t e[kEntryBytes];
+    const Status s = ReadEntry(folder, i, e, &beyond);
+    if (s != kOk) return s;
+    if (beyond || e[0] == 0) return kFileNotFound;
+    if (e[0] == kDeleted) {
+      inLong = false;
+      continue;
+    }
+    if (e[11] == kAttrLongName) {
+      if (!inLong || (e[0] & 0x40) != 0) longFirst = i;
+      inLong = true;
+      continue;
+    }
+    const bool named = SameBytes(e, shortName, 11) && (e[11] & kAttrVolume) == 0;
+    if (named) {
+      found->index = i;
+      found->longFirst = i;
+      uint8_t first[kEntryBytes];
+      bool none = false;
+      if (inLong && ReadEntry(folder, longFirst, first, &none) == kOk && first[13] == LongNameSum(e)) {
+        found->longFirst = longFirst;
+      }
+      CopyBytes(found->bytes, e, kEntryBytes);
+      return kOk;
+    }
+    inLong = false;
+  }
+}
+
+Status FindFreeEntry(uint32_t folder, const uint32_t* taken, uint8_t takenCount, uint32_t* index) {
+  for (uint32_t i = 0;; ++i) {
+    bool beyond = false;
+    uint8_t e[kEntryBytes];
+    const Status s = ReadEntry(folder, i, e, &beyond);
+    if (s != kOk) return s;
+    if (beyond) {
+      if (folder == 0) return kAccessDenied;
+      uint32_t fresh = 0;
+      const Status grown = GrowFolder(folder, &fresh);
+      *index = i;
+      return grown;
+    }
+    bool held = false;
+    for (uint8_t t = 0; t < takenCount; ++t) held = held || taken[t] == i;
+    if (!held && (e[0] == 0 || e[0] == kDeleted)) {
+      *index = i;
+      return kOk;
+    }
+  }
+}
+
+Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count) {
+  uint64_t at = 0;
+  Status s = PlaceEntry(folder, entries[0].index, entries[0].bytes, &at);
+  if (s != kOk || count == 1) return s == kOk ? WriteSector() : s;
+  uint64_t second = 0;
+  uint64_t offset = 0;
+  bool beyond = false;
+  s = EntryOffset(folder, entries[1].index, &offset, &beyond);
+  if (s != kOk) return s;
+  if (SectorStart(offset) != at) {
+    s = WriteSector();
+    if (s == kOk) s = FlushDisk();
+    if (s != kOk) return s;
+  }
+  s = PlaceEntry(folder, entries[1].index, entries[1].bytes, &second);
+  return s == kOk ? WriteSector() : s;
+}
+
+Status RemoveEntry(uint32_t folder, const Entry& entry) {
+  bool pending = false;
+  for (uint32_t i = entry.longFirst; i <= entry.index; ++i) {
+    uint8_t e[kEntryBytes];
+    bool beyond = false;
+    Status s = ReadEntry(folder, i, e, &beyond);
+    if (s == kOk && beyond) s = kVolumeDamaged;
+    if (s != kOk) return s;
+    uint64_t offset = 0;
+    s = EntryOffset(folder, i, &offset, &beyond);
+    if (s != kOk) return s;
+    if (pending && SectorStart(offset) != sectorAt) {
+      s = WriteSector();
+      if (s == kOk) s = FlushDisk();
+      if (s != kOk) return s;
+      pending = false;
+    }
+    e[0] = kDeleted;
+    uint64_t at = 0;
+    s = PlaceEntry(folder, i, e, &at);
+    if (s != kOk) return s;
+    pending = true;
+  }
+  return WriteSector();
+}
+
+}  // namespace fat

@@ -1,0 +1,417 @@
+#include "fat/files.h"
+
+#include "fat/bytes.h"
+#include "fat/container.h"
+#include "fat/directory.h"
+#include "fat/volume.h"
+
+namespace fat {
+namespace {
+
+constexpr uint32_t kZeroBytes = 512;
+
+struct OpenedFile {
+  bool used;
+  Entry entry;         // as it will be written at close
+  uint32_t first;      // first cluster, 0 for none
+  uint32_t length;
+  uint32_t position;
+  uint32_t replaced;   // the chain an emptied file had, released after its entry is written
+  bool changed;        // the entry must be written at close
+  bool written;        // data written since the stamp was last set
+  uint32_t walkStep;   // a cluster of the chain already reached
+  uint32_t walkCluster;
+};
+
+struct Rename {
+  Entry entry;  // as found
+  uint8_t newName[11];
+};
+
+uint32_t folder = 0;
+OpenedFile files[kMaxOpenFiles];
+Rename pendingRename;   // a first rename not written yet
+bool renamePending = false;
+Rename lastRename;      // the one UndoRename moves back
+bool renameDone = false;
+
+OpenedFile* Opened(uint8_t handle) {
+  return handle < kMaxOpenFiles && files[handle].used ? &files[handle] : nullptr;
+}
+
+Status ReleaseChain(uint32_t cluster) {
+  for (uint32_t steps = 0; cluster >= 2 && cluster <= LastCluster(); ++steps) {
+    if (steps > LastCluster()) return kChainLoops;
+    uint32_t next = 0;
+    Status s = NextCluster(cluster, &next);
+    if (s == kOk) s = SetNextCluster(cluster, kFreeCluster);
+    if (s != kOk) return s;
+    cluster = next;
+  }
+  return kOk;
+}
+
+Status WriteRenamed(const Rename* renames, uint8_t count) {
+  Entry entries[2];
+  for (uint8_t i = 0; i < count; ++i) {
+    entries[i] = renames[i].entry;
+    CopyBytes(entries[i].bytes, renames[i].newName, 11);
+  }
+  Status s = kOk;
+  // A long name would not fit the new short name: it goes first.
+  for (uint8_t i = 0; i < count && s == kOk; ++i) {
+    if (entries[i].longFirst == entries[i].index) continue;
+    Entry longOnly = entries[i];
+    longOnly.index = entries[i].index - 1;
+    s = RemoveEntry(folder, longOnly);
+    if (s == kOk) s = FlushDisk();
+    entries[i].longFirst = entries[i].index;
+  }
+  if (s == kOk) s = WriteEntries(folder, entries, count);
+  if (s == kOk) s = FlushDisk();
+  return s;
+}
+
+Status WritePendingRename() {
+  if (!renamePending) return kOk;
+  renamePending = false;
+  return WriteRenamed(&pendingRename, 1);
+}
+
+// The entry named `name`, with a first rename not yet written taken as done.
+Status Find(const char* name, Entry* found) {
+  uint8_t shortName[11];
+  if (!ToShortName(name, shortName)) return kFileNotFound;
+  if (renamePending && SameBytes(shortName, pendingRename.newName, 11)) {
+    *found = pendingRename.entry;
+    CopyBytes(found->bytes, pendingRename.newName, 11);
+    return kOk;
+  }
+  const Status s = FindEntry(folder, shortName, found);
+  if (s == kOk && renamePending && found->index == pendingRename.entry.index) return kFileNotFound;
+  return s;
+}
+
+Status TakeHandle(uint8_t* handle) {
+  for (uint8_t h = 0; h < kMaxOpenFiles; ++h) {
+    if (!files[h].used) {
+      files[h] = {};
+      *handle = h;
+      return kOk;
+    }
+  }
+  return kTooManyOpenFiles;
+}
+
+// The cluster holding byte `position` of the file; 0 past its chain.
+Status ClusterAt(OpenedFile* f, uint32_t position, uint32_t* cluster) {
+  const uint32_t step = position / ClusterBytes();
+  if (f->walkCluster == 0 || f->walkStep > step) {
+    f->walkStep = 0;
+    f->walkCluster = f->first;
+  }
+  while (f->walkCluster != 0 && f->walkStep < step) {
+    uint32_t next = 0;
+    const Status s = NextCluster(f->walkCluster, &next);
+    if (s != kOk) return s;
+    if (next == kEndOfChain) break;
+    if (next < 2 || next > LastCluster()) return kChainLeavesVolume;
+    f->walkCluster = next;
+    ++f->walkStep;
+  }
+  *cluster = f->walkStep == step ? f->walkCluster : 0;
+  return kOk;
+}
+
+// Adds a cluster holding `bytes` to the end of the chain: data first, then
+// its FAT entry, then the link to it. 0 in `added` when the volume is full.
+Status Extend(OpenedFile* f, const uint8_t* bytes, uint32_t count, uint32_t* added) {
+  Status s = FindFreeCluster(added);
+  if (s != kOk || *added == 0) return s;
+  s = WriteVolume(ClusterOffset(*added), bytes, count);
+  if (s == kOk) s = SetNextCluster(*added, kEndOfChain);
+  if (s != kOk) return s;
+  if (f->first == 0) {
+    f->first = *added;
+  } else {
+    uint32_t last = 0;
+    s = ClusterAt(f, (f->length - 1) / ClusterBytes() * ClusterBytes(), &last);
+    if (s == kOk && last == 0) s = kChainShort;
+    if (s == kOk) s = SetNextCluster(last, *added);
+    if (s != kOk) return s;
+  }
+  f->walkCluster = *added;
+  f->walkStep = (f->length + ClusterBytes() - 1) / ClusterBytes();
+  return kOk;
+}
+
+Status WriteAt(OpenedFile* f, const uint8_t* buffer, uint32_t count, uint32_t* moved) {
+  *moved = 0;
+  while (*moved < count) {
+    const uint32_t within = f->position % ClusterBytes();
+    uint32_t piece = ClusterBytes() - within;
+    if (piece > count - *moved) piece = count - *moved;
+    uint32_t cluster = 0;
+    Status s = kOk;
+    const bool inChain = f->position < (f->length + ClusterBytes() - 1) / ClusterBytes() * ClusterBytes();
+    if (inChain) {
+      s = ClusterAt(f, f->position, &cluster);
+      if (s == kOk && cluster == 0) s = kChainShort;
+      if (s == kOk) s = WriteVolume(ClusterOffset(cluster) + within, buffer + *moved, piece);
+    } else {
+      s = Extend(f, buffer + *moved, piece, &cluster);
+      if (s == kOk && cluster == 0) return kOk;
+    }
+    if (s != kOk) return s;
+    *moved += piece;
+    f->position += piece;
+    if (f->position > f->length) f->length = f->position;
+    f->changed = true;
+    f->written = true;
+  }
+  return kOk;
+}
+
+void PutEntryFields(OpenedFile* f) {
+  PutLe16(f->entry.bytes + 26, static_cast<uint16_t>(f->first));
+  PutLe32(f->entry.bytes + 28, f->length);
+}
+
+}  // namespace
+
+void WorkInFolder(uint32_t chosen) {
+  folder = chosen;
+  for (auto& f : files) f.used = false;
+  renamePending = false;
+  renameDone = false;
+}
+
+Status OpenFile(const char* name, uint8_t* handle) {
+  Status s = WritePendingRename();
+  Entry found;
+  if (s == kOk) s = Find(name, &found);
+  if (s != kOk) return s;
+  if (found.bytes[11] & (kAttrFolder | kAttrReadOnly)) return kAccessDenied;
+  s = TakeHandle(handle);
+  if (s != kOk) return s;
+  OpenedFile& f = files[*handle];
+  f.used = true;
+  f.entry = found;
+  f.first = EntryCluster(found);
+  f.length = EntrySize(found);
+  return kOk;
+}
+
+Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
+  Status s = WritePendingRename();
+  if (s != kOk) return s;
+  if (DiskReadOnly()) return kWriteProtected;
+  Entry found;
+  s = Find(name, &found);
+  if (s != kOk && s != kFileNotFound) return s;
+  const bool exists = s == kOk;
+  if (exists && (found.bytes[11] & (kAttrFolder | kAttrReadOnly | kAttrVolume))) return kAccessDenied;
+  uint8_t h = 0;
+  s = TakeHandle(&h);
+  if (s != kOk) return s;
+  if (!exists) {
+    uint32_t taken[kMaxOpenFiles];
+    uint8_t count = 0;
+    for (const auto& f : files) {
+      if (f.used) taken[count++] = f.entry.index;
+    }
+    uint32_t index = 0;
+    s = FindFreeEntry(folder, taken, count, &index);
+    if (s != kOk) return s;
+    found = {};
+    found.index = index;
+    found.longFirst = index;
+    ToShortName(name, found.bytes);
+  }
+  OpenedFile& f = files[h];
+  f.used = true;
+  f.entry = found;
+  f.replaced = exists ? EntryCluster(found) : 0;
+  f.entry.bytes[11] = exists ? static_cast<uint8_t>(found.bytes[11] & ~kAttrReadOnly) : 0x20;
+  PutLe16(f.entry.bytes + 22, static_cast<uint16_t>(now));
+  PutLe16(f.entry.bytes + 24, static_cast<uint16_t>(now >> 16));
+  f.changed = true;
+  *handle = h;
+  return kOk;
+}
+
+Status ReadFile(uint8_t handle, uint8_t* buffer, uint32_t count, uint32_t* moved) {
+  *moved = 0;
+  OpenedFile* f = Opened(handle);
+  if (f == nullptr) return kInvalidHandle;
+  if (f->position >= f->length) return kOk;
+  if (count > f->length - f->position) count = f->length - f->position;
+  while (*moved < count) {
+    const uint32_t within = f->position % ClusterBytes();
+    uint32_t piece = ClusterBytes() - within;
+    if (piece > count - *moved) piece = count - *moved;
+    uint32_t cluster = 0;
+    Status s = ClusterAt(f, f->position, &cluster);
+    if (s == kOk && cluster == 0) s = kChainShort;
+    if (s == kOk) s = ReadVolume(ClusterOffset(cluster) + within, buffer + *moved, piece);
+    if (s != kOk) {
+      *moved = 0;
+      return s;
+    }
+    *moved += piece;
+    f->position += piece;
+  }
+  return kOk;
+}
+
+Status WriteFile(uint8_t handle, const uint8_t* buffer, uint32_t count, uint32_t* moved) {
+  *moved = 0;
+  OpenedFile* f = Opened(handle);
+  if (f == nullptr) return kInvalidHandle;
+  Status s = WritePendingRename();
+  if (s != kOk) return s;
+  // Writing past the end first fills the gap with zeros.
+  while (f->position > f->length) {
+    static const uint8_t zeros[kZeroBytes] = {};
+    const uint32_t target = f->position;
+    f->position = f->length;
+    uint32_t gap = target - f->length;
+    if (gap > kZeroBytes) gap = kZeroBytes;
+    uint32_t filled = 0;
+    s = WriteAt(f, zeros, gap, &filled);
+    const bool full = filled < gap;
+    f->position = full ? f->length : target;
+    if (s != kOk || full) return s;
+  }
+  return WriteAt(f, buffer, count, moved);
+}
+
+Status SeekFile(uint8_t handle, uint32_t position) {
+  OpenedFile* f = Opened(handle);
+  if (f == nullptr) return kInvalidHandle;
+  f->position = position;
+  return kOk;
+}
+
+Status FileLength(uint8_t handle, uint32_t* length) {
+  OpenedFile* f = Opened(handle);
+  if (f == nullptr) return kInvalidHandle;
+  *length = f->length;
+  return kOk;
+}
+
+Status CloseFile(uint8_t handle, uint32_t now) {
+  OpenedFile* f = Opened(handle);
+  if (f == nullptr) return kInvalidHandle;
+  f->used = false;
+  if (!f->changed) return kOk;
+  if (f->written) {
+    PutLe16(f->entry.bytes + 22, static_cast<uint16_t>(now));
+    PutLe16(f->entry.bytes + 24, static_cast<uint16_t>(now >> 16));
+  }
+  PutEntryFields(f);
+  Status s = FlushDisk();
+  if (s == kOk) s = WriteEntries(folder, &f->entry, 1);
+  if (s == kOk) s = FlushDisk();
+  if (s == kOk && f->replaced != 0) {
+    s = ReleaseChain(f->replaced);
+    if (s == kOk) s = FlushDisk();
+  }
+  return s;
+}
+
+Status ReadStamp(uint8_t handle, uint32_t* stamp) {
+  OpenedFile* f = Opened(handle);
+  if (f == nullptr) return kInvalidHandle;
+  *stamp = (static_cast<uint32_t>(Le16(f->entry.bytes + 24)) << 16) | Le16(f->entry.bytes + 22);
+  return kOk;
+}
+
+Status WriteStamp(uint8_t handle, uint32_t stamp) {
+  OpenedFile* f = Opened(handle);
+  if (f == nullptr) return kInvalidHandle;
+  if (DiskReadOnly()) return kWriteProtected;
+  PutLe16(f->entry.bytes + 22, static_cast<uint16_t>(stamp));
+  PutLe16(f->entry.bytes + 24, static_cast<uint16_t>(stamp >> 16));
+  f->changed = true;
+  f->written = false;
+  return kOk;
+}
+
+Status RenameFile(const char* from, const char* to) {
+  uint8_t toName[11];
+  if (!ToShortName(to, toName)) return kAccessDenied;
+  if (DiskReadOnly()) return kWriteProtected;
+  const bool second = renamePending && SameBytes(toName, pendingRename.entry.bytes, 11);
+  if (!second) {
+    const Status s = WritePendingRename();
+    if (s != kOk) return s;
+  }
+  Entry found;
+  Status s = Find(from, &found);
+  if (s != kOk) return s;
+  if (found.bytes[11] & kAttrVolume) return kFileNotFound;
+  Entry clash;
+  s = Find(to, &clash);
+  if (s == kOk) return kAccessDenied;
+  if (s != kFileNotFound) return s;
+  Rename rename = {found, {}};
+  CopyBytes(rename.newName, toName, 11);
+  if (!second) {
+    lastRename = rename;
+    renameDone = true;
+    pendingRename = rename;
+    renamePending = true;
+    return kOk;
+  }
+  // Until the pair is written, an undo puts the first entry back as found.
+  const Rename pair[2] = {pendingRename, rename};
+  renamePending = false;
+  s = WriteRenamed(pair, 2);
+  if (s == kOk) lastRename = rename;
+  return s;
+}
+
+Status UndoRename() {
+  if (!renameDone) return kFileNotFound;
+  renameDone = false;
+  if (renamePending) {
+    renamePending = false;
+    return kOk;
+  }
+  Entry back = lastRename.entry;
+  back.longFirst = back.index;
+  Entry now;
+  uint8_t oldName[11];
+  CopyBytes(oldName, lastRename.entry.bytes, 11);
+  Status s = FindEntry(folder, oldName, &now);
+  if (s == kOk) return kAccessDenied;
+  if (s != kFileNotFound) return s;
+  s = WriteEntries(folder, &back, 1);
+  return s == kOk ? FlushDisk() : s;
+}
+
+Status DeleteFile(const char* name) {
+  Status s = WritePendingRename();
+  Entry found;
+  if (s == kOk) s = Find(name, &found);
+  if (s != kOk) return s;
+  if (found.bytes[11] & (kAttrFolder | kAttrVolume)) return kFileNotFound;
+  if (found.bytes[11] & kAttrReadOnly) return kAccessDenied;
+  if (DiskReadOnly()) return kWriteProtected;
+  s = RemoveEntry(folder, found);
+  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = ReleaseChain(EntryCluster(found));
+  if (s == kOk) s = FlushDisk();
+  return s;
+}
+
+bool FileExists(const char* name) {
+  if (WritePendingRename() != kOk) return false;
+  Entry found;
+  return Find(name, &found) == kOk;
+}
+
+uint64_t FreeBytes() { return static_cast<uint64_t>(FreeClusters()) * ClusterBytes(); }
+
+}  // namespace fat

@@ -1,0 +1,50 @@
+// The volume layer: one FAT12 or FAT16 volume, in the logical sector size
+// its boot sector gives (256 to 2048 bytes), over the disk. It owns the
+// FAT: every change goes to all its copies, and it keeps the count of free
+// clusters.
+#pragma once
+
+#include <stdint.h>
+
+#include "fat/status.h"
+
+namespace fat {
+
+// Reads the boot sector of the volume at disk bytes `offset` and its FAT:
+// the copies must be equal. FAT32 and other file systems are refused.
+Status MountVolume(uint64_t offset, uint64_t length);
+
+// Counts the mounts, so that what other layers keep of a volume is known
+// to be stale once another (or the same again) is mounted.
+uint32_t MountNumber();
+
+uint32_t SectorBytes();
+uint32_t ClusterBytes();
+// Clusters are numbered 2 up to LastCluster().
+uint32_t LastCluster();
+uint32_t FreeClusters();
+bool IsFat12();
+
+// The root folder: a fixed area of `RootEntries()` entries.
+uint64_t RootOffset();
+uint32_t RootEntries();
+// Volume bytes (from the volume's start) of a cluster's first byte.
+uint64_t ClusterOffset(uint32_t cluster);
+
+// A FAT entry's value, with end marks as kEndOfChain and bad marks as
+// kBadCluster whatever the FAT's width.
+constexpr uint32_t kFreeCluster = 0;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
+constexpr uint32_t kBadCluster = 0xFFFFFFF7;
+Status NextCluster(uint32_t cluster, uint32_t* next);
+// Writes a FAT entry in every copy (kEndOfChain or kFreeCluster or a
+// cluster), keeping the free count.
+Status SetNextCluster(uint32_t cluster, uint32_t next);
+// The lowest free cluster (not taken until SetNextCluster marks it), or 0
+// when the volume is full.
+Status FindFreeCluster(uint32_t* cluster);
+
+Status ReadVolume(uint64_t offset, uint8_t* buffer, uint32_t count);
+Status WriteVolume(uint64_t offset, const uint8_t* buffer, uint32_t count);
+
+}  // namespace fat

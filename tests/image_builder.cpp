@@ -1,0 +1,280 @@
+#include "image_builder.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace imagebuilder {
+namespace {
+
+constexpr uint32_t kHdiHeader = 4096;
+constexpr uint32_t kNhdHeader = 512;
+constexpr uint32_t k2hdCylinders = 77;
+constexpr uint32_t k2hdSectors = 8;
+constexpr uint32_t k2hdSectorBytes = 1024;
+constexpr uint64_t k2hdBytes = uint64_t{k2hdCylinders} * 2 * k2hdSectors * k2hdSectorBytes;
+constexpr uint32_t kD88Header = 0x2B0;
+constexpr uint32_t kClusterBytes = 2048;
+
+std::string Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool Store(const std::string& path, const std::string& bytes, std::string* error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) *error = "cannot write " + path;
+  return static_cast<bool>(out);
+}
+
+void Put32(std::string* s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
+}
+void Put16(std::string* s, size_t at, uint32_t v) {
+  for (int i = 0; i < 2; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+uint32_t VolumeCylinders(const DiskSpec& spec) {
+  return static_cast<uint32_t>((uint64_t{spec.megabytes} << 20) / kCylinderBytes);
+}
+
+// A PC-98 hard disk: IPL1 in sector 0, the table in sector 1, the volume
+// from cylinder 1 on.
+std::string Pc98Disk(const DiskSpec& spec, const std::string& volume) {
+  const uint32_t cylinders = VolumeCylinders(spec) + 1;
+  std::string disk(kCylinderBytes, '\0');
+  disk[0] = static_cast<char>(0xEB);
+  disk[1] = 0x0A;
+  disk[2] = static_cast<char>(0x90);
+  disk.replace(4, 4, "IPL1");
+  disk[510] = 0x55;
+  disk[511] = static_cast<char>(0xAA);
+  const size_t e = kDiskSector;
+  disk[e] = static_cast<char>(0xA0);                       // bootable, MS-DOS
+  disk[e + 1] = static_cast<char>(spec.fat12 ? 0xA1 : 0xE1);  // active, FAT12 or FAT16
+  Put16(&disk, e + 10, 1);                                 // IPL and start: cylinder 1
+  Put16(&disk, e + 6, 1);
+  Put16(&disk, e + 14, cylinders - 1);                     // end cylinder
+  disk.replace(e + 16, 16, "MS-DOS          ");
+  disk += volume;
+  disk.resize(cylinders * kCylinderBytes, '\0');
+  return disk;
+}
+
+std::string IbmDisk(const DiskSpec& spec, const std::string& volume) {
+  const uint32_t start = kCylinderBytes / kDiskSector;
+  const uint32_t sectors = static_cast<uint32_t>(volume.size() / kDiskSector);
+  std::string disk(kCylinderBytes, '\0');
+  disk[0x1BE] = static_cast<char>(0x80);
+  disk[0x1BE + 4] = static_cast<char>(spec.fat12 ? 0x01 : (volume.size() < (32u << 20) ? 0x04 : 0x06));
+  Put32(&disk, 0x1BE + 8, start);
+  Put32(&disk, 0x1BE + 12, sectors);
+  disk[510] = 0x55;
+  disk[511] = static_cast<char>(0xAA);
+  return disk + volume;
+}
+
+std::string Geometry8(uint32_t zero, uint32_t type, uint32_t header, uint32_t data, uint32_t sector,
+                      uint32_t perTrack, uint32_t heads, uint32_t cylinders) {
+  std::string h(header, '\0');
+  const uint32_t fields[] = {zero, type, header, data, sector, perTrack, heads, cylinders};
+  for (size_t i = 0; i < 8; ++i) Put32(&h, i * 4, fields[i]);
+  return h;
+}
+
+std::string D88(const std::string& volume) {
+  const uint32_t tracks = k2hdCylinders * 2;
+  const uint32_t trackBytes = k2hdSectors * (16 + k2hdSectorBytes);
+  std::string d(kD88Header, '\0');
+  d.replace(0, 6, "BAUDLF");
+  d[0x1B] = 0x20;  // 2HD
+  for (uint32_t t = 0; t < tracks; ++t) Put32(&d, 0x20 + t * 4, kD88Header + t * trackBytes);
+  for (uint32_t t = 0; t < tracks; ++t) {
+    for (uint32_t i = 0; i < k2hdSectors; ++i) {
+      const uint32_t r = k2hdSectors - i;  // stored in reverse: found by R
+      std::string h(16, '\0');
+      h[0] = static_cast<char>(t / 2);
+      h[1] = static_cast<char>(t % 2);
+      h[2] = static_cast<char>(r);
+      h[3] = 3;  // 1024 bytes
+      Put16(&h, 4, k2hdSectors);
+      Put16(&h, 14, k2hdSectorBytes);
+      d += h;
+      d += volume.substr((uint64_t{t} * k2hdSectors + r - 1) * k2hdSectorBytes, k2hdSectorBytes);
+    }
+  }
+  Put32(&d, 0x1C, static_cast<uint32_t>(d.size()));
+  return d;
+}
+
+std::string FromD88(const std::string& image) {
+  std::string volume(k2hdBytes, '\0');
+  for (uint32_t t = 0; t < k2hdCylinders * 2; ++t) {
+    size_t p = static_cast<uint8_t>(image[0x20 + t * 4]) | static_cast<uint8_t>(image[0x21 + t * 4]) << 8 |
+               static_cast<uint8_t>(image[0x22 + t * 4]) << 16;
+    for (uint32_t i = 0; i < k2hdSectors; ++i) {
+      const uint32_t r = static_cast<uint8_t>(image[p + 2]);
+      volume.replace((uint64_t{t} * k2hdSectors + r - 1) * k2hdSectorBytes, k2hdSectorBytes,
+                     image.substr(p + 16, k2hdSectorBytes));
+      p += 16 + k2hdSectorBytes;
+    }
+  }
+  return volume;
+}
+
+}  // namespace
+
+bool IsFloppy(const DiskSpec& spec) {
+  return spec.container == Container::kFloppy144 || spec.container == Container::kHdm ||
+         spec.container == Container::kFdi || spec.container == Container::kD88;
+}
+
+std::string Extension(const DiskSpec& spec) {
+  switch (spec.container) {
+    case Container::kFloppy144: return "IMG";
+    case Container::kHdm: return "HDM";
+    case Container::kFdi: return "FDI";
+    case Container::kD88: return "D88";
+    case Container::kHdi: return "HDI";
+    case Container::kNhd: return "NHD";
+    case Container::kIbmDisk: return "IMG";
+    case Container::kBareDisk: return "IMG";
+  }
+  return "IMG";
+}
+
+int RunProgram(const std::vector<std::string>& words, std::string* output) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+  posix_spawn_file_actions_addclose(&actions, ends[0]);
+  std::vector<char*> argv;
+  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(ends[0], buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(ends[0]);
+  if (output != nullptr) *output = text;
+  if (spawned != 0) return 127;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* error) {
+  unlink(volume.c_str());
+  std::vector<std::string> words;
+  if (spec.container == Container::kFloppy144) {
+    words = {"mformat", "-C", "-i", volume, "-f", "1440", "-v", "BAUDLIFT", "::"};
+  } else if (IsFloppy(spec)) {
+    words = {"mkfs.fat", "-C", "-F", "12", "-S", "1024", "-s", "1", "-f", "2", "-r", "192", "-R", "1",
+             "-M", "0xFE", "-g", "2/8", "-h", "0", "-n", "BAUDLIFT", volume, "1232"};
+  } else {
+    const uint32_t perCluster = kClusterBytes / spec.logicalSector;
+    const uint64_t bytes = spec.container == Container::kBareDisk ? uint64_t{spec.megabytes} << 20
+                                                                  : VolumeCylinders(spec) * kCylinderBytes;
+    const uint64_t hidden = spec.container == Container::kBareDisk ? 0 : kCylinderBytes / spec.logicalSector;
+    words = {"mkfs.fat", "-C", "-F", spec.fat12 ? "12" : "16", "-S", std::to_string(spec.logicalSector),
+             "-s", std::to_string(perCluster), "-f", "2", "-r", "512", "-R", "1", "-M", "0xF8",
+             "-g", std::to_string(kHeads) + "/" + std::to_string(kSectorsPerTrack),
+             "-h", std::to_string(hidden), "-n", "BAUDLIFT", volume, std::to_string(bytes / 1024)};
+  }
+  std::string output;
+  if (RunProgram(words, &output) == 0) return true;
+  *error = words[0] + ": " + output;
+  return false;
+}
+
+bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::string& image,
+                std::string* error) {
+  const std::string v = Load(volume);
+  std::string out;
+  switch (spec.container) {
+    case Container::kFloppy144:
+    case Container::kHdm:
+    case Container::kBareDisk: out = v; break;
+    case Container::kFdi:
+      out = Geometry8(0, 0x90, kHdiHeader, static_cast<uint32_t>(k2hdBytes), k2hdSectorBytes, k2hdSectors,
+                      2, k2hdCylinders) + v;
+      break;
+    case Container::kD88: out = D88(v); break;
+    case Container::kHdi: {
+      const std::string disk = Pc98Disk(spec, v);
+      const uint32_t cylinders = static_cast<uint32_t>(disk.size() / kCylinderBytes);
+      out = Geometry8(0, 0, kHdiHeader, static_cast<uint32_t>(disk.size()), kDiskSector, kSectorsPerTrack,
+                      kHeads, cylinders) + disk;
+      break;
+    }
+    case Container::kNhd: {
+      const std::string disk = Pc98Disk(spec, v);
+      std::string h(kNhdHeader, '\0');
+      h.replace(0, 15, std::string("T98HDDIMAGE.R0\0", 15));
+      Put32(&h, 0x110, kNhdHeader);
+      Put32(&h, 0x114, static_cast<uint32_t>(disk.size() / kCylinderBytes));
+      Put16(&h, 0x118, kHeads);
+      Put16(&h, 0x11A, kSectorsPerTrack);
+      Put16(&h, 0x11C, kDiskSector);
+      out = h + disk;
+      break;
+    }
+    case Container::kIbmDisk: out = IbmDisk(spec, v); break;
+  }
+  return Store(image, out, error);
+}
+
+uint64_t VolumeOffset(const DiskSpec& spec) {
+  switch (spec.container) {
+    case Container::kFdi: return kHdiHeader;
+    case Container::kHdi: return kHdiHeader + kCylinderBytes;
+    case Container::kNhd: return kNhdHeader + kCylinderBytes;
+    case Container::kIbmDisk: return kCylinderBytes;
+    default: return 0;
+  }
+}
+
+bool UnwrapVolume(const DiskSpec& spec, const std::string& image, const std::string& volume,
+                  std::string* error) {
+  const std::string bytes = Load(image);
+  if (spec.container == Container::kD88) return Store(volume, FromD88(bytes), error);
+  const uint64_t at = VolumeOffset(spec);
+  uint64_t length = bytes.size() - at;
+  if (IsFloppy(spec) && spec.container != Container::kFloppy144) length = k2hdBytes;
+  if (spec.container == Container::kHdi || spec.container == Container::kNhd) {
+    length = VolumeCylinders(spec) * kCylinderBytes;
+  }
+  return Store(volume, bytes.substr(at, length), error);
+}
+
+const std::vector<DiskSpec>& AllContainers() {
+  static const std::vector<DiskSpec> all = {
+      {"hdi-fat16-512", Container::kHdi, 512, false, 24},
+      {"nhd-fat16-1024", Container::kNhd, 1024, false, 24},
+      {"hdi-fat12-1024", Container::kHdi, 1024, true, 6},
+      {"ibm-fat16-512", Container::kIbmDisk, 512, false, 24},
+      {"fdi-2hd", Container::kFdi},
+      {"d88-2hd", Container::kD88},
+      {"hdm-2hd", Container::kHdm},
+      {"floppy-1440", Container::kFloppy144},
+  };
+  return all;
+}
+
+}  // namespace imagebuilder

@@ -1,0 +1,61 @@
+// Disk images of every container the image mode reads, made here: a bare
+// FAT volume formatted by mkfs.fat or mformat (where mtools puts the files),
+// then the container's own header, partition table or track layout written
+// around it; and the volume taken out again to be read back.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace imagebuilder {
+
+enum class Container {
+  kFloppy144,  // bare 1.44 MB IBM floppy
+  kHdm,        // raw PC-98 2HD, 1024-byte sectors
+  kFdi,        // 2HD behind an FDI header
+  kD88,        // 2HD as D88 tracks, the sectors of each track stored in reverse
+  kHdi,        // PC-98 partitioned hard disk behind an HDI header
+  kNhd,        // PC-98 partitioned hard disk behind an NHD header
+  kIbmDisk,    // raw hard disk with an IBM partition table
+  kBareDisk,   // a bare FAT volume as a hard disk
+};
+
+struct DiskSpec {
+  std::string name;
+  Container container;
+  uint32_t logicalSector = 512;  // hard disks: the volume's sector size
+  bool fat12 = false;            // hard disks: FAT12 rather than FAT16
+  uint32_t megabytes = 16;       // hard disks: the volume's size, about
+};
+
+bool IsFloppy(const DiskSpec& spec);
+// The file name extension the emulator mounts it by.
+std::string Extension(const DiskSpec& spec);
+
+// The disk's geometry for hard disks: 512-byte sectors, 17 per track,
+// 8 heads; the volume starts at cylinder 1.
+constexpr uint32_t kDiskSector = 512;
+constexpr uint32_t kSectorsPerTrack = 17;
+constexpr uint32_t kHeads = 8;
+constexpr uint64_t kCylinderBytes = uint64_t{kDiskSector} * kSectorsPerTrack * kHeads;
+
+// Formats the bare volume of `spec` into `volume`; false with `error` set.
+bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* error);
+// The image of `spec` holding `volume`.
+bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::string& image,
+                std::string* error);
+// The volume inside an image made by WrapVolume.
+bool UnwrapVolume(const DiskSpec& spec, const std::string& image, const std::string& volume,
+                  std::string* error);
+// Where the volume starts in the image file (not for D88, whose sectors lie apart).
+uint64_t VolumeOffset(const DiskSpec& spec);
+
+// Every container the differential suite runs, by name.
+const std::vector<DiskSpec>& AllContainers();
+
+// Runs a program with its output captured: its exit code, 127 when it cannot start.
+int RunProgram(const std::vector<std::string>& words, std::string* output = nullptr);
+
+}  // namespace imagebuilder

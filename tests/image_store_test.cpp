@@ -1,0 +1,374 @@
+// The image store on images that must be refused, and on every prefix of
+// the writes of a patch run (a power cut after any write).
+#include "platform/image_store.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fixture_builder.h"
+#include "host_files.h"
+#include "image_builder.h"
+#include "platform/platform.h"
+#include "platform/platform_posix.h"
+
+namespace {
+
+using imagebuilder::Container;
+using imagebuilder::DiskSpec;
+
+// The image of a test, held in memory, with every write counted.
+std::string memory;
+int writes = 0;
+int logFd = -1;  // where a recording child sends its writes
+
+uint16_t MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  if (offset + count > memory.size()) return platform::kErrorReadFault;
+  memcpy(buffer, memory.data() + offset, count);
+  return 0;
+}
+
+uint16_t MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  if (offset + count > memory.size()) return platform::kErrorWriteFault;
+  ++writes;
+  memory.replace(offset, count, reinterpret_cast<const char*>(buffer), count);
+  if (logFd >= 0) {
+    const uint64_t head[2] = {offset, count};
+    if (write(logFd, head, sizeof(head)) != sizeof(head) || write(logFd, buffer, count) != count) _exit(203);
+  }
+  return 0;
+}
+
+uint16_t MemoryFlush() { return 0; }
+
+platform::ImageFile MemoryImage() { return {MemoryRead, MemoryWrite, MemoryFlush, memory.size(), false}; }
+
+std::string Temp() {
+  static std::string folder;
+  if (folder.empty()) {
+    char pattern[] = "/tmp/baudlift-store-XXXXXX";
+    folder = mkdtemp(pattern);
+  }
+  return folder;
+}
+
+void Must(const std::vector<std::string>& words) {
+  std::string output;
+  ASSERT_EQ(imagebuilder::RunProgram(words, &output), 0) << words[0] << ": " << output;
+}
+
+const fixture::Image kDriver = fixture::Unpatched(fixture::kV3);
+
+// A volume of `spec` holding \WINDOWS\SYSTEM\COMM.DRV and README.TXT, in its container.
+std::string MakeImage(const DiskSpec& spec, const std::vector<std::string>& folders = {"WINDOWS/SYSTEM"}) {
+  const std::string volume = Temp() + "/volume";
+  const std::string image = Temp() + "/image";
+  std::string error;
+  EXPECT_TRUE(imagebuilder::FormatVolume(spec, volume, &error)) << error;
+  hostfiles::WriteFile(Temp() + "/COMM.DRV", std::string(kDriver.begin(), kDriver.end()));
+  hostfiles::WriteFile(Temp() + "/README.TXT", "read me\r\n");
+  for (const auto& folder : folders) {
+    std::string path;
+    for (size_t at = 0; at != std::string::npos;) {
+      const size_t next = folder.find('/', at);
+      path = folder.substr(0, next);
+      imagebuilder::RunProgram({"mmd", "-D", "s", "-i", volume, "::/" + path});
+      at = next == std::string::npos ? next : next + 1;
+    }
+    Must({"mcopy", "-i", volume, Temp() + "/COMM.DRV", Temp() + "/README.TXT", "::/" + folder + "/"});
+  }
+  EXPECT_TRUE(imagebuilder::WrapVolume(spec, volume, image, &error)) << error;
+  return hostfiles::ReadFile(image);
+}
+
+const DiskSpec kFloppy = {"floppy", Container::kFloppy144};
+const DiskSpec kHdi = {"hdi", Container::kHdi, 512, false, 16};
+
+// On the 1.44 MB floppy: FATs at 512 and 5120 (9 sectors each), data from
+// sector 33, one 512-byte sector per cluster.
+constexpr size_t kFat1 = 512;
+constexpr size_t kFat2 = 512 + 9 * 512;
+constexpr size_t kData = 33 * 512;
+
+size_t EntryOf(const std::string& image, const char* name11) { return image.find(std::string(name11, 11)); }
+uint16_t Word(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+void PutWord(std::string* s, size_t at, uint16_t v) {
+  (*s)[at] = static_cast<char>(v);
+  (*s)[at + 1] = static_cast<char>(v >> 8);
+}
+void SetFat12(std::string* s, uint32_t cluster, uint16_t value, bool both = true) {
+  for (size_t fat : {kFat1, kFat2}) {
+    const size_t at = fat + cluster + cluster / 2;
+    uint16_t pair = Word(*s, at);
+    pair = (cluster & 1) ? static_cast<uint16_t>((pair & 0x000F) | (value << 4))
+                         : static_cast<uint16_t>((pair & 0xF000) | (value & 0xFFF));
+    PutWord(s, at, pair);
+    if (!both) return;
+  }
+}
+uint32_t FirstCluster(const std::string& s, const char* name11) { return Word(s, EntryOf(s, name11) + 26); }
+
+struct BadImage {
+  const char* name;
+  std::function<std::string()> make;
+  uint8_t exitCode;
+  const char* says;
+  const char* folder = nullptr;
+  uint8_t partition = 0;
+};
+
+const std::vector<BadImage>& BadImages() {
+  static const std::vector<BadImage> table = {
+      {"Truncated", [] { return MakeImage(kFloppy).substr(0, 700 * 1024); }, 65, "does not fit the volume"},
+      {"TruncatedHdi", [] { return MakeImage(kHdi).substr(0, 1 << 20); }, 65, "sizes do not match"},
+      {"HdiDataSizeLies", [] { auto s = MakeImage(kHdi); PutWord(&s, 12, 0x1234); return s; }, 65,
+       "sizes do not match"},
+      {"NhdHeaderSizeLies",
+       [] {
+         auto s = MakeImage({"nhd", Container::kNhd, 1024, false, 16});
+         PutWord(&s, 0x112, 0x7FFF);
+         return s;
+       },
+       65, "sizes do not match"},
+      {"NotAnImage", [] { return std::string(64 * 1024, '\x5A'); }, 65, "neither a disk image"},
+      {"Fat32",
+       [] {
+         Must({"mkfs.fat", "-C", "-F", "32", Temp() + "/fat32", "40000"});
+         auto s = hostfiles::ReadFile(Temp() + "/fat32");
+         unlink((Temp() + "/fat32").c_str());
+         return s;
+       },
+       65, "FAT32"},
+      {"ChainLoops",
+       [] {
+         auto s = MakeImage(kFloppy);
+         const uint32_t c = FirstCluster(s, "COMM    DRV");
+         SetFat12(&s, c + 3, static_cast<uint16_t>(c + 1));
+         return s;
+       },
+       65, "loops"},
+      {"ChainsCrossLinked",
+       [] {
+         auto s = MakeImage(kFloppy);
+         PutWord(&s, EntryOf(s, "README  TXT") + 26, static_cast<uint16_t>(FirstCluster(s, "COMM    DRV") + 5));
+         return s;
+       },
+       65, "share a cluster"},
+      {"ChainLeavesTheVolume",
+       [] {
+         auto s = MakeImage(kFloppy);
+         SetFat12(&s, FirstCluster(s, "COMM    DRV") + 2, 0xFF0);
+         return s;
+       },
+       65, "leaves the volume"},
+      {"ChainHasAFreeCluster",
+       [] {
+         auto s = MakeImage(kFloppy);
+         SetFat12(&s, FirstCluster(s, "COMM    DRV") + 2, 0);
+         return s;
+       },
+       65, "leaves the volume"},
+      {"SizePastItsChain",
+       [] {
+         auto s = MakeImage(kFloppy);
+         PutWord(&s, EntryOf(s, "COMM    DRV") + 28, 40000);
+         return s;
+       },
+       65, "longer than its cluster chain"},
+      {"FatCopiesDiffer",
+       [] {
+         auto s = MakeImage(kFloppy);
+         SetFat12(&s, 2800, 0xFFF, false);
+         return s;
+       },
+       65, "copies of the FAT differ"},
+      {"FolderContainsItself",
+       [] {
+         auto s = MakeImage(kFloppy);
+         const size_t system = EntryOf(s, "SYSTEM     ");
+         const uint32_t cluster = Word(s, system + 26);
+         const size_t slot = kData + (cluster - 2) * 512 + 4 * 32;  // after ., .., COMM.DRV, README.TXT
+         s.replace(slot, 32, s.substr(system, 32));
+         s.replace(slot, 11, "LOOP       ");
+         return s;
+       },
+       65, "contains itself"},
+      {"LongNameWithoutItsEntry",
+       [] {
+         auto s = MakeImage(kFloppy);
+         const uint32_t cluster = Word(s, EntryOf(s, "SYSTEM     ") + 26);
+         std::string longName(32, '\0');
+         longName[0] = 0x41;
+         longName[1] = 'x';
+         longName[11] = 0x0F;
+         longName[13] = 0x55;
+         s.replace(kData + (cluster - 2) * 512 + 4 * 32, 32, longName);
+         return s;
+       },
+       65, "long name without its entry"},
+      {"PartitionPastTheEnd",
+       [] {
+         auto s = MakeImage(kHdi);
+         PutWord(&s, 4096 + 512 + 14, 60000);
+         return s;
+       },
+       65, "outside the disk"},
+      {"NoSuchPartition", [] { return MakeImage(kHdi); }, 65, "no partition 2", nullptr, 2},
+      {"NoDriver", [] { return MakeImage(kFloppy, {}); }, 66, "no COMM.DRV"},
+      {"NoSuchFolder", [] { return MakeImage(kFloppy); }, 66, "no folder \\WIN", "\\WIN"},
+      {"TwoFoldersHoldTheDriver", [] { return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "WIN31/SYSTEM"}); }, 64,
+       "\\WINDOWS\\SYSTEM \\WIN31\\SYSTEM; choose one with --in"},
+  };
+  return table;
+}
+
+class ImageStoreRefuses : public testing::TestWithParam<BadImage> {};
+
+TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
+  const BadImage& bad = GetParam();
+  memory = bad.make();
+  const std::string before = memory;
+  writes = 0;
+  const platform::ImageFile image = MemoryImage();
+  char message[256] = {};
+  EXPECT_EQ(platform::OpenImageStore(&image, bad.partition, bad.folder, message, sizeof(message)), bad.exitCode);
+  const std::string line = message;
+  EXPECT_NE(line.find(bad.says), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.rfind("baudlift: --image: ", 0), 0u) << line;
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(memory == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageStoreRefuses, testing::ValuesIn(BadImages()),
+                         [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+// Runs the whole program with `tail` in a child on the image in `memory`,
+// its writes recorded in `logPath`; the child's exit code.
+int RecordRun(const char* tail, const std::string& logPath) {
+  const pid_t child = fork();
+  if (child == 0) {
+    logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    static char program[] = "baudlift";
+    static char argument[16];
+    snprintf(argument, sizeof(argument), "%s", tail);
+    char* argv[] = {program, argument, nullptr};
+    platform::StartPosix(2, argv);
+    static const platform::ImageFile image = MemoryImage();
+    char message[256];
+    if (platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message)) != 0) {
+      fputs(message, stderr);
+      _exit(204);
+    }
+    app::ProgramMain();
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Write {
+  uint64_t offset;
+  std::string bytes;
+};
+
+std::vector<Write> ReadLog(const std::string& path) {
+  const std::string log = hostfiles::ReadFile(path);
+  std::vector<Write> all;
+  for (size_t at = 0; at + 16 <= log.size();) {
+    uint64_t head[2];
+    memcpy(head, log.data() + at, sizeof(head));
+    all.push_back({head[0], log.substr(at + 16, head[1])});
+    at += 16 + head[1];
+  }
+  return all;
+}
+
+std::string FileOnVolume(const std::string& volume, const std::string& path) {
+  std::string bytes;
+  if (imagebuilder::RunProgram({"mtype", "-i", volume, "::/" + path}, &bytes) != 0) return "<missing>";
+  return bytes;
+}
+
+// fsck.fat -n finds nothing, or only clusters no file holds.
+bool AtWorstLostClusters(const std::string& volume, std::string* report) {
+  if (imagebuilder::RunProgram({"fsck.fat", "-n", volume}, report) == 0) return true;
+  std::istringstream lines(*report);
+  for (std::string line; std::getline(lines, line);) {
+    const bool harmless = line.rfind("fsck.fat", 0) == 0 || line.find("Leaving filesystem unchanged") != std::string::npos ||
+                          line.find("lost cluster") != std::string::npos || line.find("Reclaimed") != std::string::npos ||
+                          line.find("Free cluster summary") != std::string::npos ||
+                          line.find("FATs differ") != std::string::npos || line.find("Orphaned") != std::string::npos ||
+                          line.find("files,") != std::string::npos || line.find("Using first FAT") != std::string::npos ||
+                          line.find("(Yes)") != std::string::npos || line.find("Reclaim") != std::string::npos ||
+                          line.find(" bytes in ") != std::string::npos || line.find("Perform changes") != std::string::npos;
+    if (!harmless && !line.empty()) return false;
+  }
+  return true;
+}
+
+struct PowerCut {
+  const char* name;
+  DiskSpec spec;
+  const char* tail;
+  const char* newName;  // where the patched driver goes
+  const char* oldName;  // where the driver as found is at the end
+};
+
+class PowerCutAfterAnyWrite : public testing::TestWithParam<PowerCut> {};
+
+TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
+  const PowerCut& cut = GetParam();
+  memory = MakeImage(cut.spec);
+  const std::string original = memory;
+  const std::string logPath = Temp() + "/writes";
+  ASSERT_EQ(RecordRun(cut.tail, logPath), 0);
+  const auto log = ReadLog(logPath);
+  ASSERT_GT(log.size(), 2u);
+  const std::string driver(kDriver.begin(), kDriver.end());
+  const std::string image = Temp() + "/cut";
+  const std::string volume = Temp() + "/cut-volume";
+  auto driverAfter = [&](const std::string& bytes, const std::string& name) {
+    hostfiles::WriteFile(image, bytes);
+    std::string error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.spec, image, volume, &error)) << error;
+    return FileOnVolume(volume, "WINDOWS/SYSTEM/" + name);
+  };
+  std::string final = original;
+  for (const auto& w : log) final.replace(w.offset, w.bytes.size(), w.bytes);
+  const std::string patched = driverAfter(final, cut.newName);
+  EXPECT_NE(patched, driver);
+  EXPECT_EQ(patched.size(), driver.size());
+  std::string copy = original;
+  for (size_t k = 0; k <= log.size(); ++k) {
+    SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
+    if (k > 0) copy.replace(log[k - 1].offset, log[k - 1].bytes.size(), log[k - 1].bytes);
+    const std::string now = driverAfter(copy, "COMM.DRV");
+    if (now != driver) {
+      // Only the whole new driver may stand in its place, the old one aside.
+      EXPECT_EQ(now, patched);
+      EXPECT_EQ(FileOnVolume(volume, std::string("WINDOWS/SYSTEM/") + cut.oldName), driver);
+    }
+    std::string report;
+    EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
+  }
+  RecordProperty("writes", static_cast<int>(log.size()));
+  printf("%s: %zu writes, every prefix checked\n", cut.name, log.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PowerCutAfterAnyWrite,
+                         testing::Values(PowerCut{"FloppyPatch", kFloppy, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                                         PowerCut{"HdiPatch", kHdi, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                                         PowerCut{"FloppyPatchInto", kFloppy, "/N", "BAUDLIFT.DRV", "COMM.DRV"}),
+                         [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
+
+}  // namespace
