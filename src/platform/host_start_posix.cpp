@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/host_options.h"
+#include "platform/posix_calls.h"
 
 namespace platform {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 void WriteAllTo(int fd, const char* text) {
   size_t left = strlen(text);
   while (left > 0) {
-    const ssize_t put = ::write(fd, text, left);
+    const ssize_t put = posixCalls.write(fd, text, left);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     text += put;
@@ -44,7 +45,7 @@ int ApplyHostOptions(int argc, char** argv) {
     EndWith(STDERR_FILENO, "baudlift: --image: disk images are not supported by this build\n",
             kExitUsage);
   }
-  if (options.folder != nullptr && chdir(options.folder) != 0) {
+  if (options.folder != nullptr && posixCalls.chdir(options.folder) != 0) {
     const char* reason = strerror(errno);
     WriteAllTo(STDERR_FILENO, "baudlift: --in ");
     WriteAllTo(STDERR_FILENO, options.folder);
