@@ -41,6 +41,7 @@ constexpr char kSetupFailed[] =
 struct Outcome {
   std::string output;
   int exitCode;
+  int signal = 0;  // the signal that ended the program, if one did
 };
 
 struct Launch {
@@ -128,6 +129,7 @@ class EndToEnd : public testing::Test {
     int status = 0;
     waitpid(child, &status, 0);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     EXPECT_NE(outcome.exitCode, hostfiles::kChildSetupFailed) << kSetupFailed;
     return outcome;
   }
@@ -605,9 +607,10 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
 
 // From outside, on the real program: strace fails every system call the
 // program makes once started, one at a time (EIO; ENOSPC too for writes), and
-// delivers a break on entry to each. The driver is never missing, no file is
-// left incomplete, a break always ends with 255, and a failure with its DOS
-// number or one of the program's refusals.
+// delivers a break, a termination and a hang-up on entry to each. The driver
+// is never missing, no file is left incomplete, a break always ends with 255
+// and the other two by themselves, and a failure with its DOS number or one
+// of the program's refusals.
 struct TracedMode {
   std::string option;
   fixture::Image driver;
@@ -619,8 +622,8 @@ void PrintTo(const TracedMode& mode, std::ostream* out) { *out << mode.option; }
 class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<TracedMode> {
  protected:
   // Where a call lies: before the stretch that holds a break, inside it
-  // (from the call that blocks the break to the one that lets it through),
-  // or after it.
+  // (from the call that blocks the break and the other held signals to the
+  // one that lets them through), or after it.
   enum class Stage { kBefore, kHeld, kAfter };
   struct Call {
     std::string name;
@@ -632,6 +635,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
   // is the break handler's installation), each with its number among the
   // calls of that name. The end of the program is not a call that can fail.
   static std::vector<Call> ProgramCalls(const std::string& trace) {
+    const std::string kHeld = "[HUP INT QUIT TERM]";
     std::vector<Call> calls;
     std::map<std::string, int> seen;
     bool started = false;
@@ -647,9 +651,9 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       const std::string name = line.substr(0, open);
       if (line.rfind("rt_sigaction(SIGINT,", 0) == 0) started = true;
       const int nth = ++seen[name];
-      if (line.rfind("rt_sigprocmask(SIG_BLOCK, [INT]", 0) == 0) stage = Stage::kHeld;
+      if (line.rfind("rt_sigprocmask(SIG_BLOCK, " + kHeld, 0) == 0) stage = Stage::kHeld;
       if (started && name != "exit_group") calls.push_back({name, nth, stage});
-      if (line.rfind("rt_sigprocmask(SIG_UNBLOCK, [INT]", 0) == 0) stage = Stage::kAfter;
+      if (line.rfind("rt_sigprocmask(SIG_UNBLOCK, " + kHeld, 0) == 0) stage = Stage::kAfter;
     }
     return calls;
   }
@@ -667,6 +671,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
   struct Result {
     std::string output;
     int exitCode;
+    int signal;
     std::map<std::string, std::string> files;
   };
 
@@ -679,14 +684,16 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     launch.wrapper = {"/usr/bin/strace", "-qq"};
     launch.wrapper.insert(launch.wrapper.end(), strace.begin(), strace.end());
     const Outcome outcome = Start(launch);
-    Result result = {WithoutFreeSpace(outcome.output), outcome.exitCode, {}};
+    Result result = {WithoutFreeSpace(outcome.output), outcome.exitCode, outcome.signal, {}};
     for (const auto& file : Files()) result.files[file.name] = std::string(file.bytes.begin(), file.bytes.end());
     return result;
   }
 
   // Empty when what must hold after `run` holds; `number` is the DOS number
-  // the failure must end with, or 255 for a break.
-  std::string Violation(const Result& clean, const Result& run, int number, Stage stage) const {
+  // the failure must end with, 255 for a break, or with `signal` the end by
+  // that signal.
+  std::string Violation(const Result& clean, const Result& run, int number, int signal,
+                        Stage stage) const {
     const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
     std::set<std::string> whole = {driver};
     for (const auto& [name, content] : clean.files) whole.insert(content);
@@ -702,8 +709,12 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
         !(number != 255 && run.exitCode == number)) {
       return "the cursor is left hidden";
     }
-    if (number == 255) {
-      if (run.exitCode != 255) return "exit " + std::to_string(run.exitCode) + " after a break";
+    if (signal != 0 && run.signal != signal) {
+      return "exit " + std::to_string(run.exitCode) + ", signal " + std::to_string(run.signal) +
+             " after signal " + std::to_string(signal);
+    }
+    if (signal != 0 || number == 255) {
+      if (signal == 0 && run.exitCode != 255) return "exit " + std::to_string(run.exitCode) + " after a break";
       // Before the held stretch a break ends the program at once; inside it
       // the files are completed first.
       if (stage == Stage::kBefore && run.files != before) return "files changed before the stretch";
@@ -738,32 +749,103 @@ TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
   ASSERT_GT(calls.size(), 20u) << trace;
   int runs = 0;
   int violations = 0;
-  std::map<Stage, int> breaks;
+  std::map<std::string, std::map<Stage, int>> signals;
   for (const auto& call : calls) {
     struct Fault {
       std::string inject;
       int number;
+      int signal = 0;
     };
-    std::vector<Fault> faults = {{"signal=SIGINT", 255}};
-    const int onEio = call.name == "read" ? 161 : (call.name == "write" ? 160 : 162);
+    std::vector<Fault> faults = {
+        {"signal=SIGINT", 255}, {"signal=SIGTERM", 0, SIGTERM}, {"signal=SIGHUP", 0, SIGHUP}};
+    const bool writes = call.name == "write" || call.name == "fsync";
+    const int onEio = call.name == "read" ? 161 : (writes ? 160 : 162);
     faults.push_back({"error=EIO", onEio});
-    if (call.name == "write") faults.push_back({"error=ENOSPC", 101});
+    if (writes) faults.push_back({"error=ENOSPC", 101});
     for (const auto& fault : faults) {
       const std::string inject =
           "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);
       const Result run = RunTraced({"-o", "/dev/null", "-e", inject});
       ++runs;
-      const std::string violation = Violation(clean, run, fault.number, call.stage);
-      if (fault.number == 255) ++breaks[call.stage];
+      const std::string violation = Violation(clean, run, fault.number, fault.signal, call.stage);
+      if (!fault.inject.starts_with("error")) ++signals[fault.inject][call.stage];
       if (violation.empty()) continue;
       ++violations;
       ADD_FAILURE() << inject << ": " << violation << "\n" << run.output;
     }
   }
-  EXPECT_GT(breaks[Stage::kHeld], 0);
-  printf("%s: %d runs, %d violations; breaks before the held stretch %d, in it %d, after it %d\n",
-         GetParam().option.c_str(), runs, violations, breaks[Stage::kBefore], breaks[Stage::kHeld],
-         breaks[Stage::kAfter]);
+  printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), runs, violations);
+  for (auto& [kind, stages] : signals) {
+    EXPECT_GT(stages[Stage::kHeld], 0) << kind;
+    printf("  %s: before the held stretch %d, in it %d, after it %d\n", kind.c_str(),
+           stages[Stage::kBefore], stages[Stage::kHeld], stages[Stage::kAfter]);
+  }
+}
+
+// The flushes seen from outside: the output's before its close, the folder's
+// after that close and after every rename, so that each state a power loss
+// can leave has the driver whole under COMM.DRV or its backup name.
+TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string tracePath = directory_ + ".trace";
+  const Result run =
+      RunTraced({"-f", "-e", "trace=fsync,fdatasync,renameat2,close,openat", "-o", tracePath});
+  const std::string trace = hostfiles::ReadFile(tracePath);
+  unlink(tracePath.c_str());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The events of the trace, the descriptors named by what they were opened
+  // as; only the output's close is of interest.
+  std::map<std::string, std::string> opened;
+  std::vector<std::string> events;
+  std::string output;
+  size_t at = 0;
+  while (at < trace.size()) {
+    size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    // Each line after the number of the process that made the call.
+    std::string line = trace.substr(at, end - at);
+    at = end + 1;
+    line.erase(0, line.find_first_not_of("0123456789 "));
+    const size_t result = line.rfind(" = ");
+    if (result == std::string::npos) continue;
+    const std::string value = line.substr(result + 3, line.find(' ', result + 3) - result - 3);
+    const auto quoted = [&line](int n) {
+      size_t from = 0;
+      for (int i = 0; i < 2 * n - 1; ++i) from = line.find('"', from) + 1;
+      return line.substr(from, line.find('"', from) - from);
+    };
+    const auto descriptor = [&line] { return line.substr(line.find('(') + 1, line.find(')') - line.find('(') - 1); };
+    if (line.starts_with("openat(")) {
+      const std::string name = quoted(1);
+      opened[value] = name == "." ? "folder" : name;
+      if (line.find("O_CREAT") != std::string::npos || line.find("O_NOFOLLOW") != std::string::npos) {
+        output = value;
+      }
+    } else if (line.starts_with("fsync(") || line.starts_with("fdatasync(")) {
+      events.push_back(line.substr(0, line.find('(')) + " " + opened[descriptor()]);
+    } else if (line.starts_with("close(") && descriptor() == output) {
+      events.push_back("close " + opened[output]);
+      output.clear();
+    } else if (line.starts_with("renameat2(") && value == "0") {
+      events.push_back("rename " + quoted(1) + " " + quoted(2));
+    }
+  }
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"/P",
+       {"fsync BAUDLIFT.DRV", "close BAUDLIFT.DRV", "fsync folder", "rename COMM.DRV COMM_ORG.DRV",
+        "fsync folder", "rename BAUDLIFT.DRV COMM.DRV", "fsync folder"}},
+      {"/N", {"fsync BAUDLIFT.DRV", "close BAUDLIFT.DRV", "fsync folder"}},
+      {"/R", {"fsync COMM_ORG.DRV", "close COMM_ORG.DRV", "fsync folder"}},
+      {"/B",
+       {"fsync COMM_ORG.DRV", "close COMM_ORG.DRV", "fsync folder", "rename COMM.DRV BAUDLIFT.DRV",
+        "fsync folder", "rename COMM_ORG.DRV COMM.DRV", "fsync folder"}},
+      {"/?", {}},
+  };
+  const std::string option = GetParam().option;
+  EXPECT_EQ(events, expected.at(option == "/O" ? "/B" : option)) << trace;
+  std::string order;
+  for (const auto& event : events) order += (order.empty() ? "" : ", ") + event;
+  printf("%s: %s\n", option.c_str(), order.empty() ? "no flush, nothing written" : order.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,17 +28,21 @@
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
 #include "platform/posix_calls.h"
+#include "run_checks.h"
 
 namespace {
 
 using platform::FileHandle;
 using platform::PosixCalls;
 
-const char* const kCallNames[] = {"open",   "read",     "write",     "lseek",     "fstat",
-                                  "lstat",  "ftruncate", "close",    "renameat2", "link",
-                                  "unlink", "futimens", "statvfs",   "opendir",   "readdir",
-                                  "closedir", "isatty", "tcgetattr", "tcsetattr", "ppoll"};
+// The names of the table's calls, in its order, made from the one list.
+const char* const kCallNames[] = {
+#define CALL_NAME(name, type) #name,
+    BAUDLIFT_POSIX_CALLS(CALL_NAME)
+#undef CALL_NAME
+};
 constexpr int kCalls = sizeof(kCallNames) / sizeof(kCallNames[0]);
+static_assert(sizeof(PosixCalls) == kCalls * sizeof(void*), "every member is on the list");
 
 int CallIndex(const std::string& name) {
   for (int i = 0; i < kCalls; ++i) {
@@ -48,20 +52,30 @@ int CallIndex(const std::string& name) {
   return -1;
 }
 
-// What a run in a child process tells its parent through shared memory.
+// What a run in a child process tells its parent through shared memory: how
+// often each call was made, and the order of the calls.
+constexpr int kLongestSequence = 4096;
 struct Shared {
   bool fired;
   int counts[kCalls];
+  int length;
+  int sequence[kLongestSequence];
 };
 
-// One injected failure: the `nth` call of the table's entry `call` (counted
-// from 1) fails with `error`; with `persistent`, every later one too.
+// One injected fault: the `nth` call of the table's entry `call` (counted
+// from 1) fails with `error`, or with `signal` that signal is raised on entry
+// to it and the call then made; with `persistent`, every later call fails
+// too. A second fault may follow at a later call.
 struct Injection {
   int call = -1;
   int nth = 0;
   int error = 0;
   bool persistent = false;
+  int signal = 0;
+  int secondCall = -1;
+  int secondNth = 0;
   int count = 0;
+  int secondCount = 0;
   Shared* shared = nullptr;
 };
 Injection injection;
@@ -72,19 +86,31 @@ struct Faulty;
 template <typename R, typename... A, R (*PosixCalls::*Member)(A...)>
 struct Faulty<Member> {
   static inline int index = -1;
+  static R Fail(int error) {
+    if (injection.shared != nullptr) injection.shared->fired = true;
+    errno = error;
+    if constexpr (std::is_pointer_v<R>) {
+      return nullptr;
+    } else {
+      return -1;
+    }
+  }
   static R Call(A... arguments) {
-    if (injection.shared != nullptr) ++injection.shared->counts[index];
+    if (Shared* shared = injection.shared) {
+      ++shared->counts[index];
+      if (shared->length < kLongestSequence) shared->sequence[shared->length++] = index;
+    }
+    if (index == injection.secondCall && ++injection.secondCount == injection.secondNth) {
+      return Fail(injection.error);
+    }
     if (index == injection.call) {
       ++injection.count;
-      if (injection.count == injection.nth ||
-          (injection.persistent && injection.count > injection.nth)) {
+      if (injection.signal != 0 && injection.count == injection.nth) {
         if (injection.shared != nullptr) injection.shared->fired = true;
-        errno = injection.error;
-        if constexpr (std::is_pointer_v<R>) {
-          return nullptr;
-        } else {
-          return -1;
-        }
+        platform::kSystemCalls.raise(injection.signal);
+      } else if (injection.signal == 0 && (injection.count == injection.nth ||
+                                           (injection.persistent && injection.count > injection.nth))) {
+        return Fail(injection.error);
       }
     }
     return (platform::kSystemCalls.*Member)(arguments...);
@@ -97,32 +123,19 @@ struct Faulty<Member> {
 
 // Every entry of the table replaced by its form that can be made to fail.
 void InstallFaultyCalls() {
-  Faulty<&PosixCalls::open>::Install("open");
-  Faulty<&PosixCalls::read>::Install("read");
-  Faulty<&PosixCalls::write>::Install("write");
-  Faulty<&PosixCalls::lseek>::Install("lseek");
-  Faulty<&PosixCalls::fstat>::Install("fstat");
-  Faulty<&PosixCalls::lstat>::Install("lstat");
-  Faulty<&PosixCalls::ftruncate>::Install("ftruncate");
-  Faulty<&PosixCalls::close>::Install("close");
-  Faulty<&PosixCalls::renameat2>::Install("renameat2");
-  Faulty<&PosixCalls::link>::Install("link");
-  Faulty<&PosixCalls::unlink>::Install("unlink");
-  Faulty<&PosixCalls::futimens>::Install("futimens");
-  Faulty<&PosixCalls::statvfs>::Install("statvfs");
-  Faulty<&PosixCalls::opendir>::Install("opendir");
-  Faulty<&PosixCalls::readdir>::Install("readdir");
-  Faulty<&PosixCalls::closedir>::Install("closedir");
-  Faulty<&PosixCalls::isatty>::Install("isatty");
-  Faulty<&PosixCalls::tcgetattr>::Install("tcgetattr");
-  Faulty<&PosixCalls::tcsetattr>::Install("tcsetattr");
-  Faulty<&PosixCalls::ppoll>::Install("ppoll");
+#define INSTALL_FAULTY(name, type) Faulty<&PosixCalls::name>::Install(#name);
+  BAUDLIFT_POSIX_CALLS(INSTALL_FAULTY)
+#undef INSTALL_FAULTY
 }
 
 // Makes the `nth` call of `call` from now on fail with `error`.
 void Inject(const std::string& call, int nth, int error, bool persistent = false) {
   InstallFaultyCalls();
-  injection = {CallIndex(call), nth, error, persistent, 0, nullptr};
+  injection = {};
+  injection.call = CallIndex(call);
+  injection.nth = nth;
+  injection.error = error;
+  injection.persistent = persistent;
 }
 
 // The DOS numbers of the error table: on a read, on a write, elsewhere.
@@ -147,7 +160,8 @@ uint16_t ExpectedNumber(const std::string& call, int error) {
   for (const auto& row : kErrorRows) {
     if (row.error != error) continue;
     if (call == "read") return row.onRead;
-    return call == "write" ? row.onWrite : row.elsewhere;
+    // A flush to the disk fails as a write does.
+    return call == "write" || call == "fsync" ? row.onWrite : row.elsewhere;
   }
   return 0;
 }
@@ -160,6 +174,9 @@ class PosixPlatform : public testing::Test {
     char pattern[] = "/tmp/baudlift-posix-XXXXXX";
     directory_ = mkdtemp(pattern);
     ASSERT_EQ(chdir(directory_.c_str()), 0);
+    char program[] = "baudlift";
+    char* argv[] = {program, nullptr};
+    platform::StartPosix(1, argv);
   }
   void TearDown() override {
     platform::posixCalls = platform::kSystemCalls;
@@ -377,7 +394,13 @@ TEST_F(PosixPlatform, EveryErrorNumberReadsAsDosWouldShowIt) {
     EXPECT_EQ(platform::WriteFileStamp(handle, 0x1A6D83C0), row.elsewhere);
     FileHandle other = 0;
     Inject("open", 1, row.error);
-    EXPECT_EQ(platform::OpenExistingFile("A.DRV", &other), row.elsewhere);
+    // On a file system mounted read-only the file is opened for reading.
+    if (row.error == EROFS) {
+      EXPECT_EQ(platform::OpenExistingFile("A.DRV", &other), 0);
+      EXPECT_EQ(platform::CloseFile(other), 0);
+    } else {
+      EXPECT_EQ(platform::OpenExistingFile("A.DRV", &other), row.elsewhere);
+    }
     Inject("open", 1, row.error);
     EXPECT_EQ(platform::CreateFile("B.DRV", &other), row.elsewhere);
     Inject("renameat2", 1, row.error);
@@ -462,12 +485,17 @@ TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
     EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 162);
     EXPECT_EQ(Content("BAUDLIFT.DRV"), "old");
   }
-  // A file the create made is removed again.
-  unlink("BAUDLIFT.DRV");
-  Inject("fstat", 1, EIO);
-  FileHandle handle = 0;
-  EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 162);
-  EXPECT_EQ(Names(), std::vector<std::string>{});
+  // A new file is a plain file of one name by its making: once it is made,
+  // nothing is left that could fail and leave it behind.
+  for (const char* call : {"fstat", "ftruncate", "unlink"}) {
+    SCOPED_TRACE(call);
+    unlink("BAUDLIFT.DRV");
+    Inject(call, 1, EIO, true);
+    FileHandle handle = 0;
+    EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
+    EXPECT_EQ(platform::CloseFile(handle), 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"BAUDLIFT.DRV"});
+  }
 }
 
 TEST_F(PosixPlatform, TheUndoOfARenameGoesBackToTheExactName) {
@@ -755,10 +783,12 @@ TEST_F(PosixPlatform, ABreakWhileHeldIsNotedAndTakenAway) {
 }
 
 // Whole runs of the program in a child process on the real host layer, with
-// one of its calls failing: every call of the table in turn, the Nth of its
+// its calls made to fail: every call of the table in turn, the Nth of its
 // kind for every N the run reaches, with every error number of the table;
-// then the same with the failure persisting from the Nth call on. The help
-// run takes its key from an empty standard input.
+// the same with the failure persisting from the Nth call on; a failure
+// followed by a second at every later call; and a termination signal raised
+// on entry to every call. The help run takes its key from an empty
+// standard input.
 struct Mode {
   std::string option;
   fixture::Image driver;
@@ -769,6 +799,7 @@ void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.option; }
 struct RunResult {
   std::string output;
   int exitCode = -1;
+  int signal = 0;  // the signal that ended the run, if one did
   std::map<std::string, std::string> files;
   Shared shared = {};
 };
@@ -778,8 +809,13 @@ constexpr time_t kFoundTime = 731'514'600;  // 1993-03-13 16:30:00 UTC
 class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/baudlift-faults-XXXXXX";
-    directory_ = mkdtemp(pattern);
+    // Every run flushes its files to the disk: in a memory file system that
+    // costs nothing, so the thousands of runs do not wait for a disk.
+    struct stat memory;
+    std::string pattern = stat("/dev/shm", &memory) == 0 && S_ISDIR(memory.st_mode)
+                              ? "/dev/shm/baudlift-faults-XXXXXX"
+                              : "/tmp/baudlift-faults-XXXXXX";
+    directory_ = mkdtemp(pattern.data());
     shared_ = static_cast<Shared*>(
         mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(shared_, MAP_FAILED);
@@ -835,6 +871,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
       }
       injection = fault;
       injection.count = 0;
+      injection.secondCount = 0;
       injection.shared = shared_;
       std::string option = GetParam().option;
       char program[] = "baudlift";
@@ -851,6 +888,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     int status = 0;
     waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // The free-space figure changes from run to run.
     const std::string lead = "Disk Free Space is ";
     const size_t at = result.output.find(lead);
@@ -863,10 +901,10 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     return result;
   }
 
-  // What must hold after a run with `call` failing with `error`; empty when
-  // it does, else what went wrong.
-  std::string Violation(const RunResult& clean, const RunResult& run, const std::string& call,
-                        int error) const {
+  // What must hold after a run with each of `calls` failing with `error`;
+  // empty when it does, else what went wrong.
+  std::string Violation(const RunResult& clean, const RunResult& run,
+                        const std::vector<std::string>& calls, int error) const {
     const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
     std::set<std::string> whole = {driver};
     for (const auto& [name, content] : clean.files) whole.insert(content);
@@ -882,6 +920,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
         last.compare(last.size() - isIncomplete.size(), isIncomplete.size(), isIncomplete) == 0) {
       incomplete = last.substr(0, last.size() - isIncomplete.size());
     }
+    if (run.signal != 0) return "ended by signal " + std::to_string(run.signal);
     if (run.files.count(driverAt) == 0) return "no " + driverAt;
     if (driverAt != "COMM.DRV" && run.files.at(driverAt) != driver) return driverAt + " is not the driver";
     for (const auto& [name, content] : run.files) {
@@ -890,8 +929,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     }
     if (run.exitCode == clean.exitCode && run.output == clean.output && run.files == clean.files) return "";
     const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
-    const bool refusal = last.rfind("ERROR:  ", 0) == 0 || last == "Error :Not Enough Disk Space !!";
-    if (run.exitCode == 1 && refusal && run.files == before) return "";
+    if (run.exitCode == 1 && runchecks::RefusalLine(last) && run.files == before) return "";
     // A rename whose fallback could neither finish nor take its new name
     // away again leaves that name taken: the answer for a taken name.
     for (const char* aside : {"COMM_ORG.DRV", "BAUDLIFT.DRV"}) {
@@ -900,14 +938,35 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
         return "";
       }
     }
-    const int expected = ExpectedNumber(call, error);
-    if (run.exitCode != expected) {
-      return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(expected);
+    std::set<int> expected;
+    bool writeFailed = false;
+    for (const auto& call : calls) {
+      expected.insert(ExpectedNumber(call, error));
+      writeFailed = writeFailed || call == "write";
     }
-    char line[32];
-    snprintf(line, sizeof(line), "Runtime error %03d at ", expected);
-    // Where every write fails, the console cannot tell it either.
-    if (run.output.find(line) == std::string::npos && call != "write") return "no runtime error line";
+    if (expected.count(run.exitCode) == 0) {
+      return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(*expected.begin());
+    }
+    // Where a console write fails, the console may not tell it either.
+    if (!writeFailed && !runchecks::RunTimeErrorReported(run.output, run.exitCode)) {
+      return "no runtime error line";
+    }
+    return "";
+  }
+
+  // After a signal: ended by that signal, with the files as they were or as
+  // the complete run leaves them, and the cursor the prompt hides shown.
+  std::string SignalViolation(const RunResult& clean, const RunResult& run, int signal) const {
+    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
+    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
+    if (run.signal != signal) {
+      return "ended with exit " + std::to_string(run.exitCode) + ", signal " + std::to_string(run.signal);
+    }
+    if (run.files != before && run.files != clean.files) return "files neither as before nor as after";
+    const size_t hidden = run.output.rfind("\x1b[>5h");
+    if (hidden != std::string::npos && run.output.find("\x1b[>5l", hidden) == std::string::npos) {
+      return "the cursor is left hidden";
+    }
     return "";
   }
 
@@ -915,6 +974,15 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     int runs = 0;
     int violations = 0;
   };
+
+  void Judge(const std::string& what, const RunResult& run, const std::string& violation,
+             Tally* tally) const {
+    ++tally->runs;
+    EXPECT_TRUE(run.shared.fired) << what;
+    if (violation.empty()) return;
+    ++tally->violations;
+    ADD_FAILURE() << what << ": " << violation << "\n" << run.output;
+  }
 
   // Without the no-replace rename only the calls that stand in for it are
   // swept again.
@@ -928,15 +996,15 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
         faults.push_back({EIO, true});
         if (name == "write") faults.push_back({ENOSPC, true});
         for (const auto& [error, persistent] : faults) {
-          const RunResult run = Run({call, nth, error, persistent}, noReplaceRename);
-          ++tally->runs;
-          EXPECT_TRUE(run.shared.fired) << name << " " << nth;
-          const std::string violation = Violation(clean, run, name, error);
-          if (violation.empty()) continue;
-          ++tally->violations;
-          ADD_FAILURE() << name << " call " << nth << (persistent ? " on" : "") << " failing with "
-                        << strerror(error) << ": " << violation << "\n"
-                        << run.output;
+          Injection fault;
+          fault.call = call;
+          fault.nth = nth;
+          fault.error = error;
+          fault.persistent = persistent;
+          const RunResult run = Run(fault, noReplaceRename);
+          Judge(name + " call " + std::to_string(nth) + (persistent ? " on" : "") + " failing with " +
+                    strerror(error),
+                run, Violation(clean, run, {name}, error), tally);
         }
       }
     }
@@ -955,6 +1023,67 @@ TEST_P(HostLayerUnderFaults, EveryCallFailingInTurnKeepsTheDriverAndTellsTheDosN
   }
   RecordProperty("runs", tally.runs);
   printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), tally.runs, tally.violations);
+}
+
+// A failure, then a second at every call the run makes after it (the first
+// fault's run shows which those are): the case of a failure whose handling
+// fails too. Both fail with EIO, which every call can give.
+TEST_P(HostLayerUnderFaults, TwoFailuresInARow) {
+  const RunResult clean = Run({});
+  ASSERT_EQ(clean.exitCode, 0) << clean.output;
+  Tally tally;
+  for (int call = 0; call < kCalls; ++call) {
+    for (int nth = 1; nth <= clean.shared.counts[call]; ++nth) {
+      Injection first;
+      first.call = call;
+      first.nth = nth;
+      first.error = EIO;
+      const RunResult once = Run(first);
+      int at = 0;
+      for (int seen = 0; at < once.shared.length; ++at) {
+        if (once.shared.sequence[at] == call && ++seen == nth) break;
+      }
+      int later[kCalls] = {};
+      for (int i = 0; i < once.shared.length; ++i) {
+        const int second = once.shared.sequence[i];
+        const int secondNth = ++later[second];
+        if (i <= at) continue;
+        Injection pair = first;
+        pair.secondCall = second;
+        pair.secondNth = secondNth;
+        const RunResult run = Run(pair);
+        Judge(std::string(kCallNames[call]) + " call " + std::to_string(nth) + ", then " +
+                  kCallNames[second] + " call " + std::to_string(secondNth) + " failing",
+              run, Violation(clean, run, {kCallNames[call], kCallNames[second]}, EIO), &tally);
+      }
+    }
+  }
+  printf("%s, two failures: %d runs, %d violations\n", GetParam().option.c_str(), tally.runs,
+         tally.violations);
+}
+
+// A shutdown or a closed terminal at any instant: the program ends by that
+// signal, at once or once the files are whole.
+TEST_P(HostLayerUnderFaults, ATerminationSignalAtAnyCallEndsTheProgramByItWithTheFilesWhole) {
+  const RunResult clean = Run({});
+  ASSERT_EQ(clean.exitCode, 0) << clean.output;
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    Tally tally;
+    for (int call = 0; call < kCalls; ++call) {
+      for (int nth = 1; nth <= clean.shared.counts[call]; ++nth) {
+        Injection fault;
+        fault.call = call;
+        fault.nth = nth;
+        fault.signal = signal;
+        const RunResult run = Run(fault);
+        Judge(std::string(strsignal(signal)) + " on entry to " + kCallNames[call] + " call " +
+                  std::to_string(nth),
+              run, SignalViolation(clean, run, signal), &tally);
+      }
+    }
+    printf("%s, %s: %d runs, %d violations\n", GetParam().option.c_str(), sigabbrev_np(signal),
+           tally.runs, tally.violations);
+  }
 }
 
 using fixture::kV3;

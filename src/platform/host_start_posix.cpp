@@ -7,6 +7,7 @@
 #include "platform/host_options.h"
 #include "platform/image_file_posix.h"
 #include "platform/image_store.h"
+#include "platform/posix_calls.h"
 
 namespace platform {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 void WriteAllTo(int fd, const char* text) {
   size_t left = strlen(text);
   while (left > 0) {
-    const ssize_t put = ::write(fd, text, left);
+    const ssize_t put = posixCalls.write(fd, text, left);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     text += put;
@@ -50,7 +51,7 @@ int ApplyHostOptions(int argc, char** argv) {
     if (code != 0) EndWith(STDERR_FILENO, message, code);
     return options.firstDosArgument;
   }
-  if (options.folder != nullptr && chdir(options.folder) != 0) {
+  if (options.folder != nullptr && posixCalls.chdir(options.folder) != 0) {
     const char* reason = strerror(errno);
     WriteAllTo(STDERR_FILENO, "baudlift: --in ");
     WriteAllTo(STDERR_FILENO, options.folder);

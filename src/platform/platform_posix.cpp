@@ -26,33 +26,13 @@
 
 namespace platform {
 
-namespace {
-
-int OpenName(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
-
-}  // namespace
-
+// Each entry calls the system's function of its name; a lambda, so that
+// open, whose mode is a variadic argument, takes the table's fixed form.
 const PosixCalls kSystemCalls = {
-    .open = OpenName,
-    .read = ::read,
-    .write = ::write,
-    .lseek = ::lseek,
-    .fstat = ::fstat,
-    .lstat = ::lstat,
-    .ftruncate = ::ftruncate,
-    .close = ::close,
-    .renameat2 = ::renameat2,
-    .link = ::link,
-    .unlink = ::unlink,
-    .futimens = ::futimens,
-    .statvfs = ::statvfs,
-    .opendir = ::opendir,
-    .readdir = ::readdir,
-    .closedir = ::closedir,
-    .isatty = ::isatty,
-    .tcgetattr = ::tcgetattr,
-    .tcsetattr = ::tcsetattr,
-    .ppoll = ::ppoll,
+#define BAUDLIFT_SYSTEM_CALL(name, type) \
+  .name = [](auto... arguments) { return ::name(arguments...); },
+    BAUDLIFT_POSIX_CALLS(BAUDLIFT_SYSTEM_CALL)
+#undef BAUDLIFT_SYSTEM_CALL
 };
 
 PosixCalls posixCalls = kSystemCalls;
@@ -64,16 +44,38 @@ constexpr uint8_t kNoKey = 0x00;
 constexpr int kBreakExitCode = 255;
 // Every name the program uses is a DOS name, far shorter than this.
 constexpr size_t kNameSize = NAME_MAX + 1;
+// The signals held with the break: the break itself, and those that end the
+// program (a shutdown, a closed terminal, a quit key), which must not end it
+// between a create and the last rename either.
+constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The rest of a key's escape sequence arrives with it or just after; what
+// comes within this time of the key is taken as part of it.
+constexpr struct timespec kKeyTail = {0, 50'000'000};
+constexpr size_t kLongestKeyTail = 64;
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 struct termios savedTerminal;
 volatile sig_atomic_t terminalChanged = 0;
-// While the key wait polls, a break is noted for it instead of ending the
+// While the key wait polls, a signal is noted for it instead of ending the
 // program, so that the wait can show the cursor again first.
 volatile sig_atomic_t breakToKeyWait = 0;
-volatile sig_atomic_t breakNoted = 0;
+volatile sig_atomic_t signalNoted = 0;
+// A signal other than the break that was held or noted: the program's end as
+// a break becomes the end by that signal, so that its parent sees it.
+volatile sig_atomic_t endingSignal = 0;
 // The last successful rename, in the spellings found and made.
 char renamedFrom[kNameSize];
 char renamedTo[kNameSize];
+// The output file while it is open, flushed to the disk before its close.
+int createdFile = -1;
+// The files this run opened as existing ones (the driver, through a link
+// too): an output that is one of them would destroy what it is made from.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+FileIdentity openedFiles[4];
+size_t openedCount = 0;
 
 // What the failed call was doing: a failure reads differently on a write,
 // a read or anything else, as DOS reports them.
@@ -127,10 +129,12 @@ void UpperCaseName(const char* name, char* out) {
   out[i] = 0;
 }
 
-// The name under which a case variant of `name` exists here, if one does;
-// the exact spelling wins over other variants. A directory that cannot be
-// listed may still be searched: then the name is tried as DOS writes it.
-bool FindExisting(const char* name, char* found) {
+// The name under which a case variant of `name` exists here: 0 and its
+// spelling in `found`, kErrorFileNotFound, or the error that kept the
+// question from an answer. The exact spelling wins over other variants. A
+// directory that cannot be listed may still be searched: then the name is
+// tried as DOS writes it.
+uint16_t FindExisting(const char* name, char* found) {
   bool match = false;
   bool listed = false;
   if (DIR* directory = posixCalls.opendir(".")) {
@@ -149,35 +153,104 @@ bool FindExisting(const char* name, char* found) {
         break;
       }
     }
+    // Only a handle that is not a listing can fail to close; this one is.
     posixCalls.closedir(directory);
   }
-  if (match || listed) return match;
+  if (match) return 0;
+  if (listed) return kErrorFileNotFound;
   UpperCaseName(name, found);
   struct stat status;
-  return posixCalls.lstat(found, &status) == 0;
+  return posixCalls.lstat(found, &status) == 0 ? 0 : DosError(errno);
 }
 
 void RestoreTerminal() {
   if (terminalChanged) {
+    // Nothing is left to do should the terminal refuse: the program ends.
     posixCalls.tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     terminalChanged = 0;
   }
 }
 
-void OnBreak(int) {
-  if (breakToKeyWait) {
-    breakNoted = 1;
-    return;
-  }
+sigset_t HeldSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kHeldSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// The end a signal asks for, the terminal put back first: the break's exit
+// code, or the signal's own default action, so that the parent sees the
+// program ended by it. Should that action not be had, the end is a break's.
+[[noreturn]] void EndBySignal(int signal) {
   RestoreTerminal();
+  if (signal != SIGINT) {
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_DFL;
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    // Raised while blocked, it acts once let through, whatever held it.
+    if (posixCalls.sigaction(signal, &action, nullptr) == 0 &&
+        posixCalls.sigprocmask(SIG_BLOCK, &only, nullptr) == 0 && posixCalls.raise(signal) == 0) {
+      posixCalls.sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    }
+  }
   _exit(kBreakExitCode);
 }
 
-sigset_t BreakSignal() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  return set;
+void OnSignal(int signal) {
+  if (breakToKeyWait) {
+    signalNoted = signal;
+    return;
+  }
+  EndBySignal(signal);
+}
+
+// A signal the parent chose to ignore (nohup) stays ignored; the break is
+// always the program's own.
+void InstallHandler(int signal) {
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  if (signal != SIGINT && posixCalls.sigaction(signal, nullptr, &action) == 0 &&
+      action.sa_handler == SIG_IGN) {
+    return;
+  }
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = OnSignal;
+  // Its only failures are a signal number or an address that is not one.
+  posixCalls.sigaction(signal, &action, nullptr);
+}
+
+void IgnoreSignal(int signal) {
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = SIG_IGN;
+  posixCalls.sigaction(signal, &action, nullptr);
+}
+
+// Flushes the current folder's entries to the disk. A folder this user may
+// search but not read cannot be opened to be flushed, and some file systems
+// keep no folder to flush: neither is a failure.
+uint16_t FlushFolder() {
+  const int fd = posixCalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return errno == EACCES ? 0 : DosError(errno);
+  uint16_t code = 0;
+  if (posixCalls.fsync(fd) != 0 && errno != EINVAL) code = DosError(errno, Transfer::kWrite);
+  if (posixCalls.close(fd) != 0 && code == 0) code = DosError(errno);
+  return code;
+}
+
+bool OpenedByThisRun(const struct stat& status) {
+  for (size_t i = 0; i < openedCount; ++i) {
+    if (openedFiles[i].device == status.st_dev && openedFiles[i].inode == status.st_ino) return true;
+  }
+  return false;
+}
+
+void NoteOpened(const struct stat& status) {
+  if (OpenedByThisRun(status) || openedCount == sizeof(openedFiles) / sizeof(openedFiles[0])) return;
+  openedFiles[openedCount++] = {status.st_dev, status.st_ino};
 }
 
 // A rename that never replaces an existing file.
@@ -257,13 +330,16 @@ uint16_t WriteAll(int fd, const uint8_t* bytes, uint16_t count, uint16_t* moved)
 }  // namespace
 
 void StartPosix(int argc, char** argv) {
-  // The handlers come first, so that a break at any later instant is one.
-  struct sigaction action;
-  memset(&action, 0, sizeof(action));
-  action.sa_handler = OnBreak;
-  sigaction(SIGINT, &action, nullptr);
-  // A console that went away is a failed write, not a silent death.
-  signal(SIGPIPE, SIG_IGN);
+  // The handlers come first, so that a signal at any later instant is one
+  // the program handles; the break's first of all.
+  for (const int signal : kHeldSignals) InstallHandler(signal);
+  // A run starts with no file of its own opened, also where one process
+  // runs the program more than once.
+  openedCount = 0;
+  // A console that went away is a failed write, not a silent death; so is
+  // a file that reaches the size limit.
+  IgnoreSignal(SIGPIPE);
+  IgnoreSignal(SIGXFSZ);
   const int first = ApplyHostOptions(argc, argv);
   // The DOS command tail is the arguments joined by blanks, split again.
   char joined[256];
@@ -280,43 +356,75 @@ namespace {
 // The files of the current directory.
 uint16_t FolderOpenExistingFile(const char* name, FileHandle* handle) {
   char found[kNameSize];
-  if (!FindExisting(name, found)) return kErrorFileNotFound;
+  const uint16_t lookup = FindExisting(name, found);
+  if (lookup != 0) return lookup;
   // Read and write, as DOS opens the driver, so that a read-only driver is
-  // refused; it is only ever read. A link is followed: the driver is read
-  // through it.
-  const int fd = posixCalls.open(found, O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
-  if (fd < 0) return DosError(errno);
-  *handle = static_cast<FileHandle>(fd);
-  return 0;
-}
-
-uint16_t FolderCreateFile(const char* name, FileHandle* handle) {
-  // Never written through a link: an existing name is opened only if it is
-  // not a symbolic link (and without waiting, should it be a named pipe),
-  // and truncated only once it is known to be a plain file of one name. A
-  // new file is made here and removed again if it cannot be kept.
-  char target[kNameSize];
-  const bool existing = FindExisting(name, target);
-  if (!existing) UpperCaseName(name, target);
-  const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-  const int fd = posixCalls.open(target, existing ? flags : flags | O_CREAT | O_EXCL, 0666);
+  // refused; on a file system mounted read-only, for reading only, as DOS
+  // reads a write-protected disk. A link is followed: the driver is read
+  // through it. Never waiting, should it be a named pipe or a device, which
+  // is refused before anything is read from it.
+  const int flags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = posixCalls.open(found, flags | O_RDWR, 0);
+  if (fd < 0 && errno == EROFS) fd = posixCalls.open(found, flags | O_RDONLY, 0);
   if (fd < 0) return DosError(errno);
   struct stat status;
   uint16_t code = 0;
   if (posixCalls.fstat(fd, &status) != 0) {
     code = DosError(errno);
-  } else if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
+  } else if (!S_ISREG(status.st_mode) || (status.st_mode & kWriteBits) == 0) {
+    // Not a file, or read-only for every user as the DOS attribute is,
+    // root included.
     code = kErrorAccessDenied;
-  } else if (existing && posixCalls.ftruncate(fd, 0) != 0) {
-    code = DosError(errno);
   }
-  if (code == 0) {
+  if (code != 0) {
+    // Nothing was read through it; the refusal is what counts.
+    posixCalls.close(fd);
+    return code;
+  }
+  NoteOpened(status);
+  *handle = static_cast<FileHandle>(fd);
+  return 0;
+}
+
+uint16_t FolderCreateFile(const char* name, FileHandle* handle) {
+  // Never written through a link: a new file is made only where no name is
+  // (O_EXCL refuses even a dangling link), so it is a plain file of one name
+  // that nothing else is. An existing name is opened only if it is not a
+  // symbolic link (and without waiting, should it be a named pipe), and
+  // truncated only once it is known to be a plain writable file of one name
+  // that this run did not open as its driver.
+  char target[kNameSize];
+  const uint16_t lookup = FindExisting(name, target);
+  if (lookup != 0 && lookup != kErrorFileNotFound) return lookup;
+  const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  if (lookup != 0) {
+    UpperCaseName(name, target);
+    const int fd = posixCalls.open(target, flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return DosError(errno);
+    createdFile = fd;
     *handle = static_cast<FileHandle>(fd);
     return 0;
   }
-  posixCalls.close(fd);
-  if (!existing) posixCalls.unlink(target);
-  return code;
+  const int fd = posixCalls.open(target, flags, 0);
+  if (fd < 0) return DosError(errno);
+  struct stat status;
+  uint16_t code = 0;
+  if (posixCalls.fstat(fd, &status) != 0) {
+    code = DosError(errno);
+  } else if (!S_ISREG(status.st_mode) || status.st_nlink > 1 ||
+             (status.st_mode & kWriteBits) == 0 || OpenedByThisRun(status)) {
+    code = kErrorAccessDenied;
+  } else if (posixCalls.ftruncate(fd, 0) != 0) {
+    code = DosError(errno);
+  }
+  if (code != 0) {
+    // Not truncated, nothing written: the file is as it was.
+    posixCalls.close(fd);
+    return code;
+  }
+  createdFile = fd;
+  *handle = static_cast<FileHandle>(fd);
+  return 0;
 }
 
 uint16_t FolderReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
@@ -346,16 +454,36 @@ uint16_t FolderGetFileLength(FileHandle handle, uint64_t* length) {
   return 0;
 }
 
-uint16_t FolderCloseFile(FileHandle handle) { return posixCalls.close(handle) != 0 ? DosError(errno) : 0; }
+// The output is on the disk, its folder entry too, before it is called
+// closed: a rename after a power loss then never shows an empty file.
+uint16_t FolderCloseFile(FileHandle handle) {
+  const bool output = handle == createdFile;
+  uint16_t code = 0;
+  if (output) {
+    createdFile = -1;
+    if (posixCalls.fsync(handle) != 0) code = DosError(errno, Transfer::kWrite);
+  }
+  if (posixCalls.close(handle) != 0 && code == 0) code = DosError(errno);
+  if (output && code == 0) code = FlushFolder();
+  return code;
+}
 
 uint16_t FolderRenameFile(const char* from, const char* to) {
   char source[kNameSize];
   char existing[kNameSize];
   char target[kNameSize];
-  if (!FindExisting(from, source)) return kErrorFileNotFound;
-  if (FindExisting(to, existing)) return kErrorAccessDenied;
+  const uint16_t found = FindExisting(from, source);
+  if (found != 0) return found;
+  const uint16_t taken = FindExisting(to, existing);
+  if (taken == 0) return kErrorAccessDenied;
+  if (taken != kErrorFileNotFound) return taken;
   UpperCaseName(to, target);
   if (RenameNoReplace(source, target) != 0) return DosError(errno);
+  // A rename that cannot be made durable is taken back and fails, so that
+  // the program goes on from the names it knows. Should the way back be
+  // barred, the rename stands, as the caller must then be told.
+  const uint16_t flushed = FlushFolder();
+  if (flushed != 0 && RenameNoReplace(target, source) == 0) return flushed;
   strcpy(renamedFrom, source);
   strcpy(renamedTo, target);
   return 0;
@@ -363,20 +491,25 @@ uint16_t FolderRenameFile(const char* from, const char* to) {
 
 uint16_t FolderUndoLastRename() {
   // Back to the exact name: other case variants do not stand in the way.
+  // The undo follows a failure that is being reported; once the name is
+  // back, a flush that fails is not told, since the driver is where the
+  // report will say it is.
   if (renamedTo[0] == 0) return kErrorFileNotFound;
   if (RenameNoReplace(renamedTo, renamedFrom) != 0) return DosError(errno);
   renamedTo[0] = 0;
+  FlushFolder();
   return 0;
 }
 
 bool FolderFileExists(const char* name) {
   char found[kNameSize];
-  return FindExisting(name, found);
+  return FindExisting(name, found) == 0;
 }
 
 uint16_t FolderDeleteFile(const char* name) {
   char found[kNameSize];
-  if (!FindExisting(name, found)) return kErrorFileNotFound;
+  const uint16_t lookup = FindExisting(name, found);
+  if (lookup != 0) return lookup;
   return posixCalls.unlink(found) != 0 ? DosError(errno) : 0;
 }
 
@@ -434,18 +567,44 @@ uint16_t WriteConsole(const char* text, uint16_t length) {
   return WriteAll(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(text), length, &moved);
 }
 
+namespace {
+
+// At a terminal a key may be a sequence of bytes (a function key, a cursor
+// key): what follows the first byte at once is read and dropped, so that
+// none of it is left for the shell. A signal meanwhile is noted as in the
+// wait.
+void DropKeyTail(const sigset_t* unblocked) {
+  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+  unsigned char tail[kLongestKeyTail];
+  size_t dropped = 0;
+  while (dropped < kLongestKeyTail && signalNoted == 0 &&
+         posixCalls.ppoll(&input, 1, &kKeyTail, unblocked) > 0) {
+    const ssize_t got = posixCalls.read(STDIN_FILENO, tail, kLongestKeyTail - dropped);
+    if (got <= 0) break;
+    dropped += static_cast<size_t>(got);
+  }
+}
+
+}  // namespace
+
 KeyEvent PollKey(uint8_t* code) {
   // At a terminal: one key, unechoed, with Ctrl-C still a break. Elsewhere:
-  // one byte. The end of input counts as a key that is not echoed. SIGINT is
-  // let through only inside ppoll, so that it cannot slip in between a check
-  // and a blocking read; a break held before the poll is delivered there too.
-  // The caller's mask is restored afterwards, a hold included.
-  const sigset_t breakSignal = BreakSignal();
+  // one byte. The end of input counts as a key that is not echoed. The held
+  // signals are let through only inside ppoll, so that none can slip in
+  // between a check and a blocking read; one held before the poll is
+  // delivered there too. The caller's mask is restored afterwards, a hold
+  // included; a mask that could not be read is left as it is.
+  const sigset_t held = HeldSignals();
   sigset_t caller;
-  sigprocmask(SIG_BLOCK, &breakSignal, &caller);
-  sigset_t unblocked = caller;
-  sigdelset(&unblocked, SIGINT);
-  breakNoted = 0;
+  const bool masked = posixCalls.sigprocmask(SIG_BLOCK, &held, &caller) == 0;
+  sigset_t unblocked;
+  if (masked) {
+    unblocked = caller;
+  } else {
+    sigemptyset(&unblocked);
+  }
+  for (const int signal : kHeldSignals) sigdelset(&unblocked, signal);
+  signalNoted = 0;
   breakToKeyWait = 1;
   const bool terminal = posixCalls.isatty(STDIN_FILENO) != 0;
   if (terminal && posixCalls.tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
@@ -457,15 +616,20 @@ KeyEvent PollKey(uint8_t* code) {
     posixCalls.tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
   struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-  while (!breakNoted && posixCalls.ppoll(&input, 1, nullptr, &unblocked) < 0 && errno == EINTR) {
+  while (signalNoted == 0 && posixCalls.ppoll(&input, 1, nullptr, &unblocked) < 0 &&
+         errno == EINTR) {
   }
   unsigned char byte = kNoKey;
   ssize_t got = 0;
-  if (!breakNoted) got = posixCalls.read(STDIN_FILENO, &byte, 1);
+  if (signalNoted == 0) got = posixCalls.read(STDIN_FILENO, &byte, 1);
+  if (terminal && got == 1) DropKeyTail(&unblocked);
   RestoreTerminal();
-  sigprocmask(SIG_SETMASK, &caller, nullptr);
+  if (masked) posixCalls.sigprocmask(SIG_SETMASK, &caller, nullptr);
   breakToKeyWait = 0;
-  if (breakNoted) return KeyEvent::kBreak;
+  if (signalNoted != 0) {
+    if (signalNoted != SIGINT) endingSignal = signalNoted;
+    return KeyEvent::kBreak;
+  }
   *code = got == 1 ? byte : kNoKey;
   return terminal ? KeyEvent::kConsoleKey : KeyEvent::kRedirectedKey;
 }
@@ -476,27 +640,39 @@ void EchoCharacter(uint8_t code) {
 }
 
 void HoldBreak() {
-  const sigset_t breakSignal = BreakSignal();
-  sigprocmask(SIG_BLOCK, &breakSignal, nullptr);
+  const sigset_t held = HeldSignals();
+  // Its only failure is an argument that is not a signal set.
+  posixCalls.sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
 bool ReleaseBreak() {
-  const sigset_t breakSignal = BreakSignal();
-  // A break that cannot be asked about still ends the program, through the
-  // handler, once it is let through.
+  // Every held signal that came is taken away, and one that would end the
+  // program is kept for its end. A signal that cannot be asked about still
+  // ends the program, through its handler, once it is let through.
+  const sigset_t held = HeldSignals();
+  bool noted = false;
   sigset_t pending;
-  const bool noted = sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1;
-  if (noted) {
-    const struct timespec now = {0, 0};
-    sigtimedwait(&breakSignal, nullptr, &now);
+  if (posixCalls.sigpending(&pending) == 0) {
+    for (const int signal : kHeldSignals) {
+      if (sigismember(&pending, signal) != 1) continue;
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, signal);
+      const struct timespec now = {0, 0};
+      if (posixCalls.sigtimedwait(&only, nullptr, &now) != signal) continue;
+      noted = true;
+      if (signal != SIGINT && endingSignal == 0) endingSignal = signal;
+    }
   }
-  sigprocmask(SIG_UNBLOCK, &breakSignal, nullptr);
+  posixCalls.sigprocmask(SIG_UNBLOCK, &held, nullptr);
   return noted;
 }
 
 uint8_t MachineByte() { return kFiveMhzMachineByte; }
 
 void EndProgram(uint8_t exitCode) {
+  // The end a held signal asked for: the break's, or the signal's own.
+  if (exitCode == kBreakExitCode && endingSignal != 0) EndBySignal(endingSignal);
   RestoreTerminal();
   _exit(exitCode);
 }

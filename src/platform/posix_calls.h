@@ -1,5 +1,11 @@
-// Every system call of the host layer goes through this table, so that the
-// host-layer tests can make any one of them fail.
+// The system calls of the POSIX host program, listed once. Every call the
+// host program makes that can fail goes through the table made from this
+// list (its start-up, file store, console and signal handling alike), so
+// that the host-layer tests can make any one of them fail or deliver a
+// signal on entry to it. The list makes the table's type, the system's
+// table and the tests' names of the calls and fault installer; a call added
+// here is in all four. Left out: _exit, which cannot fail, and the C
+// library's time conversions, which make no call the program could handle.
 #pragma once
 
 #include <dirent.h>
@@ -11,36 +17,53 @@
 #include <termios.h>
 #include <time.h>
 
+// X(name, function type), one line per call, in the order the tests print
+// them.
+#define BAUDLIFT_POSIX_CALLS(X)                                                               \
+  X(open, int(const char* name, int flags, mode_t mode))                                      \
+  X(read, ssize_t(int fd, void* buffer, size_t count))                                        \
+  X(write, ssize_t(int fd, const void* buffer, size_t count))                                 \
+  X(lseek, off_t(int fd, off_t offset, int whence))                                           \
+  X(fstat, int(int fd, struct stat* status))                                                  \
+  X(lstat, int(const char* name, struct stat* status))                                        \
+  X(ftruncate, int(int fd, off_t length))                                                     \
+  X(fsync, int(int fd))                                                                       \
+  X(close, int(int fd))                                                                       \
+  X(renameat2, int(int fromDirectory, const char* from, int toDirectory, const char* to,      \
+                   unsigned int flags))                                                       \
+  X(link, int(const char* from, const char* to))                                              \
+  X(unlink, int(const char* name))                                                            \
+  X(futimens, int(int fd, const struct timespec times[2]))                                    \
+  X(statvfs, int(const char* path, struct statvfs* status))                                   \
+  X(opendir, DIR*(const char* path))                                                          \
+  X(readdir, struct dirent*(DIR * directory))                                                 \
+  X(closedir, int(DIR * directory))                                                           \
+  X(chdir, int(const char* path))                                                             \
+  X(isatty, int(int fd))                                                                      \
+  X(tcgetattr, int(int fd, struct termios* settings))                                         \
+  X(tcsetattr, int(int fd, int when, const struct termios* settings))                         \
+  X(ppoll, int(struct pollfd * fds, nfds_t count, const struct timespec* timeout,             \
+               const sigset_t* mask))                                                         \
+  X(sigaction, int(int signal, const struct sigaction* action, struct sigaction* previous))   \
+  X(sigprocmask, int(int how, const sigset_t* set, sigset_t* previous))                       \
+  X(sigpending, int(sigset_t * set))                                                          \
+  X(sigtimedwait, int(const sigset_t* set, siginfo_t* info, const struct timespec* timeout))  \
+  X(raise, int(int signal))
+
 namespace platform {
 
+template <typename Function>
+using CallPointer = Function*;
+
 struct PosixCalls {
-  int (*open)(const char* name, int flags, mode_t mode);
-  ssize_t (*read)(int fd, void* buffer, size_t count);
-  ssize_t (*write)(int fd, const void* buffer, size_t count);
-  off_t (*lseek)(int fd, off_t offset, int whence);
-  int (*fstat)(int fd, struct stat* status);
-  int (*lstat)(const char* name, struct stat* status);
-  int (*ftruncate)(int fd, off_t length);
-  int (*close)(int fd);
-  int (*renameat2)(int fromDirectory, const char* from, int toDirectory, const char* to,
-                   unsigned int flags);
-  int (*link)(const char* from, const char* to);
-  int (*unlink)(const char* name);
-  int (*futimens)(int fd, const struct timespec times[2]);
-  int (*statvfs)(const char* path, struct statvfs* status);
-  DIR* (*opendir)(const char* path);
-  struct dirent* (*readdir)(DIR* directory);
-  int (*closedir)(DIR* directory);
-  int (*isatty)(int fd);
-  int (*tcgetattr)(int fd, struct termios* settings);
-  int (*tcsetattr)(int fd, int when, const struct termios* settings);
-  int (*ppoll)(struct pollfd* fds, nfds_t count, const struct timespec* timeout,
-               const sigset_t* mask);
+#define BAUDLIFT_POSIX_CALL_MEMBER(name, type) CallPointer<type> name;
+  BAUDLIFT_POSIX_CALLS(BAUDLIFT_POSIX_CALL_MEMBER)
+#undef BAUDLIFT_POSIX_CALL_MEMBER
 };
 
 // The system's own calls.
 extern const PosixCalls kSystemCalls;
-// The calls the host layer makes; kSystemCalls unless a test replaced some.
+// The calls the host program makes; kSystemCalls unless a test replaced some.
 extern PosixCalls posixCalls;
 
 }  // namespace platform
