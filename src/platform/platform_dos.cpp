@@ -109,13 +109,16 @@ Registers Request(uint16_t ax) {
 
 // Write-behind caches hold nothing back: a file committed before its close,
 // the buffers written out after a rename. Done from DOS 3.30 on, where
-// commit exists; the disk reset has nothing to report.
+// commit exists.
 bool KeepsFilesDurable() { return DosVersion >= kFirstCommittingDos; }
 
-void ResetDisk() {
-  if (!KeepsFilesDurable()) return;
+// The disk reset writes out every buffer; it reports nothing itself, but a
+// write it makes that fails is a critical error: then its code.
+uint16_t ResetDisk() {
+  if (!KeepsFilesDurable()) return 0;
   Registers r = Request(0x0D00);
   Dos(&r);
+  return CriticalError();
 }
 
 uint16_t Rename(const char* from, const char* to) {
@@ -123,6 +126,8 @@ uint16_t Rename(const char* from, const char* to) {
   r.dx = Offset(from);
   r.di = Offset(to);
   const uint16_t code = Call(r);
+  // The rename stands as DOS reports it: the names the core acts on next
+  // are those DOS now shows.
   ResetDisk();
   return code;
 }
@@ -239,21 +244,28 @@ uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
   return code;
 }
 
-// A failed commit is the close's failure: the file may not be on the disk.
+// The file CreateFile made reaches the disk before it is closed: first the
+// buffers, which hold its allocation, then the commit, which writes its
+// directory entry. A kernel that writes the entry before the allocation at
+// a commit or close would otherwise leave, cut off between the two, an
+// entry with the file's full length over clusters still free. A failure of
+// either is the close's: the file may not be on the disk.
 uint16_t CloseFile(FileHandle handle) {
-  uint16_t commit = 0;
+  uint16_t stored = 0;
   if (createdOpen && handle == createdHandle) {
     createdOpen = false;
+    stored = ResetDisk();
     if (KeepsFilesDurable()) {
       Registers r = Request(0x6800);
       r.bx = handle;
-      commit = Call(r);
+      const uint16_t commit = Call(r);
+      if (stored == 0) stored = commit;
     }
   }
   Registers r = Request(0x3E00);
   r.bx = handle;
   const uint16_t close = Call(r);
-  return commit != 0 ? commit : close;
+  return stored != 0 ? stored : close;
 }
 
 uint16_t RenameFile(const char* from, const char* to) {

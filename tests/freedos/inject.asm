@@ -23,7 +23,9 @@
 ; the first; kinds: R or W for each request, in order (the first 200).
 ;
 ; The child's calls are those from its first INT 21h call on until the exec
-; returns: the kernel's reads that load it are not counted.
+; returns: the kernel's reads that load it are not counted. Only the INT 13h
+; requests to the data floppy, drive B:, count: the program and its
+; transcript are on A:.
 
         cpu     386
         org     100h
@@ -34,6 +36,7 @@ RUNNING equ     2               ; the child's calls are counted
 KINDS   equ     200
 CUT     equ     21h             ; value written to port F4h at a power cut
 FAILED  equ     04h             ; BIOS status of a failed request: sector not found
+DATA_DRIVE equ  01h             ; the requests counted are those to drive B:
 
 start:
         mov     sp, stack_top
@@ -333,6 +336,8 @@ hook21:
 ; nth one fails (with its retries) or stops the machine.
 hook13:
         cmp     byte [cs:state], RUNNING
+        jne     .chain
+        cmp     dl, DATA_DRIVE
         jne     .chain
         cmp     ah, 02h
         je      .read
