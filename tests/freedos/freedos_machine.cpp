@@ -1,6 +1,7 @@
 #include "freedos_machine.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -209,7 +210,10 @@ std::vector<std::string> Emulator(const std::string& floppyA, const std::string&
 }
 
 void RunParallel(const std::vector<std::function<void()>>& tasks) {
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const unsigned processors =
+      sched_getaffinity(0, sizeof(set), &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
   std::atomic<size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < std::min<size_t>(processors, tasks.size()); ++w) {
