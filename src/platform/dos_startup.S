@@ -1,7 +1,8 @@
 # Start-up of BAUDLIFT.EXE, tiny model: CS = DS = ES = SS = the PSP, the
 # image linked at 0100h. The first instructions run on any x86 and any DOS,
 # so that a CPU below the 80386 or a DOS below 3.10 is refused with a
-# message instead of crashing.
+# message instead of crashing. The BSS is zeroed first: the break handler
+# reads its flags from there.
         .code16
         .section .startup, "ax"
 
@@ -17,6 +18,25 @@ ExeLayout:
 
         .globl  _start
 _start:
+        cld
+        mov     $__bss_start, %di
+        mov     $__bss_end, %cx
+        sub     %di, %cx
+        xor     %al, %al
+        rep stosb
+        # The break handler is in place before the first INT 21h call, so
+        # that a break at any call, the version check's too, ends with 255.
+        # The vector is written directly, with interrupts off, as INT 21h
+        # 25h would write it.
+        push    %es
+        xor     %ax, %ax
+        mov     %ax, %es
+        cli
+        movw    $DosBreakHandler, %es:0x23 * 4
+        movw    %cs, %es:0x23 * 4 + 2
+        sti
+        pop     %es
+
         pushf
         pop     %ax
         mov     %ax, %cx
@@ -45,15 +65,10 @@ _start:
         xchg    %al, %ah                # major.minor, DOS 1.x: major 0
         cmp     $0x030A, %ax
         jb      old_dos
+        mov     %ax, DosVersion
 
-        cld
         movzwl  %sp, %esp               # the compiled code addresses the stack with ESP
         xorl    %ebp, %ebp
-        mov     $__bss_start, %di
-        mov     $__bss_end, %cx
-        sub     %di, %cx
-        xor     %al, %al
-        rep stosb
         calll   DosMain
         mov     $0x4C01, %ax            # DosMain never returns
         int     $0x21

@@ -15,7 +15,8 @@ volatile uint16_t DosCriticalError;
 // lets DOS go on with the call, instead of ending the program.
 volatile uint8_t DosBreakHeld;
 volatile uint8_t DosBreakNoted;
-void DosBreakHandler();
+// The DOS version, major number in the high byte, set by the start-up.
+uint16_t DosVersion;
 void DosCriticalHandler();
 // Gives the rest of the time slice away, every register kept.
 void DosIdle();
@@ -35,6 +36,8 @@ constexpr uint16_t kDeviceBit = 0x0080;
 constexpr uint16_t kConsoleInputBit = 0x0001;
 constexpr uint8_t kNoKey = 0x00;
 constexpr uint16_t kMaxFileName = 128;
+// From DOS 3.30 on, INT 21h 68h commits a file's data and directory entry.
+constexpr uint16_t kFirstCommittingDos = 0x031E;
 
 struct Registers {
   uint16_t ax, bx, cx, dx, si, di, flags;
@@ -43,6 +46,10 @@ struct Registers {
 // The names of the last successful rename, for its undo.
 char renamedFrom[kMaxFileName + 1];
 char renamedTo[kMaxFileName + 1];
+// The handle of the file CreateFile made, while it is open: it is committed
+// before it is closed.
+FileHandle createdHandle;
+bool createdOpen;
 
 void CopyName(char* to, const char* from) {
   uint16_t i = 0;
@@ -98,6 +105,31 @@ Registers Request(uint16_t ax) {
   Registers r = {};
   r.ax = ax;
   return r;
+}
+
+// Write-behind caches hold nothing back: a file committed before its close,
+// the buffers written out after a rename. Done from DOS 3.30 on, where
+// commit exists.
+bool KeepsFilesDurable() { return DosVersion >= kFirstCommittingDos; }
+
+// The disk reset writes out every buffer; it reports nothing itself, but a
+// write it makes that fails is a critical error: then its code.
+uint16_t ResetDisk() {
+  if (!KeepsFilesDurable()) return 0;
+  Registers r = Request(0x0D00);
+  Dos(&r);
+  return CriticalError();
+}
+
+uint16_t Rename(const char* from, const char* to) {
+  Registers r = Request(0x5600);
+  r.dx = Offset(from);
+  r.di = Offset(to);
+  const uint16_t code = Call(r);
+  // The rename stands as DOS reports it: the names the core acts on next
+  // are those DOS now shows.
+  ResetDisk();
+  return code;
 }
 
 void SetVector(uint8_t number, void (*handler)()) {
@@ -182,7 +214,11 @@ uint16_t CreateFile(const char* name, FileHandle* handle) {
   r.dx = Offset(name);
   Dos(&r);
   const uint16_t code = Result(r);
-  if (code == 0) *handle = r.ax;
+  if (code == 0) {
+    *handle = r.ax;
+    createdHandle = r.ax;
+    createdOpen = true;
+  }
   return code;
 }
 
@@ -208,17 +244,32 @@ uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
   return code;
 }
 
+// The file CreateFile made reaches the disk before it is closed: first the
+// buffers, which hold its allocation, then the commit, which writes its
+// directory entry. A kernel that writes the entry before the allocation at
+// a commit or close would otherwise leave, cut off between the two, an
+// entry with the file's full length over clusters still free. A failure of
+// either is the close's: the file may not be on the disk.
 uint16_t CloseFile(FileHandle handle) {
+  uint16_t stored = 0;
+  if (createdOpen && handle == createdHandle) {
+    createdOpen = false;
+    stored = ResetDisk();
+    if (KeepsFilesDurable()) {
+      Registers r = Request(0x6800);
+      r.bx = handle;
+      const uint16_t commit = Call(r);
+      if (stored == 0) stored = commit;
+    }
+  }
   Registers r = Request(0x3E00);
   r.bx = handle;
-  return Call(r);
+  const uint16_t close = Call(r);
+  return stored != 0 ? stored : close;
 }
 
 uint16_t RenameFile(const char* from, const char* to) {
-  Registers r = Request(0x5600);
-  r.dx = Offset(from);
-  r.di = Offset(to);
-  const uint16_t code = Call(r);
+  const uint16_t code = Rename(from, to);
   if (code == 0) {
     CopyName(renamedFrom, from);
     CopyName(renamedTo, to);
@@ -226,12 +277,7 @@ uint16_t RenameFile(const char* from, const char* to) {
   return code;
 }
 
-uint16_t UndoLastRename() {
-  Registers r = Request(0x5600);
-  r.dx = Offset(renamedTo);
-  r.di = Offset(renamedFrom);
-  return Call(r);
-}
+uint16_t UndoLastRename() { return Rename(renamedTo, renamedFrom); }
 
 bool FileExists(const char* name) {
   Registers r = Request(0x4300);
@@ -364,7 +410,6 @@ extern "C" void* memset(void* destination, int value, size_t count) {
 extern "C" void DosMain() {
   // Before any call that could use the DTA, which shares PSP:80h.
   platform::CopyCommandTail();
-  platform::SetVector(0x23, DosBreakHandler);
   platform::SetVector(0x24, DosCriticalHandler);
   app::ProgramMain();
 }
