@@ -20,6 +20,9 @@ command -v fsck.fat >/dev/null || need+=(dosfstools)
 command -v groff >/dev/null || need+=(groff-base)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v npm >/dev/null || need+=(npm)
+command -v lintian >/dev/null || need+=(lintian)
+command -v lha >/dev/null || need+=(jlha-utils)
+command -v qemu-system-i386 >/dev/null || need+=(qemu-system-x86)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq
