@@ -85,7 +85,7 @@ deb)
   dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=' || fail "no libc6 dependency from shlibdeps"
   (dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort) >"$scratch/deb-tree.txt"
   expected_tree | diff - "$scratch/deb-tree.txt" || fail ".deb tree differs"
-  (tar -tzf "${tarballs[0]}" | grep -v '/$' | sed 's|^[^/]*/||' | sort) >"$scratch/tgz-tree.txt"
+  (tar -tzf "${tarballs[0]}" | grep -v '/$' | sed 's|^[^/]*/usr/local/||' | sort) >"$scratch/tgz-tree.txt"
   expected_tree | diff - "$scratch/tgz-tree.txt" || fail ".tar.gz tree differs"
   dpkg-deb -x "$deb" "$scratch/root"
   expect_help_like_build "$scratch/root/usr/bin/baudlift" "$build" "$scratch"
