@@ -47,21 +47,21 @@ install(FILES ${BAUDLIFT_GUIDES} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # BAUDLIFT.EXE and what carries it to a PC-98. A package without them would
 # be a package of another content under the same version: CPack refuses.
-set(BAUDLIFT_PACKAGE_MISSING "")
+set(BAUDLIFT_PACKAGE_MISSING)
 if(TARGET baudlift_exe)
   install(FILES ${BAUDLIFT_EXE} DESTINATION ${CMAKE_INSTALL_DATADIR}/baudlift)
 else()
-  string(APPEND BAUDLIFT_PACKAGE_MISSING " BAUDLIFT.EXE (needs clang++ and GNU ld)")
+  list(APPEND BAUDLIFT_PACKAGE_MISSING "BAUDLIFT.EXE (needs clang++ and GNU ld)")
 endif()
 if(TARGET baudlift_disk_images)
   install(FILES ${BAUDLIFT_IMAGES} DESTINATION ${CMAKE_INSTALL_DATADIR}/baudlift)
 else()
-  string(APPEND BAUDLIFT_PACKAGE_MISSING " the floppy images (need BAUDLIFT.EXE and mtools)")
+  list(APPEND BAUDLIFT_PACKAGE_MISSING "the floppy images (need BAUDLIFT.EXE and mtools)")
 endif()
 if(TARGET baudlift_lzh)
   install(FILES ${BAUDLIFT_LZH} DESTINATION ${CMAKE_INSTALL_DATADIR}/baudlift)
 else()
-  string(APPEND BAUDLIFT_PACKAGE_MISSING " BAUDLIFT.LZH (needs BAUDLIFT.EXE and lha from jlha-utils)")
+  list(APPEND BAUDLIFT_PACKAGE_MISSING "BAUDLIFT.LZH (needs BAUDLIFT.EXE and lha from jlha-utils)")
 endif()
 
 # Read by cpack itself: the refusal, the packages' time stamps (the last
@@ -71,6 +71,7 @@ execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
 if(NOT BAUDLIFT_COMMIT_EPOCH)
   file(TIMESTAMP ${CMAKE_SOURCE_DIR}/CHANGELOG.md BAUDLIFT_COMMIT_EPOCH %s UTC)
 endif()
+list(JOIN BAUDLIFT_PACKAGE_MISSING "; " BAUDLIFT_PACKAGE_MISSING)
 configure_file(cmake/cpack_project.cmake.in ${CMAKE_BINARY_DIR}/CPackProject.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProject.cmake)
 

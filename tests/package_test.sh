@@ -9,6 +9,9 @@
 #                                          tree; baudlift /? runs from the .deb
 #   package_test.sh lint BUILD SCRATCH     lintian finds no error and no
 #                                          warning in the .deb
+#   package_test.sh refuse SOURCE SCRATCH  a build without BAUDLIFT.EXE is
+#                                          not packaged, with a line that
+#                                          says why
 set -euo pipefail
 
 fail() {
@@ -104,6 +107,18 @@ lint)
   warnings=$(grep -c '^W: ' "$scratch/lintian.txt" || true)
   echo "$errors errors, $warnings warnings"
   [ "$errors" -eq 0 ] && [ "$warnings" -eq 0 ] || fail "lintian: $errors errors, $warnings warnings"
+  ;;
+refuse)
+  source=$2 scratch=$3
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  cmake -S "$source" -B "$scratch/build" -G Ninja -DBAUDLIFT_DOS=OFF -DBAUDLIFT_TESTS=OFF >/dev/null
+  status=0
+  (cd "$scratch/build" && cpack -G DEB) >"$scratch/cpack.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "cpack packaged a build without BAUDLIFT.EXE"
+  tr '\n' ' ' <"$scratch/cpack.log" | tr -s ' ' | grep -q "not packaged without BAUDLIFT.EXE .* This build lacks BAUDLIFT.EXE (needs clang++ and GNU ld)" ||
+    fail "cpack ended with $status without saying why: $(cat "$scratch/cpack.log")"
+  ls "$scratch/build"/*.deb >/dev/null 2>&1 && fail "a .deb was left"
+  echo "cpack ended with $status:" && cat "$scratch/cpack.log"
   ;;
 *)
   fail "unknown mode $mode"
