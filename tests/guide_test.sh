@@ -50,5 +50,18 @@ for guide in BAUDLIFT.TXT BAUDLIFT.JPN; do
     grep -qF -- "$text" "$file" || fail "$guide lacks \"$text\""
   done
 done
+# The same facts in both: the numbers of two or more digits (sizes, speeds,
+# times, versions, exit codes) and the program's texts in double quotes.
+facts() {  # guide as UTF-8 on standard input
+  local text
+  text=$(tr '\r\n' '  ' | tr -s ' ')
+  grep -o '[0-9][0-9.:]*[0-9]' <<<"$text" | sort -u
+  grep -o '"[^"]*"' <<<"$text" | sort -u
+}
+facts <"$build/BAUDLIFT.TXT" >"$scratch/facts-english.txt"
+iconv -f SHIFT_JIS -t UTF-8 "$build/BAUDLIFT.JPN" | facts >"$scratch/facts-japanese.txt"
+diff "$scratch/facts-english.txt" "$scratch/facts-japanese.txt" ||
+  fail "the guides differ in the numbers or program texts above (< English, > Japanese)"
+
 [ $status -ne 0 ] || echo "ok: the guide tool's checks and both guides"
 exit $status
