@@ -18,7 +18,6 @@ command -v clang++ >/dev/null || need+=(clang)
 command -v ld >/dev/null || need+=(binutils)
 command -v mcopy >/dev/null || need+=(mtools)
 command -v lha >/dev/null || need+=(jlha-utils)
-command -v iconv >/dev/null || need+=(libc-bin)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq
