@@ -2,36 +2,99 @@
 # `cpack -G DEB` (dependencies from dpkg-shlibdeps) and `cpack -G TGZ`.
 include(GNUInstallDirs)
 
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/app/version.h BAUDLIFT_VERSION_LINE REGEX "VersionText\\[\\] = ")
-string(REGEX REPLACE ".*\"([0-9.]+)\".*" "\\1" BAUDLIFT_VERSION "${BAUDLIFT_VERSION_LINE}")
+set(BAUDLIFT_MAINTAINER "the BAUDLIFT authors <baudlift@users.noreply.invalid>"
+    CACHE STRING "The Maintainer field of the Debian package and the changelog's signature")
+
+# The host program as Debian builds its programs: fortified calls, a strong
+# stack protector, a position-independent executable with read-only
+# relocations bound at start; no build folder's path left in it, so that any
+# folder gives the same bytes.
+foreach(target baudlift baudlift_core)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE
+    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2> -fstack-protector-strong
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+endforeach()
+target_link_options(baudlift PRIVATE -Wl,-z,relro,-z,now)
+
+# The Debian changelog and copyright from CHANGELOG.md and LICENSE, both
+# files of the package's documentation folder.
+set(BAUDLIFT_DEB_DOCS ${CMAKE_BINARY_DIR}/debian-docs)
+add_custom_command(OUTPUT ${BAUDLIFT_DEB_DOCS}/changelog.gz ${BAUDLIFT_DEB_DOCS}/copyright
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/make_debian_docs.sh ${CMAKE_SOURCE_DIR} ${BAUDLIFT_VERSION}
+          ${BAUDLIFT_MAINTAINER} ${BAUDLIFT_DEB_DOCS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_debian_docs.sh ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+          ${CMAKE_SOURCE_DIR}/LICENSE
+  COMMENT "Debian changelog and copyright"
+  VERBATIM)
+add_custom_target(baudlift_debian_docs ALL DEPENDS ${BAUDLIFT_DEB_DOCS}/changelog.gz)
 
 install(TARGETS baudlift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/baudlift.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md ${BAUDLIFT_TXT} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The man page names the install folders, so it is set at install time,
+# when the prefix is known (also a prefix given to `cmake --install`).
+install(CODE "
+  set(BAUDLIFT_MAN_TEMPLATE \"${CMAKE_SOURCE_DIR}/docs/baudlift.1.in\")
+  set(BAUDLIFT_MAN_WORK \"${CMAKE_BINARY_DIR}/man\")
+  set(BAUDLIFT_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(BAUDLIFT_DATADIR \"${CMAKE_INSTALL_DATADIR}/baudlift\")
+  set(BAUDLIFT_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(BAUDLIFT_VERSION \"${BAUDLIFT_VERSION}\")")
+install(SCRIPT cmake/install_man_page.cmake)
+install(FILES docs/README.user.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+install(FILES ${BAUDLIFT_DEB_DOCS}/changelog.gz ${BAUDLIFT_DEB_DOCS}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${BAUDLIFT_GUIDES} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# BAUDLIFT.EXE and what carries it to a PC-98. A package without them would
+# be a package of another content under the same version: CPack refuses.
+set(BAUDLIFT_PACKAGE_MISSING)
 if(TARGET baudlift_exe)
   install(FILES ${BAUDLIFT_EXE} DESTINATION ${CMAKE_INSTALL_DATADIR}/baudlift)
+else()
+  list(APPEND BAUDLIFT_PACKAGE_MISSING "BAUDLIFT.EXE (needs clang++ and GNU ld)")
 endif()
 if(TARGET baudlift_disk_images)
   install(FILES ${BAUDLIFT_IMAGES} DESTINATION ${CMAKE_INSTALL_DATADIR}/baudlift)
+else()
+  list(APPEND BAUDLIFT_PACKAGE_MISSING "the floppy images (need BAUDLIFT.EXE and mtools)")
 endif()
+if(TARGET baudlift_lzh)
+  install(FILES ${BAUDLIFT_LZH} DESTINATION ${CMAKE_INSTALL_DATADIR}/baudlift)
+else()
+  list(APPEND BAUDLIFT_PACKAGE_MISSING "BAUDLIFT.LZH (needs BAUDLIFT.EXE and lha from jlha-utils)")
+endif()
+
+# Read by cpack itself: the refusal, the packages' time stamps (the last
+# commit's date unless SOURCE_DATE_EPOCH is set) and the tarball's prefix.
+execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+                OUTPUT_VARIABLE BAUDLIFT_COMMIT_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT BAUDLIFT_COMMIT_EPOCH)
+  file(TIMESTAMP ${CMAKE_SOURCE_DIR}/CHANGELOG.md BAUDLIFT_COMMIT_EPOCH %s UTC)
+endif()
+list(JOIN BAUDLIFT_PACKAGE_MISSING "; " BAUDLIFT_PACKAGE_MISSING)
+configure_file(cmake/cpack_project.cmake.in ${CMAKE_BINARY_DIR}/CPackProject.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProject.cmake)
 
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_NAME baudlift)
 set(CPACK_PACKAGE_VERSION ${BAUDLIFT_VERSION})
-set(CPACK_PACKAGE_VENDOR "BAUDLIFT developers")
-set(CPACK_PACKAGE_CONTACT "BAUDLIFT developers")
+set(CPACK_PACKAGE_VENDOR "the BAUDLIFT authors")
+set(CPACK_PACKAGE_CONTACT "${BAUDLIFT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "patch the PC-98 Windows 3.x serial driver COMM.DRV for 38400 bps")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "BAUDLIFT patches the MS-Windows 3.x serial driver COMM.DRV of NEC PC-98\n"
   "machines on disk so that it accepts 38400 bps, and undoes that patch\n"
   "again. The package holds the host program baudlift, which works on a\n"
   "COMM.DRV copied out of a PC-98 disk or disk image, and BAUDLIFT.EXE for\n"
-  "PC-98 DOS with its guide, also on floppy images for emulators, Gotek\n"
-  "drives and real machines.")
+  "PC-98 DOS with its guides, also in an LZH archive and on floppy images\n"
+  "for emulators, Gotek drives and real machines.")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BAUDLIFT_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS mtools)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
 include(CPack)

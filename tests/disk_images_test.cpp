@@ -1,10 +1,12 @@
 // The floppy images the build makes: each a clean FAT12 disk of its format
-// holding exactly BAUDLIFT.EXE and BAUDLIFT.TXT as built, the guide plain
-// ASCII with CR LF lines of at most 78 columns, every varying field taken
-// from the build's date, and the program run from each as drive A: on the
-// emulator the image is meant for: BAUDLIFT.HDM and BAUDLIFT.FDI in
-// DOSBox-X's PC-98 mode, BAUDLIFT.IMG in DOSBox. Their transcripts, exit
-// codes and files left must equal what the program's core gives on the host.
+// holding exactly BAUDLIFT.EXE, the guides BAUDLIFT.TXT and BAUDLIFT.JPN as
+// built and LICENSE with CR LF lines, the English guide plain ASCII with
+// CR LF lines of at most 78 columns, every varying field taken from the
+// build's date, and the program run from each as drive A: on the emulator
+// the image is meant for: BAUDLIFT.HDM and BAUDLIFT.FDI in DOSBox-X's PC-98
+// mode, BAUDLIFT.IMG in DOSBox. Their transcripts, exit codes and files left
+// must equal what the program's core gives on the host. (BAUDLIFT.D88, the
+// 2HD disk in D88 form, is read back by tests/pc98_forms_test.sh.)
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -87,7 +89,8 @@ class Scratch : public testing::Test {
     hostfiles::MakeFolder(out);
     std::string output;
     ASSERT_EQ(Command({"env", "SOURCE_DATE_EPOCH=" + std::to_string(epoch), kScript, BAUDLIFT_SOURCE_DIR,
-                       BAUDLIFT_EXE, BAUDLIFT_TXT, out},
+                       out, BAUDLIFT_BOOT_PC98, BAUDLIFT_BOOT_IBM, BAUDLIFT_MAKE_D88, BAUDLIFT_EXE,
+                       BAUDLIFT_TXT, BAUDLIFT_JPN},
                       &output),
               0)
         << output;
@@ -138,17 +141,25 @@ TEST_F(DiskImages, TheFdiHeaderDescribesThe2hdDiskAfterIt) {
   EXPECT_TRUE(fdi.substr(kFdiHeaderSize) == hostfiles::ReadFile(kBuildDir + "/BAUDLIFT.HDM"));
 }
 
-TEST_F(DiskImages, EachHoldsTheBuiltProgramAndGuideAlone) {
-  const std::string exe = hostfiles::ReadFile(BAUDLIFT_EXE);
-  const std::string guide = hostfiles::ReadFile(BAUDLIFT_TXT);
+TEST_F(DiskImages, EachHoldsTheBuiltProgramTheGuidesAndTheLicenceAlone) {
+  std::string licence;
+  for (char c : hostfiles::ReadFile(std::string(BAUDLIFT_SOURCE_DIR) + "/LICENSE")) {
+    licence += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  const std::pair<const char*, std::string> expected[] = {
+      {"BAUDLIFT.EXE", hostfiles::ReadFile(BAUDLIFT_EXE)},
+      {"BAUDLIFT.JPN", hostfiles::ReadFile(BAUDLIFT_JPN)},
+      {"BAUDLIFT.TXT", hostfiles::ReadFile(BAUDLIFT_TXT)},
+      {"LICENSE", licence}};
   for (const auto& format : kFormats) {
     SCOPED_TRACE(format.name);
     const auto files = FilesOnDisk(RawDisk(format), root_ + "/files");
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0].name, "BAUDLIFT.EXE");
-    EXPECT_TRUE(std::string(files[0].bytes.begin(), files[0].bytes.end()) == exe);
-    EXPECT_EQ(files[1].name, "BAUDLIFT.TXT");
-    EXPECT_TRUE(std::string(files[1].bytes.begin(), files[1].bytes.end()) == guide);
+    ASSERT_EQ(files.size(), std::size(expected));
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(files[i].name, expected[i].first);
+      EXPECT_TRUE(std::string(files[i].bytes.begin(), files[i].bytes.end()) == expected[i].second)
+          << files[i].name;
+    }
   }
 }
 
@@ -186,10 +197,9 @@ TEST_F(DiskImages, TheBuildDateGivesEveryStampAndTheSameBytesAgain) {
   for (const char* run : {"again1", "again2"}) {
     const std::string out = root_ + "/" + run;
     ASSERT_NO_FATAL_FAILURE(MakeImages(epoch, out));
-    for (const auto& format : kFormats) {
-      EXPECT_TRUE(hostfiles::ReadFile(out + "/" + format.name) ==
-                  hostfiles::ReadFile(kBuildDir + "/" + format.name))
-          << run << " " << format.name;
+    for (const char* name : {"BAUDLIFT.HDM", "BAUDLIFT.FDI", "BAUDLIFT.D88", "BAUDLIFT.IMG"}) {
+      EXPECT_TRUE(hostfiles::ReadFile(out + "/" + name) == hostfiles::ReadFile(kBuildDir + "/" + name))
+          << run << " " << name;
     }
   }
   for (const auto& format : kFormats) {

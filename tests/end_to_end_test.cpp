@@ -44,6 +44,32 @@ struct Outcome {
   int signal = 0;  // the signal that ended the program, if one did
 };
 
+// The program as the ordinary user runs it: a copy in a folder of its own
+// that the user can reach, since the build tree may lie under a folder only
+// its owner may enter. Made once, removed when the tests end.
+class ProgramCopy {
+ public:
+  ~ProgramCopy() {
+    if (!folder_.empty()) hostfiles::RemoveTree(folder_);
+  }
+  const std::string& Path() {
+    if (path_.empty()) {
+      char pattern[] = "/tmp/baudlift-e2e-program-XXXXXX";
+      folder_ = mkdtemp(pattern);
+      chmod(folder_.c_str(), 0755);
+      path_ = folder_ + "/baudlift";
+      hostfiles::WriteFile(path_, hostfiles::ReadFile(BAUDLIFT_PROGRAM));
+      chmod(path_.c_str(), 0755);
+    }
+    return path_;
+  }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+ProgramCopy programCopy;
+
 struct Launch {
   std::vector<std::string> arguments;
   std::string input;
@@ -87,6 +113,7 @@ class EndToEnd : public testing::Test {
   }
 
   Outcome Start(const Launch& launch) const {
+    const std::string program = launch.unprivileged ? programCopy.Path() : BAUDLIFT_PROGRAM;
     int input[2];
     int output[2];
     EXPECT_EQ(pipe(input), 0);
@@ -110,7 +137,7 @@ class EndToEnd : public testing::Test {
       }
       std::vector<char*> argv;
       for (const auto& argument : launch.wrapper) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(const_cast<char*>(BAUDLIFT_PROGRAM));
+      argv.push_back(const_cast<char*>(program.c_str()));
       for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       execv(argv[0], argv.data());

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Two builds of one source tree, in folders of different names and with one
-# SOURCE_DATE_EPOCH, give byte-identical BAUDLIFT.EXE, guide and images.
+# SOURCE_DATE_EPOCH, give byte-identical BAUDLIFT.EXE, guides, images and
+# BAUDLIFT.LZH.
 #
 #   reproducible_build_test.sh SOURCE_DIR SCRATCH CXX_COMPILER
 set -euo pipefail
 source_dir=$1 scratch=$2 compiler=$3
-readonly products=(BAUDLIFT.EXE BAUDLIFT.TXT BAUDLIFT.HDM BAUDLIFT.FDI BAUDLIFT.IMG)
+readonly products=(BAUDLIFT.EXE BAUDLIFT.TXT BAUDLIFT.JPN BAUDLIFT.HDM BAUDLIFT.FDI BAUDLIFT.D88 BAUDLIFT.IMG
+  BAUDLIFT.LZH)
 
 rm -rf "$scratch"
 mkdir -p "$scratch/one" "$scratch/the-other-tree"
 # One snapshot of the sources, so that both builds see the same files.
-for part in CMakeLists.txt README.md cmake docs src tools; do
+for part in CMakeLists.txt README.md CHANGELOG.md LICENSE cmake docs src tools; do
   cp -r "$source_dir/$part" "$scratch/one/"
 done
 cp -r "$scratch/one/." "$scratch/the-other-tree/"
@@ -19,7 +21,7 @@ export SOURCE_DATE_EPOCH=1700000000
 for tree in one the-other-tree; do
   cmake -S "$scratch/$tree" -B "$scratch/$tree/build-$tree" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
     -DBAUDLIFT_TESTS=OFF >"$scratch/$tree.log"
-  cmake --build "$scratch/$tree/build-$tree" --target baudlift_disk_images >>"$scratch/$tree.log" ||
+  cmake --build "$scratch/$tree/build-$tree" --target baudlift_disk_images baudlift_lzh >>"$scratch/$tree.log" ||
     { cat "$scratch/$tree.log"; exit 1; }
 done
 

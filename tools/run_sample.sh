@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the host program and runs it in a scratch folder.
+# Builds the programs (the host program, BAUDLIFT.EXE, its guides, the
+# floppy images and BAUDLIFT.LZH, no tests) in build/ and runs the host
+# program in a scratch folder. Installs what the build needs from Debian's
+# packages when it is missing.
 #   tools/run_sample.sh                 a generated sample driver: /N, then /R
 #                                       on the patched result in scratch/undo
 #   tools/run_sample.sh FILE [OPTIONS]  FILE as COMM.DRV, with OPTIONS (/N)
@@ -7,15 +10,29 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 scratch=$root/scratch
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target baudlift make_sample_driver >/dev/null
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v clang++ >/dev/null || need+=(clang)
+command -v ld >/dev/null || need+=(binutils)
+command -v mcopy >/dev/null || need+=(mtools)
+command -v lha >/dev/null || need+=(jlha-utils)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBAUDLIFT_TESTS=OFF >/dev/null
+cmake --build "$build" >/dev/null
 driver=$(mktemp)
 trap 'rm -f "$driver"' EXIT
 if [ $# -gt 0 ]; then
   cp "$1" "$driver"
   shift
 else
-  "$build/tests/make_sample_driver" "$driver"
+  "$build/make_sample_driver" "$driver"
 fi
 rm -rf "$scratch"
 mkdir -p "$scratch"

@@ -22,6 +22,8 @@ command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v npm >/dev/null || need+=(npm)
 command -v qemu-system-i386 >/dev/null || need+=(qemu-system-x86)
 command -v nasm >/dev/null || need+=(nasm)
+command -v lintian >/dev/null || need+=(lintian)
+command -v lha >/dev/null || need+=(jlha-utils)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq
