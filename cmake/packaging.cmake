@@ -9,7 +9,7 @@ set(BAUDLIFT_MAINTAINER "the BAUDLIFT authors <baudlift@users.noreply.invalid>"
 # stack protector, a position-independent executable with read-only
 # relocations bound at start; no build folder's path left in it, so that any
 # folder gives the same bytes.
-foreach(target baudlift baudlift_core)
+foreach(target baudlift baudlift_core baudlift_fat)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${target} PRIVATE
     $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2> -fstack-protector-strong
