@@ -7,13 +7,16 @@ set(BAUDLIFT_MAINTAINER "the BAUDLIFT authors <baudlift@users.noreply.invalid>"
 
 # The host program as Debian builds its programs: fortified calls, a strong
 # stack protector, a position-independent executable with read-only
-# relocations bound at start; no build folder's path left in it, so that any
-# folder gives the same bytes.
+# relocations bound at start; no build folder's path left in its debug
+# information (which the build id covers) or its macros, so that any folder
+# gives the same bytes. The coverage build's paths stay whole.
 foreach(target baudlift baudlift_core)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${target} PRIVATE
-    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2> -fstack-protector-strong
-    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2> -fstack-protector-strong)
+  foreach(folder ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    target_compile_options(${target} PRIVATE -fdebug-prefix-map=${folder}=. -fmacro-prefix-map=${folder}=.)
+  endforeach()
 endforeach()
 target_link_options(baudlift PRIVATE -Wl,-z,relro,-z,now)
 
