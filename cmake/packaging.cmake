@@ -69,11 +69,6 @@ endif()
 
 # Read by cpack itself: the refusal, the packages' time stamps (the last
 # commit's date unless SOURCE_DATE_EPOCH is set) and the tarball's prefix.
-execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
-                OUTPUT_VARIABLE BAUDLIFT_COMMIT_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT BAUDLIFT_COMMIT_EPOCH)
-  file(TIMESTAMP ${CMAKE_SOURCE_DIR}/CHANGELOG.md BAUDLIFT_COMMIT_EPOCH %s UTC)
-endif()
 list(JOIN BAUDLIFT_PACKAGE_MISSING "; " BAUDLIFT_PACKAGE_MISSING)
 configure_file(cmake/cpack_project.cmake.in ${CMAKE_BINARY_DIR}/CPackProject.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProject.cmake)
