@@ -7,13 +7,16 @@ set(BAUDLIFT_MAINTAINER "the BAUDLIFT authors <baudlift@users.noreply.invalid>"
 
 # The host program as Debian builds its programs: fortified calls, a strong
 # stack protector, a position-independent executable with read-only
-# relocations bound at start; no build folder's path left in it, so that any
-# folder gives the same bytes.
+# relocations bound at start; no build folder's path left in its debug
+# information (which the build id covers) or its macros, so that any folder
+# gives the same bytes. The coverage build's paths stay whole.
 foreach(target baudlift baudlift_core baudlift_fat)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${target} PRIVATE
-    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2> -fstack-protector-strong
-    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2> -fstack-protector-strong)
+  foreach(folder ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    target_compile_options(${target} PRIVATE -fdebug-prefix-map=${folder}=. -fmacro-prefix-map=${folder}=.)
+  endforeach()
 endforeach()
 target_link_options(baudlift PRIVATE -Wl,-z,relro,-z,now)
 
@@ -66,11 +69,6 @@ endif()
 
 # Read by cpack itself: the refusal, the packages' time stamps (the last
 # commit's date unless SOURCE_DATE_EPOCH is set) and the tarball's prefix.
-execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
-                OUTPUT_VARIABLE BAUDLIFT_COMMIT_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT BAUDLIFT_COMMIT_EPOCH)
-  file(TIMESTAMP ${CMAKE_SOURCE_DIR}/CHANGELOG.md BAUDLIFT_COMMIT_EPOCH %s UTC)
-endif()
 list(JOIN BAUDLIFT_PACKAGE_MISSING "; " BAUDLIFT_PACKAGE_MISSING)
 configure_file(cmake/cpack_project.cmake.in ${CMAKE_BINARY_DIR}/CPackProject.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProject.cmake)
