@@ -1086,6 +1086,76 @@ TEST_P(HostLayerUnderFaults, ATerminationSignalAtAnyCallEndsTheProgramByItWithTh
   }
 }
 
+// A break or a termination held by the file sequence, then a failure at
+// every later call: the failure is told exactly as without the signal, and
+// the signal ends the program only when the sequence ends without one.
+TEST_P(HostLayerUnderFaults, AHeldSignalThenAFailureIsToldAsWithoutTheSignal) {
+  const RunResult clean = Run({});
+  ASSERT_EQ(clean.exitCode, 0) << clean.output;
+  const auto same = [](const RunResult& a, const RunResult& b) {
+    return a.output == b.output && a.exitCode == b.exitCode && a.signal == b.signal && a.files == b.files;
+  };
+  // Each failure's run without the signal, by call and number.
+  std::map<std::pair<int, int>, RunResult> failures;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    Tally tally;
+    for (int call = 0; call < kCalls; ++call) {
+      for (int nth = 1; nth <= clean.shared.counts[call]; ++nth) {
+        Injection held;
+        held.call = call;
+        held.nth = nth;
+        held.signal = signal;
+        held.error = EIO;
+        const RunResult alone = Run(held);
+        int at = 0;
+        for (int seen = 0; at < alone.shared.length; ++at) {
+          if (alone.shared.sequence[at] == call && ++seen == nth) break;
+        }
+        // Past the hold's end the signal ends the program: no later call.
+        int later[kCalls] = {};
+        for (int i = 0; i < alone.shared.length; ++i) {
+          const int second = alone.shared.sequence[i];
+          const int secondNth = ++later[second];
+          if (i <= at) continue;
+          auto known = failures.find({second, secondNth});
+          if (known == failures.end()) {
+            Injection failure;
+            failure.call = second;
+            failure.nth = secondNth;
+            failure.error = EIO;
+            known = failures.emplace(std::make_pair(second, secondNth), Run(failure)).first;
+          }
+          const RunResult& without = known->second;
+          Injection pair = held;
+          pair.secondCall = second;
+          pair.secondNth = secondNth;
+          const RunResult run = Run(pair);
+          // Where the signal's own end cannot be had (its default action
+          // not set, not let through), the end is a break's.
+          const std::string secondName = kCallNames[second];
+          const bool endRefused = signal != SIGINT && run.exitCode == 255 &&
+                                  (secondName == "sigaction" || secondName == "sigprocmask" ||
+                                   secondName == "raise");
+          std::string violation;
+          if (!same(run, alone) && !endRefused) {
+            if (without.exitCode != clean.exitCode) {
+              if (!same(run, without)) violation = "the failure told otherwise than without the signal";
+            } else if (signal == SIGINT ? run.exitCode != 255 : run.signal != signal) {
+              violation = "the signal lost";
+            }
+          }
+          Judge(std::string(sigabbrev_np(signal)) + " on entry to " + kCallNames[call] + " call " +
+                    std::to_string(nth) + ", then " + kCallNames[second] + " call " +
+                    std::to_string(secondNth) + " failing",
+                run, violation, &tally);
+        }
+      }
+    }
+    printf("%s, %s held, then a failure: %d runs, %d violations\n", GetParam().option.c_str(),
+           sigabbrev_np(signal), tally.runs, tally.violations);
+  }
+}
+
 using fixture::kV3;
 
 INSTANTIATE_TEST_SUITE_P(
