@@ -597,6 +597,9 @@ void ReadToEnd(int fd, std::string* seen) {
 pid_t StartAtTerminal(int* terminal, std::string* seen) {
   const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
+    // A quit signal's default action leaves no core file behind.
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
     hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
   }
@@ -706,6 +709,41 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   EXPECT_EQ(WEXITSTATUS(status), 255) << kSetupFailed;
   EXPECT_EQ(written, t::Banner(true) + t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
                          "\x1b[>5l");
+}
+
+// A shutdown, a closed terminal or the quit key at the help prompt: the
+// terminal is as it was (echo and line editing on), the cursor is shown
+// again, and the program ends by that signal, so that its parent sees it.
+TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    int terminal = -1;
+    std::string seen;
+    const pid_t child = StartAtTerminal(&terminal, &seen);
+    ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
+    const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(WaitUntilInKeyWait(child));
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    char buffer[1024];
+    struct pollfd ready = {terminal, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0) {
+      const ssize_t got = read(terminal, buffer, sizeof(buffer));
+      if (got <= 0) break;
+      seen.append(buffer, got);
+    }
+    struct termios settings;
+    ASSERT_EQ(tcgetattr(held, &settings), 0);
+    close(held);
+    close(terminal);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    const std::string prompt = "More Help *";
+    EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
+    EXPECT_EQ(settings.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  }
 }
 
 // From outside, on the real program: strace fails every system call the

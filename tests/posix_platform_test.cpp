@@ -310,6 +310,34 @@ TEST_F(PosixPlatform, TimesDosCannotHoldAreClampedAndOddSecondsRoundDown) {
   }
 }
 
+// On the day clocks go forward, 01:11 local time (the patched driver's time
+// of day) does not exist in Europe/London: the stamp set is the instant the
+// system makes of it, which reads 02:11:00. A time of that day that exists
+// goes and comes back unchanged.
+TEST_F(PosixPlatform, OnASpringForwardDayAMissingTimeReadsAsTheSystemGivesIt) {
+  setenv("TZ", "Europe/London", 1);
+  tzset();
+  Make("A.DRV", "x");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
+  constexpr uint32_t kDay = 41u << 25 | 3u << 21 | 28u << 16;  // 2021-03-28
+  const struct {
+    uint32_t set;
+    uint32_t read;
+  } cases[] = {
+      {kDay | 1u << 11 | 11u << 5, kDay | 2u << 11 | 11u << 5},
+      {kDay | 3u << 11 | 11u << 5 | 1u, kDay | 3u << 11 | 11u << 5 | 1u},
+      {kDay | 0u << 11 | 59u << 5 | 29u, kDay | 0u << 11 | 59u << 5 | 29u},
+  };
+  for (const auto& c : cases) {
+    uint32_t stamp = 0;
+    EXPECT_EQ(platform::WriteFileStamp(handle, c.set), 0);
+    EXPECT_EQ(platform::ReadFileStamp(handle, &stamp), 0);
+    EXPECT_EQ(stamp, c.read) << std::hex << c.set;
+  }
+  EXPECT_EQ(platform::CloseFile(handle), 0);
+}
+
 TEST_F(PosixPlatform, CommandTailIsSplitAgainByTheDosRule) {
   char program[] = "baudlift";
   char first[] = "/P /C";
@@ -548,6 +576,48 @@ TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
   EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 5);
   EXPECT_EQ(Names(), (std::vector<std::string>{"COMM.DRV", "COMM_ORG.DRV"}));
   EXPECT_EQ(Content("COMM.DRV"), "driver");
+}
+
+// A rename is flushed to the disk with its folder; one that cannot be is
+// taken back and reported, so that the program goes on from names it knows.
+// A folder this user may not read cannot be flushed, and is no failure.
+TEST_F(PosixPlatform, ARenameThatCannotBeMadeDurableIsTakenBack) {
+  Make("COMM.DRV", "driver");
+  Inject("fsync", 1, EIO);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 160);
+  EXPECT_EQ(Names(), std::vector<std::string>{"COMM.DRV"});
+  Inject("open", 1, EACCES);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  Inject("open", 1, ENOMEM);
+  EXPECT_EQ(platform::RenameFile("COMM_ORG.DRV", "BAUDLIFT.DRV"), 162);
+  EXPECT_EQ(Names(), std::vector<std::string>{"COMM_ORG.DRV"});
+  // The output is flushed before its close, its folder after.
+  FileHandle handle = 0;
+  for (const int nth : {1, 2}) {
+    ASSERT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
+    Inject("fsync", nth, ENOSPC);
+    EXPECT_EQ(platform::CloseFile(handle), 101) << nth;
+  }
+}
+
+// A signal the parent chose to have ignored (as nohup does for a hang-up)
+// stays ignored; the break is the program's own whatever the parent chose.
+TEST_F(PosixPlatform, ASignalTheParentIgnoresStaysIgnored) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+    char program[] = "baudlift";
+    char* argv[] = {program, nullptr};
+    platform::StartPosix(1, argv);
+    raise(SIGHUP);
+    raise(SIGINT);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
 }
 
 int listedEntries = 0;
