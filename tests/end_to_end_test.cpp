@@ -315,7 +315,9 @@ TEST_F(EndToEnd, ArrangementsThatAreRefusedAndLeftAsTheyWere) {
     if (row.readOnlyMount) {
       EXPECT_EQ(mount(nullptr, directory_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     }
-    if (row.special) EXPECT_TRUE(row.special(Path("COMM.DRV"))) << strerror(errno);
+    if (row.special) {
+      EXPECT_TRUE(row.special(Path("COMM.DRV"))) << strerror(errno);
+    }
     struct stat made = {};
     lstat(Path("COMM.DRV").c_str(), &made);
     Launch launch{{row.option}, "", row.unprivileged};

@@ -535,7 +535,7 @@ uint16_t FolderGetFreeDiskSpace(uint64_t* bytes) {
     // A drive that fails (a disk error, no medium) is told apart from one
     // that cannot be asked.
     const uint16_t code = DosError(errno);
-    return code >= kErrorCriticalBase ? code : kErrorInvalidDrive;
+    return code >= kErrorCriticalBase ? code : static_cast<uint16_t>(kErrorInvalidDrive);
   }
   const uint64_t blocks = status.f_bavail;
   const uint64_t size = status.f_frsize;
