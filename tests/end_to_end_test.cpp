@@ -29,6 +29,7 @@
 
 #include "fixture_builder.h"
 #include "host_files.h"
+#include "run_checks.h"
 #include "scenarios.h"
 #include "transcripts.h"
 
@@ -871,8 +872,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     if (keyCall && run.exitCode == 0 && run.files == clean.files) return "";
     const size_t last = run.output.rfind("\r\n", run.output.size() - 3);
     const std::string lastLine = run.output.substr(last == std::string::npos ? 0 : last + 2);
-    const bool refusal = lastLine.rfind("ERROR:  ", 0) == 0 || lastLine.rfind("Error :Not Enough", 0) == 0;
-    if (run.exitCode == 1 && refusal && run.files == before) return "";
+    if (run.exitCode == 1 && runchecks::RefusalLine(lastLine) && run.files == before) return "";
     if (run.exitCode != number) return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(number);
     char line[32];
     snprintf(line, sizeof(line), "Runtime error %03d at ", number);
