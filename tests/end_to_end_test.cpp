@@ -6,16 +6,23 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +31,7 @@
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
+#include "run_checks.h"
 #include "scenarios.h"
 #include "transcripts.h"
 
@@ -128,7 +136,9 @@ class EndToEnd : public testing::Test {
       if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
       setenv("TZ", "UTC", 1);
       if (launch.fileSizeLimit != RLIM_INFINITY) {
-        signal(SIGXFSZ, SIG_IGN);
+        // The signal the limit sends keeps its default action, which would
+        // end the program: the program itself ignores it.
+        signal(SIGXFSZ, SIG_DFL);
         const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
@@ -313,24 +323,87 @@ TEST_F(EndToEnd, ACaseVariantOfTheAsideNameBlocksTheRename) {
                {"comm_org.drv", {7}, kFound}});
 }
 
-TEST_F(EndToEnd, ReadOnlyFilesRefusedForAnOrdinaryUser) {
-  const std::string banner = t::Banner(true);
-  {
-    Put({"COMM.DRV", fixture::Unpatched(kV3), kFound, true});
-    const Outcome outcome = Start({{"/P"}, "", true});
-    EXPECT_EQ(outcome.output, banner + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
-                                  "ERROR:  File not found (COMM.DRV)\r\n");
+// Files the program must leave alone: read-only ones, as the DOS attribute
+// is, for every user; a driver that is not a file, never read; a disk
+// mounted read-only, where the run stops at the create as on a
+// write-protected DOS disk. Each row's files are as they were afterwards.
+TEST_F(EndToEnd, ArrangementsThatAreRefusedAndLeftAsTheyWere) {
+  const std::string notFound = "ERROR:  File not found (COMM.DRV)\r\n";
+  const std::string dontMake = t::OriginalVerdict() + "ERROR:  Don't Make (BAUDLIFT.DRV)\r\n";
+  const fixture::Image driver = fixture::Unpatched(kV3);
+  // A driver that is not a file, made once the plain files are in place.
+  const auto socketDriver = [](const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    return fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+           close(fd) == 0;
+  };
+  const struct {
+    const char* what;
+    const char* option;
+    std::vector<FileSpec> files;
+    bool unprivileged;
+    bool readOnlyMount;
+    std::function<bool(const std::string&)> special;
+    std::string expected;
+  } rows[] = {
+      {"read-only driver, ordinary user", "/P", {{"COMM.DRV", driver, kFound, true}}, true, false, nullptr,
+       notFound},
+      {"read-only driver, root", "/P", {{"COMM.DRV", driver, kFound, true}}, false, false, nullptr, notFound},
+      {"read-only output, ordinary user", "/N",
+       {{"BAUDLIFT.DRV", {1}, kFound, true}, {"COMM.DRV", driver, kFound}}, true, false, nullptr, dontMake},
+      {"read-only output, root", "/N", {{"BAUDLIFT.DRV", {1}, kFound, true}, {"COMM.DRV", driver, kFound}},
+       false, false, nullptr, dontMake},
+      {"driver a named pipe", "/P", {}, false, false,
+       [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }, notFound},
+      {"driver a link to a device", "/P", {}, false, false,
+       [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }, notFound},
+      {"driver a socket", "/P", {}, false, false, socketDriver, notFound},
+      {"read-only mount", "/P", {{"COMM.DRV", driver, kFound}}, false, true, nullptr, dontMake},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.readOnlyMount && mount("tmpfs", directory_.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0) {
+      printf("read-only mount: %s, row left out\n", strerror(errno));
+      continue;
+    }
+    for (const auto& file : row.files) Put(file);
+    const auto before = Files();
+    if (row.readOnlyMount) {
+      EXPECT_EQ(mount(nullptr, directory_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
+    if (row.special) {
+      EXPECT_TRUE(row.special(Path("COMM.DRV"))) << strerror(errno);
+    }
+    struct stat made = {};
+    lstat(Path("COMM.DRV").c_str(), &made);
+    Launch launch{{row.option}, "", row.unprivileged};
+    // Should the driver be read after all, the wait on it ends.
+    launch.wrapper = {"/usr/bin/timeout", "-s", "KILL", "20"};
+    const Outcome outcome = Start(launch);
+    EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) + row.expected);
     EXPECT_EQ(outcome.exitCode, 1);
-    ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
-    unlink(Path("COMM.DRV").c_str());
+    if (row.special) {
+      struct stat left = {};
+      EXPECT_EQ(lstat(Path("COMM.DRV").c_str(), &left), 0);
+      EXPECT_EQ(left.st_mode, made.st_mode);
+      unlink(Path("COMM.DRV").c_str());
+    }
+    const auto after = Files();
+    EXPECT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < std::min(after.size(), before.size()); ++k) {
+      EXPECT_EQ(after[k].name, before[k].name);
+      EXPECT_TRUE(after[k].bytes == before[k].bytes) << after[k].name;
+      EXPECT_EQ(after[k].stamp, before[k].stamp) << after[k].name;
+    }
+    if (row.readOnlyMount) {
+      EXPECT_EQ(umount(directory_.c_str()), 0);
+    } else {
+      for (const auto& file : after) unlink(Path(file.name).c_str());
+    }
   }
-  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
-  Put({"BAUDLIFT.DRV", {1}, kFound, true});
-  const Outcome outcome = Start({{"/N"}, "", true});
-  EXPECT_EQ(outcome.output, banner + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
-                                t::OriginalVerdict() + "ERROR:  Don't Make (BAUDLIFT.DRV)\r\n");
-  EXPECT_EQ(outcome.exitCode, 1);
-  ExpectFiles({{"BAUDLIFT.DRV", {1}, kFound}, {"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
 TEST_F(EndToEnd, AShortWriteLeavesNoOutputAndComDrvUntouched) {
@@ -375,17 +448,30 @@ class Outside {
   std::string path_;
 };
 
-TEST_F(EndToEnd, NoFileIsCreatedOverALink) {
+// An output name that is a link, or the very file COMM.DRV leads to, in any
+// case of its name: nothing is created over it, nothing changes.
+TEST_F(EndToEnd, NoFileIsCreatedOverALinkNorOverTheDriver) {
   const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
   const struct {
     const char* option;
     const char* output;
     bool patched;
-  } runs[] = {{"/N", "BAUDLIFT.DRV", false}, {"/P", "BAUDLIFT.DRV", false}, {"/R", "COMM_ORG.DRV", true}};
-  enum class Shape { kLinkOutside, kDanglingOutside, kLinkToDriver, kHardLinkToDriver };
+  } runs[] = {{"/N", "BAUDLIFT.DRV", false},
+              {"/P", "BAUDLIFT.DRV", false},
+              {"/R", "COMM_ORG.DRV", true},
+              {"/B", "COMM_ORG.DRV", true}};
+  enum class Shape {
+    kLinkOutside,
+    kDanglingOutside,
+    kLinkToDriver,
+    kHardLinkToDriver,
+    kDriverLinksToIt,
+    kDriverLinksToItInLowerCase,
+  };
   for (const auto& run : runs) {
-    for (const Shape shape :
-         {Shape::kLinkOutside, Shape::kDanglingOutside, Shape::kLinkToDriver, Shape::kHardLinkToDriver}) {
+    for (const Shape shape : {Shape::kLinkOutside, Shape::kDanglingOutside, Shape::kLinkToDriver,
+                              Shape::kHardLinkToDriver, Shape::kDriverLinksToIt,
+                              Shape::kDriverLinksToItInLowerCase}) {
       SCOPED_TRACE(std::string(run.option) + " shape " + std::to_string(static_cast<int>(shape)));
       const Outside outside(directory_);
       if (shape == Shape::kLinkOutside) {
@@ -393,7 +479,17 @@ TEST_F(EndToEnd, NoFileIsCreatedOverALink) {
         hostfiles::SetStamp(outside.path(), kFound);
       }
       const fixture::Image driver = run.patched ? fixture::Patched(kV3) : fixture::Unpatched(kV3);
-      Put({"COMM.DRV", driver, kFound});
+      const bool driverLinks = shape == Shape::kDriverLinksToIt || shape == Shape::kDriverLinksToItInLowerCase;
+      // The plain file that holds the driver.
+      std::string held = "COMM.DRV";
+      if (driverLinks) {
+        held = run.output;
+        if (shape == Shape::kDriverLinksToItInLowerCase) {
+          std::transform(held.begin(), held.end(), held.begin(), [](char c) { return std::tolower(c); });
+        }
+        ASSERT_EQ(symlink(held.c_str(), Path("COMM.DRV").c_str()), 0);
+      }
+      Put({held, driver, kFound});
       const std::string output = Path(run.output);
       switch (shape) {
         case Shape::kLinkOutside:
@@ -406,6 +502,9 @@ TEST_F(EndToEnd, NoFileIsCreatedOverALink) {
         case Shape::kHardLinkToDriver:
           ASSERT_EQ(link(Path("COMM.DRV").c_str(), output.c_str()), 0);
           break;
+        case Shape::kDriverLinksToIt:
+        case Shape::kDriverLinksToItInLowerCase:
+          break;
       }
       const Outcome outcome = Run(run.option);
       EXPECT_EQ(outcome.output, t::Banner(run.option[1] != 'R') +
@@ -414,12 +513,16 @@ TEST_F(EndToEnd, NoFileIsCreatedOverALink) {
                                     "ERROR:  Don't Make (" + run.output + ")\r\n");
       EXPECT_EQ(outcome.exitCode, 1);
       struct stat status;
-      ASSERT_EQ(lstat(Path("COMM.DRV").c_str(), &status), 0);
+      ASSERT_EQ(lstat(Path(held).c_str(), &status), 0);
       EXPECT_TRUE(S_ISREG(status.st_mode));
-      EXPECT_TRUE(hostfiles::ReadFile(Path("COMM.DRV")) == std::string(driver.begin(), driver.end()));
+      EXPECT_TRUE(hostfiles::ReadFile(Path(held)) == std::string(driver.begin(), driver.end()));
       EXPECT_EQ(hostfiles::TimeToStamp(status.st_mtime), kFound);
-      ASSERT_EQ(lstat(output.c_str(), &status), 0) << "the link is kept";
-      EXPECT_EQ(S_ISLNK(status.st_mode), shape != Shape::kHardLinkToDriver);
+      ASSERT_EQ(lstat(Path("COMM.DRV").c_str(), &status), 0);
+      EXPECT_EQ(S_ISLNK(status.st_mode), driverLinks);
+      if (!driverLinks) {
+        ASSERT_EQ(lstat(output.c_str(), &status), 0) << "the link is kept";
+        EXPECT_EQ(S_ISLNK(status.st_mode), shape != Shape::kHardLinkToDriver);
+      }
       if (shape == Shape::kLinkOutside) {
         EXPECT_EQ(hostfiles::ReadFile(outside.path()), "keep");
         EXPECT_EQ(lstat(outside.path().c_str(), &status), 0);
@@ -555,6 +658,9 @@ void ReadToEnd(int fd, std::string* seen) {
 pid_t StartAtTerminal(int* terminal, std::string* seen) {
   const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
+    // A quit signal's default action leaves no core file behind.
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
     hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
   }
@@ -569,21 +675,55 @@ pid_t StartAtTerminal(int* terminal, std::string* seen) {
   return child;
 }
 
-TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgram) {
-  int terminal = -1;
-  std::string seen;
-  const pid_t child = StartAtTerminal(&terminal, &seen);
-  ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
-  // The prompt is written just before the key wait turns the echo off.
-  ASSERT_TRUE(WaitUntilInKeyWait(child));
-  ASSERT_EQ(write(terminal, "q", 1), 1);
-  ReadToEnd(terminal, &seen);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << kSetupFailed;
-  EXPECT_NE(seen.find("More Help *q\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos) << seen;
+// A key typed at the help prompt: echoed once by the program if printable,
+// and all of it taken, a function key's or cursor key's whole sequence
+// included, so that nothing is left for the shell. The test holds the
+// terminal open itself to see what input is left once the program ends.
+TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgramAndTakenWhole) {
+  const struct {
+    const char* what;
+    std::string key;
+    std::string echo;
+  } keys[] = {
+      {"letter", "q", "q"},
+      {"function key", "\x1bOP", ""},
+      {"function key of a VT220", "\x1b[11~", ""},
+      {"cursor key", "\x1b[A", ""},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.what);
+    int terminal = -1;
+    std::string seen;
+    const pid_t child = StartAtTerminal(&terminal, &seen);
+    ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
+    const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    // The prompt is written just before the key wait turns the echo off.
+    ASSERT_TRUE(WaitUntilInKeyWait(child));
+    ASSERT_EQ(write(terminal, k.key.data(), k.key.size()), static_cast<ssize_t>(k.key.size()));
+    int status = 0;
+    waitpid(child, &status, 0);
+    char buffer[1024];
+    struct pollfd ready = {terminal, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0) {
+      const ssize_t got = read(terminal, buffer, sizeof(buffer));
+      if (got <= 0) break;
+      seen.append(buffer, got);
+    }
+    struct termios settings;
+    ASSERT_EQ(tcgetattr(held, &settings), 0);
+    cfmakeraw(&settings);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(held, TCSANOW, &settings), 0);
+    const ssize_t left = read(held, buffer, sizeof(buffer));
+    close(held);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << kSetupFailed;
+    EXPECT_NE(seen.find("More Help *" + k.echo + "\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos) << seen;
+    EXPECT_EQ(std::string(buffer, left > 0 ? left : 0), "") << "left for the shell";
+  }
 }
 
 TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
@@ -630,6 +770,41 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   EXPECT_EQ(WEXITSTATUS(status), 255) << kSetupFailed;
   EXPECT_EQ(written, t::Banner(true) + t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
                          "\x1b[>5l");
+}
+
+// A shutdown, a closed terminal or the quit key at the help prompt: the
+// terminal is as it was (echo and line editing on), the cursor is shown
+// again, and the program ends by that signal, so that its parent sees it.
+TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    int terminal = -1;
+    std::string seen;
+    const pid_t child = StartAtTerminal(&terminal, &seen);
+    ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
+    const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(WaitUntilInKeyWait(child));
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    char buffer[1024];
+    struct pollfd ready = {terminal, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0) {
+      const ssize_t got = read(terminal, buffer, sizeof(buffer));
+      if (got <= 0) break;
+      seen.append(buffer, got);
+    }
+    struct termios settings;
+    ASSERT_EQ(tcgetattr(held, &settings), 0);
+    close(held);
+    close(terminal);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    const std::string prompt = "More Help *";
+    EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
+    EXPECT_EQ(settings.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  }
 }
 
 // From outside, on the real program: strace fails every system call the
@@ -755,8 +930,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     if (keyCall && run.exitCode == 0 && run.files == clean.files) return "";
     const size_t last = run.output.rfind("\r\n", run.output.size() - 3);
     const std::string lastLine = run.output.substr(last == std::string::npos ? 0 : last + 2);
-    const bool refusal = lastLine.rfind("ERROR:  ", 0) == 0 || lastLine.rfind("Error :Not Enough", 0) == 0;
-    if (run.exitCode == 1 && refusal && run.files == before) return "";
+    if (run.exitCode == 1 && runchecks::RefusalLine(lastLine) && run.files == before) return "";
     if (run.exitCode != number) return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(number);
     char line[32];
     snprintf(line, sizeof(line), "Runtime error %03d at ", number);

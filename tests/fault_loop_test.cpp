@@ -1,14 +1,17 @@
 // Every whole-run scenario once more with a fault at every call of every
 // service in turn: an error code, a short transfer, a persistent fault, a
-// second fault at every later call, and Ctrl-C on entry to the call. After
+// second fault at every later call, Ctrl-C on entry to the call, and Ctrl-C
+// held by the file sequence followed by an error at every later call. After
 // each run only what must hold is checked, not a transcript: COMM.DRV is
 // never lost, no file is left that looks complete and is not, the exit code
 // is one the program gives, and nothing outside the image was touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,10 +38,11 @@ constexpr uint16_t kSecondCode = 29;
 constexpr uint8_t kCanary = 0xA5;
 constexpr int kBreakExit = 255;
 
-enum class Kind { kError, kShort, kPersistent, kDouble, kBreak, kCount };
+enum class Kind { kError, kShort, kPersistent, kDouble, kBreak, kHeldBreakThenError, kCount };
 
 const char* KindName(Kind kind) {
-  static const char* const names[] = {"Error", "Short", "Persistent", "Double", "Break"};
+  static const char* const names[] = {"Error", "Short", "Persistent", "Double", "Break",
+                                      "HeldBreakThenError"};
   return names[static_cast<int>(kind)];
 }
 
@@ -181,6 +185,19 @@ std::vector<std::string> Violations(const Check& c, const Outcome& o,
   return found;
 }
 
+// The same transcript, exit code and files.
+bool SameEnd(const Outcome& a, const Outcome& b) {
+  if (a.result.console != b.result.console || a.result.exitCode != b.result.exitCode) return false;
+  if (a.left.size() != b.left.size()) return false;
+  for (const auto& [name, file] : a.left) {
+    const auto other = b.left.find(name);
+    if (other == b.left.end() || other->second.bytes != file.bytes || other->second.stamp != file.stamp) {
+      return false;
+    }
+  }
+  return true;
+}
+
 struct Param {
   size_t scenario;
   Kind kind;
@@ -198,10 +215,15 @@ TEST_P(FaultLoop, NothingIsLost) {
     const Outcome clean = RunWith(s, r, {});
     const Check check{before, clean.left, clean.result.exitCode,
                       MainOption(s.runs[r].commandTail)};
-    auto judge = [&](const std::vector<Fault>& faults, const std::string& what) {
+    auto judge = [&](const std::vector<Fault>& faults, const std::string& what,
+                     const std::function<std::string(const Outcome&)>& more = nullptr) {
       const bool breakInjected = faults.size() == 1 && faults[0].breakBefore;
       const Outcome o = RunWith(s, r, faults);
       std::vector<std::string> found = Violations(check, o, faults);
+      if (more) {
+        const std::string also = more(o);
+        if (!also.empty()) found.push_back(also);
+      }
       // Ctrl-C ends the run with 255 whenever it comes: at once, at the key
       // wait, or once the held file sequence is complete.
       if (breakInjected && o.result.exitCode != kBreakExit) found.push_back("a break was lost");
@@ -252,6 +274,36 @@ TEST_P(FaultLoop, NothingIsLost) {
             Fault fault{call, n, 0};
             fault.breakBefore = true;
             judge({fault}, what);
+            break;
+          }
+          case Kind::kHeldBreakThenError: {
+            // The calls after a break are those of the file sequence that
+            // holds it; a failure there is told exactly as without the
+            // break, and only a sequence that ends without one ends with
+            // 255. A break the help's key wait takes is another course.
+            Fault held{call, n, 0};
+            held.breakBefore = true;
+            const Outcome alone = RunWith(s, r, {held});
+            if (std::find(alone.sequence.begin(), alone.sequence.end(), Call::Key) != alone.sequence.end()) break;
+            std::map<Call, int> seen;
+            const size_t breakAt = PositionOf(alone.sequence, call, n);
+            for (size_t i = 0; i < alone.sequence.size(); ++i) {
+              const Call later = alone.sequence[i];
+              const int nth = ++seen[later];
+              if (i <= breakAt || later == Call::Key) continue;
+              const Fault error{later, nth, kInjectedCode};
+              const Outcome without = RunWith(s, r, {error});
+              const bool failed = without.result.exitCode != check.cleanExit;
+              judge({held, error},
+                    what + ", then call " + std::to_string(nth) + " of service " +
+                        std::to_string(static_cast<int>(later)) + " failing",
+                    [&](const Outcome& o) -> std::string {
+                      if (SameEnd(o, alone)) return "";
+                      if (failed && !SameEnd(o, without)) return "the failure told otherwise than without the break";
+                      if (!failed && o.result.exitCode != kBreakExit) return "a held break lost";
+                      return "";
+                    });
+            }
             break;
           }
           case Kind::kCount:

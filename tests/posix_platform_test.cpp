@@ -310,6 +310,34 @@ TEST_F(PosixPlatform, TimesDosCannotHoldAreClampedAndOddSecondsRoundDown) {
   }
 }
 
+// On the day clocks go forward, 01:11 local time (the patched driver's time
+// of day) does not exist in Europe/London: the stamp set is the instant the
+// system makes of it, which reads 02:11:00. A time of that day that exists
+// goes and comes back unchanged.
+TEST_F(PosixPlatform, OnASpringForwardDayAMissingTimeReadsAsTheSystemGivesIt) {
+  setenv("TZ", "Europe/London", 1);
+  tzset();
+  Make("A.DRV", "x");
+  FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
+  constexpr uint32_t kDay = 41u << 25 | 3u << 21 | 28u << 16;  // 2021-03-28
+  const struct {
+    uint32_t set;
+    uint32_t read;
+  } cases[] = {
+      {kDay | 1u << 11 | 11u << 5, kDay | 2u << 11 | 11u << 5},
+      {kDay | 3u << 11 | 11u << 5 | 1u, kDay | 3u << 11 | 11u << 5 | 1u},
+      {kDay | 0u << 11 | 59u << 5 | 29u, kDay | 0u << 11 | 59u << 5 | 29u},
+  };
+  for (const auto& c : cases) {
+    uint32_t stamp = 0;
+    EXPECT_EQ(platform::WriteFileStamp(handle, c.set), 0);
+    EXPECT_EQ(platform::ReadFileStamp(handle, &stamp), 0);
+    EXPECT_EQ(stamp, c.read) << std::hex << c.set;
+  }
+  EXPECT_EQ(platform::CloseFile(handle), 0);
+}
+
 TEST_F(PosixPlatform, CommandTailIsSplitAgainByTheDosRule) {
   char program[] = "baudlift";
   char first[] = "/P /C";
@@ -548,6 +576,48 @@ TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
   EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 5);
   EXPECT_EQ(Names(), (std::vector<std::string>{"COMM.DRV", "COMM_ORG.DRV"}));
   EXPECT_EQ(Content("COMM.DRV"), "driver");
+}
+
+// A rename is flushed to the disk with its folder; one that cannot be is
+// taken back and reported, so that the program goes on from names it knows.
+// A folder this user may not read cannot be flushed, and is no failure.
+TEST_F(PosixPlatform, ARenameThatCannotBeMadeDurableIsTakenBack) {
+  Make("COMM.DRV", "driver");
+  Inject("fsync", 1, EIO);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 160);
+  EXPECT_EQ(Names(), std::vector<std::string>{"COMM.DRV"});
+  Inject("open", 1, EACCES);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  Inject("open", 1, ENOMEM);
+  EXPECT_EQ(platform::RenameFile("COMM_ORG.DRV", "BAUDLIFT.DRV"), 162);
+  EXPECT_EQ(Names(), std::vector<std::string>{"COMM_ORG.DRV"});
+  // The output is flushed before its close, its folder after.
+  FileHandle handle = 0;
+  for (const int nth : {1, 2}) {
+    ASSERT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
+    Inject("fsync", nth, ENOSPC);
+    EXPECT_EQ(platform::CloseFile(handle), 101) << nth;
+  }
+}
+
+// A signal the parent chose to have ignored (as nohup does for a hang-up)
+// stays ignored; the break is the program's own whatever the parent chose.
+TEST_F(PosixPlatform, ASignalTheParentIgnoresStaysIgnored) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+    char program[] = "baudlift";
+    char* argv[] = {program, nullptr};
+    platform::StartPosix(1, argv);
+    raise(SIGHUP);
+    raise(SIGINT);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
 }
 
 int listedEntries = 0;
@@ -1083,6 +1153,76 @@ TEST_P(HostLayerUnderFaults, ATerminationSignalAtAnyCallEndsTheProgramByItWithTh
     }
     printf("%s, %s: %d runs, %d violations\n", GetParam().option.c_str(), sigabbrev_np(signal),
            tally.runs, tally.violations);
+  }
+}
+
+// A break or a termination held by the file sequence, then a failure at
+// every later call: the failure is told exactly as without the signal, and
+// the signal ends the program only when the sequence ends without one.
+TEST_P(HostLayerUnderFaults, AHeldSignalThenAFailureIsToldAsWithoutTheSignal) {
+  const RunResult clean = Run({});
+  ASSERT_EQ(clean.exitCode, 0) << clean.output;
+  const auto same = [](const RunResult& a, const RunResult& b) {
+    return a.output == b.output && a.exitCode == b.exitCode && a.signal == b.signal && a.files == b.files;
+  };
+  // Each failure's run without the signal, by call and number.
+  std::map<std::pair<int, int>, RunResult> failures;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    Tally tally;
+    for (int call = 0; call < kCalls; ++call) {
+      for (int nth = 1; nth <= clean.shared.counts[call]; ++nth) {
+        Injection held;
+        held.call = call;
+        held.nth = nth;
+        held.signal = signal;
+        held.error = EIO;
+        const RunResult alone = Run(held);
+        int at = 0;
+        for (int seen = 0; at < alone.shared.length; ++at) {
+          if (alone.shared.sequence[at] == call && ++seen == nth) break;
+        }
+        // Past the hold's end the signal ends the program: no later call.
+        int later[kCalls] = {};
+        for (int i = 0; i < alone.shared.length; ++i) {
+          const int second = alone.shared.sequence[i];
+          const int secondNth = ++later[second];
+          if (i <= at) continue;
+          auto known = failures.find({second, secondNth});
+          if (known == failures.end()) {
+            Injection failure;
+            failure.call = second;
+            failure.nth = secondNth;
+            failure.error = EIO;
+            known = failures.emplace(std::make_pair(second, secondNth), Run(failure)).first;
+          }
+          const RunResult& without = known->second;
+          Injection pair = held;
+          pair.secondCall = second;
+          pair.secondNth = secondNth;
+          const RunResult run = Run(pair);
+          // Where the signal's own end cannot be had (its default action
+          // not set, not let through), the end is a break's.
+          const std::string secondName = kCallNames[second];
+          const bool endRefused = signal != SIGINT && run.exitCode == 255 &&
+                                  (secondName == "sigaction" || secondName == "sigprocmask" ||
+                                   secondName == "raise");
+          std::string violation;
+          if (!same(run, alone) && !endRefused) {
+            if (without.exitCode != clean.exitCode) {
+              if (!same(run, without)) violation = "the failure told otherwise than without the signal";
+            } else if (signal == SIGINT ? run.exitCode != 255 : run.signal != signal) {
+              violation = "the signal lost";
+            }
+          }
+          Judge(std::string(sigabbrev_np(signal)) + " on entry to " + kCallNames[call] + " call " +
+                    std::to_string(nth) + ", then " + kCallNames[second] + " call " +
+                    std::to_string(secondNth) + " failing",
+                run, violation, &tally);
+        }
+      }
+    }
+    printf("%s, %s held, then a failure: %d runs, %d violations\n", GetParam().option.c_str(),
+           sigabbrev_np(signal), tally.runs, tally.violations);
   }
 }
 

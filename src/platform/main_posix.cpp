@@ -2,6 +2,7 @@
 #include "platform/platform_posix.h"
 
 int main(int argc, char** argv) {
+  // Its first act is to set the signal handlers.
   platform::StartPosix(argc, argv);
   app::ProgramMain();
 }

@@ -262,6 +262,8 @@ int RenameNoReplace(const char* source, const char* target) {
   if (posixCalls.link(source, target) != 0) return -1;
   if (posixCalls.unlink(source) != 0) {
     const int error = errno;
+    // Should this fail too, the file keeps both names: nothing is lost, and
+    // the caller finds the new name taken.
     posixCalls.unlink(target);
     errno = error;
     return -1;

@@ -3,7 +3,8 @@
 
 namespace platform {
 
-// Takes the command line and installs the console-break handler.
+// Sets the handlers of the break and of the signals that end the program,
+// before anything else, then takes the host options and the command line.
 void StartPosix(int argc, char** argv);
 
 }  // namespace platform

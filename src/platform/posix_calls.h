@@ -5,7 +5,8 @@
 // signal on entry to it. The list makes the table's type, the system's
 // table and the tests' names of the calls and fault installer; a call added
 // here is in all four. Left out: _exit, which cannot fail, and the C
-// library's time conversions, which make no call the program could handle.
+// library's time conversions, whose reading of the zone files reports no
+// failure to its caller.
 #pragma once
 
 #include <dirent.h>
