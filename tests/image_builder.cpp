@@ -20,6 +20,7 @@ constexpr uint32_t k2hdSectorBytes = 1024;
 constexpr uint64_t k2hdBytes = uint64_t{k2hdCylinders} * 2 * k2hdSectors * k2hdSectorBytes;
 constexpr uint32_t kD88Header = 0x2B0;
 constexpr uint32_t kClusterBytes = 2048;
+constexpr uint64_t kMaxClusters = 60000;
 
 std::string Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -188,9 +189,12 @@ bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* 
     words = {"mkfs.fat", "-C", "-F", "12", "-S", "1024", "-s", "1", "-f", "2", "-r", "192", "-R", "1",
              "-M", "0xFE", "-g", "2/8", "-h", "0", "-n", "BAUDLIFT", volume, "1232"};
   } else {
-    const uint32_t perCluster = kClusterBytes / spec.logicalSector;
     const uint64_t bytes = spec.container == Container::kBareDisk ? uint64_t{spec.megabytes} << 20
                                                                   : VolumeCylinders(spec) * kCylinderBytes;
+    // Clusters of 2 KB, larger where a big volume would need too many.
+    uint32_t clusterBytes = kClusterBytes;
+    while (bytes / clusterBytes > kMaxClusters) clusterBytes *= 2;
+    const uint32_t perCluster = clusterBytes / spec.logicalSector;
     const uint64_t hidden = spec.container == Container::kBareDisk ? 0 : kCylinderBytes / spec.logicalSector;
     words = {"mkfs.fat", "-C", "-F", spec.fat12 ? "12" : "16", "-S", std::to_string(spec.logicalSector),
              "-s", std::to_string(perCluster), "-f", "2", "-r", "512", "-R", "1", "-M", "0xF8",
