@@ -397,6 +397,20 @@ TEST(ImageFiles, AFullVolumeGivesAShortWriteAndItsFreeSpaceIsTheFreeClusters) {
   Listing();
 }
 
+TEST(ImageFiles, ANewEntryAtTheFoldersEndKeepsWhatLiesPastTheEndPastIt) {
+  auto s = MakeImage(kFloppy);
+  const uint32_t cluster = Word(s, EntryOf(s, "SYSTEM     ") + 26);
+  // Leftovers past the end mark (entry 4), as a careless formatter leaves them.
+  const size_t past = kData + (cluster - 2) * 512 + 5 * 32;
+  s.replace(past, 32, std::string("JUNK    BIN\x20", 12) + std::string(20, '\xFF'));
+  OpenOn(s);
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "new", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/NEW.DRV\n");
+  OpenOn(memory);
+}
+
 TEST(ImageFiles, EmptyingAFileKeepsItsNameAndFreesTheOldChainLast) {
   OpenOn(MakeImage(kFloppy));
   uint64_t before = 0;
