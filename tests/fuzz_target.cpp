@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "driverfile/driver_image.h"
 #include "fixture_builder.h"
+#include "fuzz_image.h"
 #include "platform/platform.h"
 #include "platform_double.h"
 #include "run_checks.h"
@@ -345,6 +346,7 @@ constexpr Choice kNone{Call::kCount, 1, Kind::kError, 0};
 }  // namespace
 
 void RunOneInput(const uint8_t* data, size_t size) {
+  if (IsImageInput(data, size)) return RunImageInput(data, size);
   if (size < kHeaderSize) return;
   const Input input = Decode(data, size);
   Judge(input, RunInWorld(input, true));
@@ -412,6 +414,7 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
   addFaults(3, fixture::Patched(fixture::kV3));
   add(11, {}, 0, {Call::Key, 1, Kind::kBreak, 0});
   add(11, {}, 0, {Call::Console, 30, Kind::kError, 29});
+  for (auto& image : ImageSeeds()) seeds.push_back(image);
   return seeds;
 }
 

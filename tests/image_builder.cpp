@@ -19,7 +19,7 @@ constexpr uint32_t k2hdSectors = 8;
 constexpr uint32_t k2hdSectorBytes = 1024;
 constexpr uint64_t k2hdBytes = uint64_t{k2hdCylinders} * 2 * k2hdSectors * k2hdSectorBytes;
 constexpr uint32_t kD88Header = 0x2B0;
-constexpr uint32_t kClusterBytes = 2048;
+constexpr uint64_t kMaxClusters = 60000;
 
 std::string Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -184,13 +184,21 @@ bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* 
   std::vector<std::string> words;
   if (spec.container == Container::kFloppy144) {
     words = {"mformat", "-C", "-i", volume, "-f", "1440", "-v", "BAUDLIFT", "::"};
+  } else if (spec.container == Container::kBareDisk) {
+    // The geometry DOSBox-X takes a bare hard-disk volume in.
+    const uint64_t sectors = (uint64_t{spec.megabytes} << 20) / 512;
+    words = {"mformat", "-C", "-i", volume, "-T", std::to_string(sectors), "-h", "16", "-s", "32", "-H", "0",
+             "-c", std::to_string(spec.clusterBytes / 512), "-v", "BAUDLIFT", "::"};
   } else if (IsFloppy(spec)) {
     words = {"mkfs.fat", "-C", "-F", "12", "-S", "1024", "-s", "1", "-f", "2", "-r", "192", "-R", "1",
              "-M", "0xFE", "-g", "2/8", "-h", "0", "-n", "BAUDLIFT", volume, "1232"};
   } else {
-    const uint32_t perCluster = kClusterBytes / spec.logicalSector;
     const uint64_t bytes = spec.container == Container::kBareDisk ? uint64_t{spec.megabytes} << 20
                                                                   : VolumeCylinders(spec) * kCylinderBytes;
+    // Clusters of 2 KB, larger where a big volume would need too many.
+    uint32_t clusterBytes = spec.clusterBytes;
+    while (bytes / clusterBytes > kMaxClusters) clusterBytes *= 2;
+    const uint32_t perCluster = clusterBytes / spec.logicalSector;
     const uint64_t hidden = spec.container == Container::kBareDisk ? 0 : kCylinderBytes / spec.logicalSector;
     words = {"mkfs.fat", "-C", "-F", spec.fat12 ? "12" : "16", "-S", std::to_string(spec.logicalSector),
              "-s", std::to_string(perCluster), "-f", "2", "-r", "512", "-R", "1", "-M", "0xF8",
@@ -267,8 +275,10 @@ const std::vector<DiskSpec>& AllContainers() {
   static const std::vector<DiskSpec> all = {
       {"hdi-fat16-512", Container::kHdi, 512, false, 24},
       {"nhd-fat16-1024", Container::kNhd, 1024, false, 24},
+      {"nhd-fat16-2048", Container::kNhd, 2048, false, 24, 4096},
       {"hdi-fat12-1024", Container::kHdi, 1024, true, 6},
       {"ibm-fat16-512", Container::kIbmDisk, 512, false, 24},
+      {"bare-fat16-512", Container::kBareDisk, 512, false, 16},
       {"fdi-2hd", Container::kFdi},
       {"d88-2hd", Container::kD88},
       {"hdm-2hd", Container::kHdm},

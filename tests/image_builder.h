@@ -28,6 +28,7 @@ struct DiskSpec {
   uint32_t logicalSector = 512;  // hard disks: the volume's sector size
   bool fat12 = false;            // hard disks: FAT12 rather than FAT16
   uint32_t megabytes = 16;       // hard disks: the volume's size, about
+  uint32_t clusterBytes = 2048;  // hard disks: at least; larger for a big volume
 };
 
 bool IsFloppy(const DiskSpec& spec);

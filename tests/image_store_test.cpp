@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fixture_builder.h"
@@ -248,6 +249,189 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageStoreRefuses, testing::ValuesIn(BadImages()),
                          [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+// The store opened on `image`, held in `memory`; writes counted from 0.
+void OpenOn(const std::string& image, bool readOnly = false) {
+  memory = image;
+  static platform::ImageFile file;
+  file = MemoryImage();
+  file.readOnly = readOnly;
+  char message[256] = {};
+  ASSERT_EQ(platform::OpenImageStore(&file, 0, nullptr, message, sizeof(message)), 0) << message;
+  writes = 0;
+}
+
+// The names of \WINDOWS\SYSTEM in `memory` (a floppy), as mtools lists them.
+std::string Listing() {
+  hostfiles::WriteFile(Temp() + "/listed", memory);
+  std::string listing;
+  imagebuilder::RunProgram({"mdir", "-b", "-i", Temp() + "/listed", "::/WINDOWS/SYSTEM"}, &listing);
+  std::string report;
+  EXPECT_EQ(imagebuilder::RunProgram({"fsck.fat", "-n", Temp() + "/listed"}, &report), 0) << report;
+  return listing;
+}
+
+uint16_t Put(const char* name, const std::string& bytes, platform::FileHandle* handle) {
+  uint16_t code = platform::CreateFile(name, handle);
+  uint16_t moved = 0;
+  if (code == 0) code = platform::WriteFile(*handle, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            static_cast<uint16_t>(bytes.size()), &moved);
+  return code;
+}
+
+// Files that push a new entry of \WINDOWS\SYSTEM into its second sector.
+std::string WithDummies(int count) {
+  auto s = MakeImage(kFloppy);
+  OpenOn(s);
+  for (int i = 0; i < count; ++i) {
+    platform::FileHandle h;
+    const std::string name = "D" + std::to_string(i) + ".TXT";
+    EXPECT_EQ(Put(name.c_str(), "x", &h), 0);
+    EXPECT_EQ(platform::CloseFile(h), 0);
+  }
+  return memory;
+}
+
+TEST(ImageFiles, ARenamePairWhoseEntriesShareASectorIsOneWrite) {
+  OpenOn(MakeImage(kFloppy));
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "patched", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  writes = 0;
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  EXPECT_EQ(writes, 0);
+  ASSERT_EQ(platform::RenameFile("NEW.DRV", "COMM.DRV"), 0);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM_ORG.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/COMM.DRV\n");
+}
+
+TEST(ImageFiles, ARenamePairAcrossSectorsIsTwoWritesTheFirstRenameFirst) {
+  OpenOn(WithDummies(12));  // ., .., COMM.DRV, README.TXT and 12 fill the first sector
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "patched", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  writes = 0;
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  ASSERT_EQ(platform::RenameFile("NEW.DRV", "COMM.DRV"), 0);
+  EXPECT_EQ(writes, 2);
+  const std::string listing = Listing();
+  EXPECT_NE(listing.find("COMM_ORG.DRV"), std::string::npos);
+  EXPECT_NE(listing.find("/COMM.DRV"), std::string::npos);
+}
+
+TEST(ImageFiles, UndoingAFirstRenameNotYetWrittenWritesNothing) {
+  OpenOn(MakeImage(kFloppy));
+  const std::string before = memory;
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  ASSERT_EQ(platform::RenameFile("NOPE.TXT", "COMM.DRV"), platform::kErrorFileNotFound);
+  ASSERT_EQ(platform::UndoLastRename(), 0);
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(memory == before);
+  EXPECT_TRUE(platform::FileExists("comm.drv"));
+  EXPECT_FALSE(platform::FileExists("COMM_ORG.DRV"));
+}
+
+TEST(ImageFiles, LongNamesGoWithTheirEntryOnRenameAndDelete) {
+  auto s = MakeImage(kFloppy);
+  hostfiles::WriteFile(Temp() + "/listed", s);
+  hostfiles::WriteFile(Temp() + "/long", "long names\r\n");
+  Must({"mcopy", "-i", Temp() + "/listed", Temp() + "/long", "::/WINDOWS/SYSTEM/A long name.txt"});
+  Must({"mcopy", "-i", Temp() + "/listed", Temp() + "/long", "::/WINDOWS/SYSTEM/Another long name.txt"});
+  OpenOn(hostfiles::ReadFile(Temp() + "/listed"));
+  ASSERT_EQ(platform::RenameFile("ALONGN~1.TXT", "SHORT.TXT"), 0);
+  ASSERT_EQ(platform::DeleteFile("ANOTHE~1.TXT"), 0);
+  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/SHORT.TXT\n");
+  // No long name is left without its entry: the store takes the image again.
+  OpenOn(memory);
+}
+
+TEST(ImageFiles, TheReadOnlyAttributeRefusesAsDosDoes) {
+  auto s = MakeImage(kFloppy);
+  hostfiles::WriteFile(Temp() + "/listed", s);
+  Must({"mattrib", "-i", Temp() + "/listed", "+r", "::/WINDOWS/SYSTEM/COMM.DRV"});
+  OpenOn(hostfiles::ReadFile(Temp() + "/listed"));
+  platform::FileHandle h;
+  EXPECT_EQ(platform::OpenExistingFile("COMM.DRV", &h), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::CreateFile("COMM.DRV", &h), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::DeleteFile("COMM.DRV"), platform::kErrorAccessDenied);
+  EXPECT_TRUE(platform::FileExists("COMM.DRV"));
+  EXPECT_EQ(writes, 0);
+}
+
+TEST(ImageFiles, AnImageOpenedForReadingStopsAtTheCreate) {
+  OpenOn(MakeImage(kFloppy), true);
+  platform::FileHandle h;
+  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &h), platform::kErrorWriteProtected);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "X.DRV"), platform::kErrorWriteProtected);
+  EXPECT_EQ(writes, 0);
+}
+
+TEST(ImageFiles, AFullVolumeGivesAShortWriteAndItsFreeSpaceIsTheFreeClusters) {
+  OpenOn(MakeImage(kFloppy));
+  uint64_t free = 0;
+  ASSERT_EQ(platform::GetFreeDiskSpace(&free), 0);
+  ASSERT_EQ(free % 512, 0u);
+  // Fill all but 3 clusters, then ask for 8.
+  platform::FileHandle h;
+  ASSERT_EQ(platform::CreateFile("FILL.BIN", &h), 0);
+  const std::string block(60000, 'f');
+  for (uint64_t left = free - 3 * 512; left > 0;) {
+    const uint16_t n = static_cast<uint16_t>(std::min<uint64_t>(left, block.size()));
+    uint16_t moved = 0;
+    ASSERT_EQ(platform::WriteFile(h, reinterpret_cast<const uint8_t*>(block.data()), n, &moved), 0);
+    ASSERT_EQ(moved, n);
+    left -= n;
+  }
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  ASSERT_EQ(platform::GetFreeDiskSpace(&free), 0);
+  EXPECT_EQ(free, 3u * 512);
+  ASSERT_EQ(platform::CreateFile("SHORT.BIN", &h), 0);
+  uint16_t moved = 0;
+  ASSERT_EQ(platform::WriteFile(h, reinterpret_cast<const uint8_t*>(block.data()), 8 * 512, &moved), 0);
+  EXPECT_EQ(moved, 3 * 512);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  ASSERT_EQ(platform::GetFreeDiskSpace(&free), 0);
+  EXPECT_EQ(free, 0u);
+  Listing();
+}
+
+TEST(ImageFiles, ANewEntryAtTheFoldersEndKeepsWhatLiesPastTheEndPastIt) {
+  auto s = MakeImage(kFloppy);
+  const uint32_t cluster = Word(s, EntryOf(s, "SYSTEM     ") + 26);
+  // Leftovers past the end mark (entry 4), as a careless formatter leaves them.
+  const size_t past = kData + (cluster - 2) * 512 + 5 * 32;
+  s.replace(past, 32, std::string("JUNK    BIN\x20", 12) + std::string(20, '\xFF'));
+  OpenOn(s);
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "new", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/NEW.DRV\n");
+  OpenOn(memory);
+}
+
+TEST(ImageFiles, EmptyingAFileKeepsItsNameAndFreesTheOldChainLast) {
+  OpenOn(MakeImage(kFloppy));
+  uint64_t before = 0;
+  ASSERT_EQ(platform::GetFreeDiskSpace(&before), 0);
+  platform::FileHandle h;
+  ASSERT_EQ(Put("readme.txt", std::string(1500, 'n'), &h), 0);
+  ASSERT_EQ(platform::WriteFileStamp(h, 0x5A2B6C3D), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  uint64_t after = 0;
+  ASSERT_EQ(platform::GetFreeDiskSpace(&after), 0);
+  EXPECT_EQ(before - after, 2u * 512);  // 3 clusters for 1 released
+  ASSERT_EQ(platform::OpenExistingFile("README.TXT", &h), 0);
+  uint32_t stamp = 0;
+  ASSERT_EQ(platform::ReadFileStamp(h, &stamp), 0);
+  EXPECT_EQ(stamp, 0x5A2B6C3Du);
+  uint64_t length = 0;
+  ASSERT_EQ(platform::GetFileLength(h, &length), 0);
+  EXPECT_EQ(length, 1500u);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n");
+}
 
 // Runs the whole program with `tail` in a child on the image in `memory`,
 // its writes recorded in `logPath`; the child's exit code.

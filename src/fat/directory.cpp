@@ -220,6 +220,20 @@ Status FindFreeEntry(uint32_t folder, const uint32_t* taken, uint8_t takenCount,
   }
 }
 
+Status KeepEndAfter(uint32_t folder, uint32_t index) {
+  uint8_t e[kEntryBytes];
+  bool beyond = false;
+  Status s = ReadEntry(folder, index, e, &beyond);
+  if (s != kOk || beyond || e[0] != 0) return s;
+  s = ReadEntry(folder, index + 1, e, &beyond);
+  if (s != kOk || beyond || e[0] == 0) return s;
+  e[0] = 0;
+  uint64_t at = 0;
+  s = PlaceEntry(folder, index + 1, e, &at);
+  if (s == kOk) s = WriteSector();
+  return s == kOk ? FlushDisk() : s;
+}
+
 Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count) {
   uint64_t at = 0;
   Status s = PlaceEntry(folder, entries[0].index, entries[0].bytes, &at);

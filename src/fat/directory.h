@@ -44,6 +44,10 @@ Status FindEntry(uint32_t folder, const uint8_t* shortName, Entry* found);
 // cluster (its FAT entry written after the zeros). A full root refuses with
 // kAccessDenied, as DOS does.
 Status FindFreeEntry(uint32_t folder, const uint32_t* taken, uint8_t takenCount, uint32_t* index);
+// Before the end mark of a folder (entry `index`, first byte 0) becomes an
+// entry: makes the entry after it the end mark, so that whatever lies past
+// the end stays past it. Writes nothing when it already is one.
+Status KeepEndAfter(uint32_t folder, uint32_t index);
 // Writes the entries `count` (1 or 2) given, in order: one write for the
 // entries that share a sector.
 Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count);

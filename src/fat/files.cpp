@@ -18,6 +18,7 @@ struct OpenedFile {
   uint32_t position;
   uint32_t replaced;   // the chain an emptied file had, released after its entry is written
   bool changed;        // the entry must be written at close
+  bool fresh;          // a new entry, in a slot that was free
   bool written;        // data written since the stamp was last set
   uint32_t walkStep;   // a cluster of the chain already reached
   uint32_t walkCluster;
@@ -232,6 +233,7 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
   f.used = true;
   f.entry = found;
   f.replaced = exists ? EntryCluster(found) : 0;
+  f.fresh = !exists;
   f.entry.bytes[11] = exists ? static_cast<uint8_t>(found.bytes[11] & ~kAttrReadOnly) : 0x20;
   PutLe16(f.entry.bytes + 22, static_cast<uint16_t>(now));
   PutLe16(f.entry.bytes + 24, static_cast<uint16_t>(now >> 16));
@@ -311,6 +313,7 @@ Status CloseFile(uint8_t handle, uint32_t now) {
   }
   PutEntryFields(f);
   Status s = FlushDisk();
+  if (s == kOk && f->fresh) s = KeepEndAfter(folder, f->entry.index);
   if (s == kOk) s = WriteEntries(folder, &f->entry, 1);
   if (s == kOk) s = FlushDisk();
   if (s == kOk && f->replaced != 0) {

@@ -72,29 +72,29 @@ uint32_t Meaning(uint32_t raw) {
   return raw;
 }
 
-// Compares the FAT copies and counts the free clusters of the first.
+// Compares the FAT copies and counts the free clusters of the first, a
+// chunk at a time. A chunk is a multiple of 3 bytes, so that no FAT12
+// entry straddles two.
+constexpr uint32_t kChunkBytes = 3 * kWindowBytes;
+uint8_t chunk[kChunkBytes];
+uint8_t otherChunk[kChunkBytes];
+
 Status CheckFats() {
-  uint8_t other[512];
-  for (uint32_t at = 0; at < fatBytes; at += sizeof(other)) {
-    uint32_t n = fatBytes - at;
-    if (n > sizeof(other)) n = sizeof(other);
-    for (uint8_t copy = 1; copy < fatCopies; ++copy) {
-      Status s = ReadVolume(fatOffset + copy * fatBytes + at, other, n);
-      if (s != kOk) return s;
-      for (uint32_t i = 0; i < n; ++i) {
-        uint8_t mine = 0;
-        s = FatByteAt(at + i, &mine);
-        if (s != kOk) return s;
-        if (mine != other[i]) return kFatCopiesDiffer;
-      }
-    }
-  }
   freeClusters = 0;
-  for (uint32_t c = 2; c <= lastCluster; ++c) {
-    uint32_t next = 0;
-    const Status s = NextCluster(c, &next);
+  for (uint32_t at = 0; at < fatBytes; at += kChunkBytes) {
+    uint32_t n = fatBytes - at;
+    if (n > kChunkBytes) n = kChunkBytes;
+    Status s = ReadVolume(fatOffset + at, chunk, n);
+    for (uint8_t copy = 1; copy < fatCopies && s == kOk; ++copy) {
+      s = ReadVolume(fatOffset + copy * fatBytes + at, otherChunk, n);
+      if (s == kOk && !SameBytes(chunk, otherChunk, n)) s = kFatCopiesDiffer;
+    }
     if (s != kOk) return s;
-    if (next == kFreeCluster) ++freeClusters;
+    uint32_t c = fat12 ? at / 3 * 2 : at / 2;
+    if (c < 2) c = 2;
+    for (; c <= lastCluster && EntryByte(c) + 1 < at + n; ++c) {
+      if (RawEntry(c, chunk + (EntryByte(c) - at)) == kFreeCluster) ++freeClusters;
+    }
   }
   return kOk;
 }

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Times the image mode against the route users take without it, on the same
+# images: a 512 MB HDI hard disk and a 1.44 MB floppy, each with
+# \WINDOWS\SYSTEM\COMM.DRV. The mtools route: the volume's offset (worked
+# out here, by hand for a user), mcopy the driver out, run the program on
+# it, mcopy -m -o both files back. Prints the time of each route (the best
+# of RUNS), their ratio, and the bytes each writes into the image.
+#
+#   tools/bench_image.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build-tests}" && pwd)
+runs=${2:-5}
+program=$build/baudlift
+maker=$build/tests/make_disk_image
+for tool in "$program" "$maker" "$build/tests/make_sample_driver"; do
+  [ -x "$tool" ] || { echo "bench_image: build $tool first" >&2; exit 1; }
+done
+for command in mcopy strace; do
+  command -v "$command" >/dev/null || { echo "bench_image: needs $command" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/tests/make_sample_driver" "$work/COMM.DRV"
+
+now() { date +%s%N; }
+
+# Bytes written into FILE by the traced commands in LOG.
+written() {
+  grep -E "^[0-9]+ +(pwrite64|write)\([0-9]+<$1>" "$2" | sed -E 's/.*= ([0-9]+)$/\1/' |
+    awk '{ sum += $1 } END { print sum + 0 }'
+}
+
+image_route() {
+  "$program" --image "$1" /P > /dev/null
+}
+
+mtools_route() {
+  local image=$1 offset=$2 folder=$3
+  rm -rf "$folder" && mkdir "$folder"
+  mcopy -n -m -i "$image@@$offset" ::/WINDOWS/SYSTEM/COMM.DRV "$folder/COMM.DRV"
+  (cd "$folder" && "$program" /P > /dev/null)
+  mcopy -m -o -i "$image@@$offset" "$folder/COMM.DRV" "$folder/COMM_ORG.DRV" ::/WINDOWS/SYSTEM/
+}
+
+best() {
+  local what=$1 image=$2 offset=$3 least=
+  for _ in $(seq "$runs"); do
+    cp "$work/pristine" "$image"
+    sync
+    local start end
+    start=$(now)
+    if [ "$what" = image ]; then image_route "$image"; else mtools_route "$image" "$offset" "$work/out"; fi
+    end=$(now)
+    local took=$(( (end - start) / 1000 ))
+    if [ -z "$least" ] || [ "$took" -lt "$least" ]; then least=$took; fi
+  done
+  echo "$least"
+}
+
+for spec in hdi-fat16-512:512 floppy-1440; do
+  name=${spec%%:*}
+  "$maker" format "$spec" "$work/volume"
+  mmd -i "$work/volume" ::/WINDOWS ::/WINDOWS/SYSTEM
+  mcopy -m -i "$work/volume" "$work/COMM.DRV" ::/WINDOWS/SYSTEM/
+  "$maker" wrap "$spec" "$work/volume" "$work/pristine"
+  offset=$("$maker" offset "$spec")
+  image=$work/disk.img
+  imageTime=$(best image "$image" "$offset")
+  mtoolsTime=$(best mtools "$image" "$offset")
+  cp "$work/pristine" "$image"
+  strace -f -y -e trace=write,pwrite64 -o "$work/trace" "$program" --image "$image" /P > /dev/null
+  imageBytes=$(written "$image" "$work/trace")
+  cp "$work/pristine" "$image"
+  strace -f -y -e trace=write,pwrite64 -o "$work/trace" bash -c "$(declare -f mtools_route); program=$program mtools_route $image $offset $work/out"
+  mtoolsBytes=$(written "$image" "$work/trace")
+  size=$(stat -c %s "$work/pristine")
+  awk -v n="$name" -v s="$size" -v i="$imageTime" -v m="$mtoolsTime" -v ib="$imageBytes" -v mb="$mtoolsBytes" \
+    'BEGIN { printf "%-16s %10d bytes  --image %8.1f ms  mtools %8.1f ms  ratio %.2f  written: --image %d bytes, mtools %d bytes\n",
+             n, s, i / 1000, m / 1000, i / m, ib, mb }'
+done
