@@ -76,7 +76,6 @@ Record ParseRecord(const std::string& line) {
     const size_t equals = word.find('=');
     if (equals != std::string::npos) record.fields[word.substr(0, equals)] = word.substr(equals + 1);
   }
-  if (line.find("kinds=") != std::string::npos && record.fields.count("kinds") == 0) record.fields["kinds"] = "";
   return record;
 }
 
@@ -199,7 +198,7 @@ std::string Tail(char option) { return std::string("/") + option; }
 
 // One launcher run as it ended.
 struct Outcome {
-  std::string failure;  // the bench could not make or read the run
+  std::string failure;  // the test bench could not make or read the run
   int status = -1;      // QEMU's exit status
   Record record;
   std::string console;
@@ -242,7 +241,7 @@ std::map<std::string, LeftFile> ByName(const std::vector<LeftFile>& files) {
   return map;
 }
 
-enum class Sweep { kBreak, kDiskError, kPowerCut, kCount };
+enum class Sweep { kBreak, kDiskError, kPowerCut };
 const char* const kSweepNames[] = {"break before INT 21h call", "failed INT 13h request",
                                    "power cut before write"};
 
@@ -257,7 +256,7 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
   Verdict v;
   auto& found = v.violations;
   if (!o.failure.empty()) {
-    found.push_back("bench: " + o.failure);
+    found.push_back("test bench: " + o.failure);
     return v;
   }
   const bool cut = sweep == Sweep::kPowerCut && o.status == freedos::kPowerCut;
