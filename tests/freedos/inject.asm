@@ -101,8 +101,8 @@ start:
         mov     dx, child_name
         mov     bx, exec_block
         int     21h
-        cli
-        mov     byte [state], IDLE
+        cli                             ; the exec keeps no register but CS:IP
+        mov     byte [cs:state], IDLE
         mov     ax, cs
         mov     ss, ax
         mov     sp, stack_top
