@@ -26,8 +26,14 @@ constexpr uint32_t kDiskSectors = kHeads * kTrackSectors * kCylinders;
 constexpr uint32_t kPartitionStart = kTrackSectors;
 constexpr uint8_t kFat16Small = 0x04;
 
-const std::string kConfig =
-    "SWITCHES=/F /N\r\nFILES=20\r\nBUFFERS=20\r\nBREAK=ON\r\nSHELL=A:\\COMMAND.COM /E:1024 /P\r\n";
+const std::string kCommandShell = "A:\\COMMAND.COM /E:1024 /P";
+// CONFIG.SYS: no boot delay, BREAK=ON, the machine byte set before the
+// shell starts.
+std::string Config(const std::string& shell) {
+  return "SWITCHES=/F /N\r\nFILES=20\r\nBUFFERS=20\r\nBREAK=ON\r\nINSTALL=A:\\MB24.COM\r\nSHELL=" + shell +
+         "\r\n";
+}
+
 // out 0F4h, 0: the emulator ends.
 const std::string kExitProgram = {'\xB0', '\x00', '\xE6', '\xF4', '\xFA', '\xF4'};
 const std::string kMachineByteProgram = {
@@ -92,7 +98,7 @@ std::string MakeBootFloppy(const std::string& image, const std::string& scratch)
   hostfiles::WriteFile(image, hostfiles::ReadFile(FloppyPath()));
   chmod(image.c_str(), 0644);
   const std::pair<const char*, std::string> files[] = {
-      {"CONFIG.SYS", kConfig},
+      {"CONFIG.SYS", Config(kCommandShell)},
       {"EXIT.COM", kExitProgram},
       {"MB24.COM", kMachineByteProgram},
       {"INJECT.COM", hostfiles::ReadFile(BAUDLIFT_INJECT_COM)},
@@ -114,8 +120,14 @@ std::string MakeBootFloppy(const std::string& image, const std::string& scratch)
 
 std::string SetAutoexec(const std::string& image, const std::string& lines, const std::string& scratch) {
   const std::string file = scratch + "/AUTOEXEC.BAT";
-  hostfiles::WriteFile(file, "@ECHO OFF\r\nA:\\MB24.COM\r\n" + lines + "A:\\EXIT.COM\r\n");
+  hostfiles::WriteFile(file, "@ECHO OFF\r\n" + lines + "A:\\EXIT.COM\r\n");
   return Tool({"mcopy", "-o", "-i", image, file, "::/AUTOEXEC.BAT"}, scratch + "/autoexec.log");
+}
+
+std::string SetShell(const std::string& image, const std::string& shell, const std::string& scratch) {
+  const std::string file = scratch + "/CONFIG.SYS";
+  hostfiles::WriteFile(file, Config(shell));
+  return Tool({"mcopy", "-o", "-i", image, file, "::/CONFIG.SYS"}, scratch + "/config.log");
 }
 
 std::string MakeDataFloppy(const std::string& image, const std::string& log) {

@@ -34,13 +34,17 @@ int Run(const std::vector<std::string>& words, const std::string& log = "/dev/nu
 // went wrong.
 std::string Tool(const std::vector<std::string>& words, const std::string& log);
 
-// The boot floppy: FreeDOS with CONFIG.SYS (BREAK=ON, no boot delay),
-// EXIT.COM, MB24.COM (which sets 0000:0501 to 24h, a 5 MHz PC-98, as the
-// host program reports), INJECT.COM and BAUDLIFT.EXE in its root, and the
-// folders R (results) and T (transcripts). An empty text, or the failure.
+// The boot floppy: FreeDOS with CONFIG.SYS (BREAK=ON, no boot delay,
+// MB24.COM run before the shell: it sets 0000:0501 to 24h, a 5 MHz PC-98, as
+// the host program reports), EXIT.COM, INJECT.COM and BAUDLIFT.EXE in its
+// root, and the folders R (results) and T (transcripts). An empty text, or
+// the failure.
 std::string MakeBootFloppy(const std::string& image, const std::string& scratch);
-// AUTOEXEC.BAT: MB24.COM, `lines`, and EXIT.COM last.
+// AUTOEXEC.BAT: `lines`, and EXIT.COM last.
 std::string SetAutoexec(const std::string& image, const std::string& lines, const std::string& scratch);
+// The shell CONFIG.SYS starts instead of COMMAND.COM, which then also has
+// to stop the machine: a boot for one run saves FreeCOM's start.
+std::string SetShell(const std::string& image, const std::string& shell, const std::string& scratch);
 
 // A formatted 1.44 MB floppy.
 std::string MakeDataFloppy(const std::string& image, const std::string& log);

@@ -76,7 +76,6 @@ Record ParseRecord(const std::string& line) {
     const size_t equals = word.find('=');
     if (equals != std::string::npos) record.fields[word.substr(0, equals)] = word.substr(equals + 1);
   }
-  if (line.find("kinds=") != std::string::npos && record.fields.count("kinds") == 0) record.fields["kinds"] = "";
   return record;
 }
 
@@ -199,7 +198,7 @@ std::string Tail(char option) { return std::string("/") + option; }
 
 // One launcher run as it ended.
 struct Outcome {
-  std::string failure;  // the bench could not make or read the run
+  std::string failure;  // the test bench could not make or read the run
   int status = -1;      // QEMU's exit status
   Record record;
   std::string console;
@@ -207,17 +206,27 @@ struct Outcome {
   freedos::VolumeCheck check{};
 };
 
-// A job folder's boot floppy from the suite's template, with the run lines.
-std::string PrepareBoot(const std::string& dir, const std::string& bootTemplate, const std::string& lines) {
+// A job folder's boot floppy, from the suite's template.
+void CopyBoot(const std::string& dir, const std::string& bootTemplate) {
   hostfiles::MakeFolder(dir);
   hostfiles::WriteFile(dir + "/a.img", hostfiles::ReadFile(bootTemplate));
-  return freedos::SetAutoexec(dir + "/a.img", lines, dir);
 }
 
-// Batch lines for one launcher run in `folder` of B: (empty: the root).
-std::string LauncherLine(const std::string& folder, char mode, int n, const std::string& id, char option) {
-  return "B:\r\nCD \\" + folder + "\r\nA:\\INJECT.COM " + std::string(1, mode) + " " + std::to_string(n) +
-         " A:\\R\\" + id + ".TXT A:\\BAUDLIFT.EXE " + Tail(option) + " > A:\\T\\" + id + ".TXT\r\n";
+// The launcher's words for run `id`: its fault, its record, the program.
+std::string Launch(char mode, int n, const std::string& id, char option) {
+  return std::string(1, mode) + " " + std::to_string(n) + " A:\\R\\" + id + ".TXT A:\\BAUDLIFT.EXE " + Tail(option);
+}
+
+// The launcher as the shell: B: current, the transcript to A:\T, the
+// machine stopped at the end.
+std::string LauncherShell(char mode, int n, const std::string& id, char option) {
+  return "A:\\INJECT.COM /D:B /O:A:\\T\\" + id + ".TXT /S " + Launch(mode, n, id, option);
+}
+
+// Batch lines for one launcher run in `folder` of B:.
+std::string LauncherLines(const std::string& folder, char mode, int n, const std::string& id, char option) {
+  return "B:\r\nCD \\" + folder + "\r\nA:\\INJECT.COM " + Launch(mode, n, id, option) + " > A:\\T\\" + id +
+         ".TXT\r\n";
 }
 
 // Reads back the record, transcript and files of run `id`.
@@ -242,7 +251,7 @@ std::map<std::string, LeftFile> ByName(const std::vector<LeftFile>& files) {
   return map;
 }
 
-enum class Sweep { kBreak, kDiskError, kPowerCut, kCount };
+enum class Sweep { kBreak, kDiskError, kPowerCut };
 const char* const kSweepNames[] = {"break before INT 21h call", "failed INT 13h request",
                                    "power cut before write"};
 
@@ -257,7 +266,7 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
   Verdict v;
   auto& found = v.violations;
   if (!o.failure.empty()) {
-    found.push_back("bench: " + o.failure);
+    found.push_back("test bench: " + o.failure);
     return v;
   }
   const bool cut = sweep == Sweep::kPowerCut && o.status == freedos::kPowerCut;
@@ -340,11 +349,17 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
   return v;
 }
 
+// How a boot starts the launcher: as the shell, which saves FreeCOM's start
+// and meets B: unread, or from AUTOEXEC.BAT after FreeCOM has made B:
+// current, as a user at the prompt does.
+enum class Start { kShell, kBatch };
+
 class FreeDosSweeps : public testing::Test {
  public:
-  // The five measured runs, each on a fresh floppy: the figures of the
-  // benchmark and the sizes of the sweeps.
-  static void Measure() {
+  // The five measured runs, each on a fresh floppy: the sizes of the sweeps,
+  // which start the launcher as the shell; the benchmark's figures, from the
+  // prompt.
+  static void Measure(Start start) {
     root_ = freedos::MakeScratch("freedos-sweeps");
     failure_ = freedos::MakeBootFloppy(root_ + "/boot.img", root_);
     for (const auto& c : options_) {
@@ -355,10 +370,8 @@ class FreeDosSweeps : public testing::Test {
     if (!failure_.empty()) return;
     std::vector<std::function<void()>> tasks;
     for (const auto& c : options_) {
-      tasks.push_back([c] {
-        const std::string id = std::string("M") + c.option;
-        RunOne(id, LauncherLine("", '-', 0, id, c.option), root_ + "/floppy-" + c.option + ".img", "",
-               &measured_[c.option]);
+      tasks.push_back([c, start] {
+        RunOne(start, '-', 0, c.option, root_ + "/floppy-" + c.option + ".img", &measured_[c.option]);
       });
     }
     freedos::RunParallel(tasks);
@@ -366,7 +379,7 @@ class FreeDosSweeps : public testing::Test {
 
  protected:
   static void SetUpTestSuite() {
-    Measure();
+    Measure(Start::kShell);
     if (!failure_.empty()) return;
     std::vector<std::function<void()>> tasks;
     for (const auto& c : options_) {
@@ -389,16 +402,19 @@ class FreeDosSweeps : public testing::Test {
 
   static void TearDownTestSuite() { dossuite::RemoveSuiteFolder(root_); }
 
-  // Boots with the floppy `floppy` copied for the job and collects run `id`
-  // from `folder`.
-  static void RunOne(const std::string& id, const std::string& lines, const std::string& floppy,
-                     const std::string& folder, Outcome* o) {
+  // Boots for one launcher run of `option` on a copy of `floppy` and
+  // collects it.
+  static void RunOne(Start start, char mode, int n, char option, const std::string& floppy, Outcome* o) {
+    const std::string id = std::string(1, mode == '-' ? 'M' : mode) + option + std::to_string(n);
     const std::string dir = root_ + "/" + id;
-    o->failure = PrepareBoot(dir, root_ + "/boot.img", lines);
+    CopyBoot(dir, root_ + "/boot.img");
+    o->failure = start == Start::kShell
+                     ? freedos::SetShell(dir + "/a.img", LauncherShell(mode, n, id, option), dir)
+                     : freedos::SetAutoexec(dir + "/a.img", LauncherLines("", mode, n, id, option), dir);
     if (!o->failure.empty()) return;
     hostfiles::WriteFile(dir + "/b.img", hostfiles::ReadFile(floppy));
     o->status = freedos::Run(freedos::Emulator(dir + "/a.img", dir + "/b.img"), dir + "/qemu.log");
-    Collect(dir, id, folder, o);
+    Collect(dir, id, "", o);
     o->check = freedos::CheckVolume(dir + "/b.img", dir + "/fsck.log");
     DropImages(dir);
   }
@@ -412,9 +428,8 @@ class FreeDosSweeps : public testing::Test {
   }
 
   static void RunSingle(Sweep sweep, char mode, char option, int n, const std::string& floppy) {
-    const std::string id = std::string(1, mode) + option + std::to_string(n);
     Outcome o;
-    RunOne(id, LauncherLine("", mode, n, id, option), floppy, "", &o);
+    RunOne(Start::kShell, mode, n, option, floppy, &o);
     Keep(sweep, option, n, o);
   }
 
@@ -432,9 +447,10 @@ class FreeDosSweeps : public testing::Test {
       const std::string folder = "N" + std::to_string(n);
       boot.failure = freedos::Tool({"mmd", "-i", floppy, "::/" + folder}, dir + "/mmd.log");
       if (boot.failure.empty()) boot.failure = freedos::PutFile(floppy, folder, "COMM.DRV", c.driver, c.stamp, false, dir);
-      lines += LauncherLine(folder, 'B', n, "N" + std::to_string(n), c.option);
+      lines += LauncherLines(folder, 'B', n, "N" + std::to_string(n), c.option);
     }
-    if (boot.failure.empty()) boot.failure = PrepareBoot(dir, root_ + "/boot.img", lines);
+    CopyBoot(dir, root_ + "/boot.img");
+    if (boot.failure.empty()) boot.failure = freedos::SetAutoexec(dir + "/a.img", lines, dir);
     if (boot.failure.empty()) {
       boot.status = freedos::Run(freedos::Emulator(dir + "/a.img", floppy), dir + "/qemu.log");
       boot.check = freedos::CheckVolume(floppy, dir + "/fsck.log");
@@ -533,7 +549,7 @@ TEST_F(FreeDosSweeps, EachMainOptionUnderTheLauncherRunsAsTheHostCore) {
     SCOPED_TRACE(Tail(c.option));
     const Outcome& o = measured_[c.option];
     ASSERT_EQ(o.failure, "");
-    ASSERT_EQ(o.status, freedos::kStoppedByBatch) << hostfiles::ReadFile(root_ + "/M" + c.option + "/qemu.log");
+    ASSERT_EQ(o.status, freedos::kStoppedByBatch) << hostfiles::ReadFile(root_ + "/M" + c.option + "0/qemu.log");
     ASSERT_TRUE(o.record.Present());
     const Expected e = Core(c);
     EXPECT_EQ(o.console, e.console);
@@ -576,10 +592,11 @@ TEST_F(FreeDosSweeps, APowerCutBeforeEveryWriteLosesNeitherDriver) {
 }
 
 // The benchmark: each main option's INT 21h calls and INT 13h requests on a
-// fresh floppy, next to the least a run could do: the driver's sectors read
-// once, the output's written once with one directory and two FAT sectors.
+// fresh floppy, run from the prompt with B: current, next to the least a run
+// could do: the driver's sectors read once, the output's written once with
+// one directory and two FAT sectors.
 void PrintBench() {
-  FreeDosSweeps::Measure();
+  FreeDosSweeps::Measure(Start::kBatch);
   if (!FreeDosSweeps::failure_.empty()) {
     std::printf("%s\n", FreeDosSweeps::failure_.c_str());
     return;

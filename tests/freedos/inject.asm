@@ -1,7 +1,12 @@
 ; INJECT.COM: runs a program as a child (INT 21h 4Bh) and puts one fault into
 ; its run, then writes what happened to a result file.
 ;
-;   INJECT mode n result program [arguments]
+;   INJECT [/D:drive] [/O:file] [/S] mode n result program [arguments]
+;
+; /D:drive  that drive becomes the current one
+; /O:file   standard output goes to that file, the child's too
+; /S        the machine stops at the end (out to port F4h, the emulator's
+;           exit device), for when the launcher is the shell itself
 ;
 ; mode  -  no fault: the counts alone
 ;       B  a Ctrl-C put into the BIOS keyboard ring just before the child's
@@ -34,7 +39,8 @@ IDLE    equ     0               ; the launcher's own calls
 LOADING equ     1               ; the exec call made, the child not yet run
 RUNNING equ     2               ; the child's calls are counted
 KINDS   equ     200
-CUT     equ     21h             ; value written to port F4h at a power cut
+CUT     equ     21h             ; values written to port F4h: a power cut,
+USAGE   equ     02h             ; a command line the launcher cannot take
 FAILED  equ     04h             ; BIOS status of a failed request: sector not found
 DATA_DRIVE equ  01h             ; the requests counted are those to drive B:
 
@@ -47,6 +53,28 @@ start:
 
         call    parse
         jc      fail
+        cmp     byte [drive], 0
+        je      .no_drive
+        mov     dl, [drive]
+        sub     dl, 'A'
+        mov     ah, 0Eh
+        int     21h
+.no_drive:
+        cmp     byte [output_name], 0
+        je      .no_output
+        mov     ah, 3Ch
+        xor     cx, cx
+        mov     dx, output_name
+        int     21h
+        jc      fail
+        mov     bx, ax
+        mov     cx, 1
+        mov     ah, 46h
+        int     21h
+        jc      fail
+        mov     ah, 3Eh
+        int     21h
+.no_output:
 
         mov     ax, 3521h
         int     21h
@@ -73,8 +101,8 @@ start:
         mov     dx, child_name
         mov     bx, exec_block
         int     21h
-        cli
-        mov     byte [state], IDLE
+        cli                             ; the exec keeps no register but CS:IP
+        mov     byte [cs:state], IDLE
         mov     ax, cs
         mov     ss, ax
         mov     sp, stack_top
@@ -120,6 +148,13 @@ start:
         call    write_result
         mov     ah, 0Dh
         int     21h
+        cmp     byte [stop], 0
+        je      .return
+        xor     al, al
+        out     0F4h, al
+        cli
+        hlt
+.return:
         mov     ax, 4C00h
         int     21h
 
@@ -127,13 +162,49 @@ fail:
         mov     dx, usage
         mov     ah, 09h
         int     21h
+        cmp     byte [stop], 0
+        je      .return
+        mov     al, USAGE
+        out     0F4h, al
+        cli
+        hlt
+.return:
         mov     ax, 4C02h
         int     21h
 
-; Command tail: mode, n, result name, program name, the child's tail.
+; Command tail: the options, mode, n, result name, program name, the
+; child's tail.
 parse:
         mov     si, 81h
+.option:
         call    skip_blanks
+        cmp     byte [si], '/'
+        jne     .mode
+        mov     al, [si + 1]
+        and     al, 0DFh                ; upper case
+        add     si, 2
+        cmp     al, 'S'
+        je      .stop
+        cmp     byte [si], ':'
+        jne     .bad
+        inc     si
+        cmp     al, 'O'
+        je      .output
+        cmp     al, 'D'
+        jne     .bad
+        lodsb
+        and     al, 0DFh
+        mov     [drive], al
+        jmp     .option
+.output:
+        mov     di, output_name
+        call    take_word
+        jc      .bad
+        jmp     .option
+.stop:
+        mov     byte [stop], 1
+        jmp     .option
+.mode:
         lodsb
         mov     [mode], al
         call    skip_blanks
@@ -462,7 +533,7 @@ log_kind:
         pop     bx
         ret
 
-usage   db      "INJECT mode n result program [arguments]", 0Dh, 0Ah, "$"
+usage   db      "INJECT [/D:drive] [/O:file] [/S] mode n result program [arguments]", 0Dh, 0Ah, "$"
 t_calls db      "calls=", 0
 t_reads db      "reads=", 0
 t_writes db     "writes=", 0
@@ -476,6 +547,8 @@ t_retries db    "retries=", 0
 t_kinds db      "kinds=", 0
 
 state   db      IDLE
+drive   db      0
+stop    db      0
 mode    db      '-'
 injected db     0
 taken   db      0
@@ -509,6 +582,7 @@ block_fcb2:
 child_tail times 128 db 0
 child_name times 80 db 0
 result_name times 80 db 0
+output_name times 80 db 0
 kinds   times KINDS db 0
 line    times 400 db 0
 
