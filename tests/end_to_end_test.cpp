@@ -654,6 +654,19 @@ void ReadToEnd(int fd, std::string* seen) {
   while ((got = read(fd, buffer, sizeof(buffer))) > 0) seen->append(buffer, got);
 }
 
+// Reads what the program wrote to its terminal and the test has not read
+// yet, once the program ended; the test holding the terminal open too, its
+// end is never seen.
+void ReadWhatIsLeft(int terminal, std::string* seen) {
+  char buffer[1024];
+  struct pollfd ready = {terminal, POLLIN, 0};
+  while (poll(&ready, 1, 100) > 0) {
+    const ssize_t got = read(terminal, buffer, sizeof(buffer));
+    if (got <= 0) break;
+    seen->append(buffer, got);
+  }
+}
+
 // Starts the program on a pseudo-terminal and reads until the help prompt.
 pid_t StartAtTerminal(int* terminal, std::string* seen) {
   const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
@@ -703,19 +716,14 @@ TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgramAndTakenWhole) {
     ASSERT_EQ(write(terminal, k.key.data(), k.key.size()), static_cast<ssize_t>(k.key.size()));
     int status = 0;
     waitpid(child, &status, 0);
-    char buffer[1024];
-    struct pollfd ready = {terminal, POLLIN, 0};
-    while (poll(&ready, 1, 100) > 0) {
-      const ssize_t got = read(terminal, buffer, sizeof(buffer));
-      if (got <= 0) break;
-      seen.append(buffer, got);
-    }
+    ReadWhatIsLeft(terminal, &seen);
     struct termios settings;
     ASSERT_EQ(tcgetattr(held, &settings), 0);
     cfmakeraw(&settings);
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
     ASSERT_EQ(tcsetattr(held, TCSANOW, &settings), 0);
+    char buffer[64];
     const ssize_t left = read(held, buffer, sizeof(buffer));
     close(held);
     close(terminal);
@@ -788,13 +796,7 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
     kill(child, signal);
     int status = 0;
     waitpid(child, &status, 0);
-    char buffer[1024];
-    struct pollfd ready = {terminal, POLLIN, 0};
-    while (poll(&ready, 1, 100) > 0) {
-      const ssize_t got = read(terminal, buffer, sizeof(buffer));
-      if (got <= 0) break;
-      seen.append(buffer, got);
-    }
+    ReadWhatIsLeft(terminal, &seen);
     struct termios settings;
     ASSERT_EQ(tcgetattr(held, &settings), 0);
     close(held);

@@ -70,6 +70,7 @@ char renamedTo[kNameSize];
 int createdFile = -1;
 // The files this run opened as existing ones (the driver, through a link
 // too): an output that is one of them would destroy what it is made from.
+// The program opens only its driver; there is room for more.
 struct FileIdentity {
   dev_t device;
   ino_t inode;
@@ -153,7 +154,7 @@ uint16_t FindExisting(const char* name, char* found) {
         break;
       }
     }
-    // Only a handle that is not a listing can fail to close; this one is.
+    // It fails only on a handle that is not an open listing, as this one is.
     posixCalls.closedir(directory);
   }
   if (match) return 0;
