@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "fat/container.h"
+#include "fat/partitions.h"
+#include "fat/volume.h"
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
@@ -249,6 +252,55 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageStoreRefuses, testing::ValuesIn(BadImages()),
                          [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+fat::Status FatRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  return static_cast<fat::Status>(MemoryRead(offset, buffer, count));
+}
+fat::Status FatWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  return static_cast<fat::Status>(MemoryWrite(offset, buffer, count));
+}
+fat::Status FatFlush() { return fat::kOk; }
+
+// Each container by its content alone: the kind, the table, the volume's
+// FAT width and logical sector size.
+TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
+  using fat::ContainerKind;
+  using fat::TableKind;
+  for (const auto& spec : imagebuilder::AllContainers()) {
+    SCOPED_TRACE(spec.name);
+    memory = MakeImage(spec);
+    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false};
+    ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
+    ContainerKind kind = ContainerKind::kRaw;
+    TableKind table = TableKind::kNone;
+    bool fat12 = true;
+    uint32_t sector = 1024;
+    switch (spec.container) {
+      case Container::kFloppy144: sector = 512; break;
+      case Container::kHdm: kind = ContainerKind::kHdm; break;
+      case Container::kFdi: kind = ContainerKind::kFdi; break;
+      case Container::kD88: kind = ContainerKind::kD88; break;
+      case Container::kHdi: kind = ContainerKind::kHdi; table = TableKind::kPc98; break;
+      case Container::kNhd: kind = ContainerKind::kNhd; table = TableKind::kPc98; break;
+      case Container::kIbmDisk: table = TableKind::kIbm; break;
+      case Container::kBareDisk: break;
+    }
+    if (!imagebuilder::IsFloppy(spec)) {
+      fat12 = spec.fat12;
+      sector = spec.logicalSector;
+    }
+    EXPECT_EQ(fat::Kind(), kind);
+    fat::Partition parts[fat::kMaxPartitions];
+    uint8_t count = 0;
+    TableKind found = TableKind::kNone;
+    ASSERT_EQ(fat::ReadPartitions(parts, &count, &found), fat::kOk);
+    EXPECT_EQ(found, table);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(fat::MountVolume(parts[0].offset, parts[0].length), fat::kOk);
+    EXPECT_EQ(fat::IsFat12(), fat12);
+    EXPECT_EQ(fat::SectorBytes(), sector);
+  }
+}
 
 // The store opened on `image`, held in `memory`; writes counted from 0.
 void OpenOn(const std::string& image, bool readOnly = false) {
