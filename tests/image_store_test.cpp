@@ -224,6 +224,13 @@ const std::vector<BadImage>& BadImages() {
        },
        65, "outside the disk"},
       {"NoSuchPartition", [] { return MakeImage(kHdi); }, 65, "no partition 2", nullptr, 2},
+      {"TwoPartitionsHoldTheDriver",
+       [] {
+         auto s = MakeImage(kHdi);
+         s.replace(4096 + 512 + 32, 32, s.substr(4096 + 512, 32));
+         return s;
+       },
+       64, "several partitions hold COMM.DRV: 1 2; choose one with --partition N"},
       {"NoDriver", [] { return MakeImage(kFloppy, {}); }, 66, "no COMM.DRV"},
       {"NoSuchFolder", [] { return MakeImage(kFloppy); }, 66, "no folder \\WIN", "\\WIN"},
       {"TwoFoldersHoldTheDriver", [] { return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "WIN31/SYSTEM"}); }, 64,
