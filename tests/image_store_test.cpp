@@ -562,56 +562,65 @@ bool AtWorstLostClusters(const std::string& volume, std::string* report) {
 struct PowerCut {
   const char* name;
   DiskSpec spec;
-  const char* tail;
-  const char* newName;  // where the patched driver goes
+  const char* before;   // a run made first, whole; nullptr for none
+  const char* tail;     // the run cut after each of its writes
+  const char* newName;  // where the run's new driver goes
   const char* oldName;  // where the driver as found is at the end
 };
 
 class PowerCutAfterAnyWrite : public testing::TestWithParam<PowerCut> {};
 
+std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t count) {
+  for (size_t i = 0; i < count; ++i) bytes.replace(log[i].offset, log[i].bytes.size(), log[i].bytes);
+  return bytes;
+}
+
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
   memory = MakeImage(cut.spec);
-  const std::string original = memory;
   const std::string logPath = Temp() + "/writes";
+  if (cut.before != nullptr) {
+    ASSERT_EQ(RecordRun(cut.before, logPath), 0);
+    const auto first = ReadLog(logPath);
+    memory = Replayed(memory, first, first.size());
+  }
+  const std::string original = memory;
   ASSERT_EQ(RecordRun(cut.tail, logPath), 0);
   const auto log = ReadLog(logPath);
   ASSERT_GT(log.size(), 2u);
-  const std::string driver(kDriver.begin(), kDriver.end());
   const std::string image = Temp() + "/cut";
   const std::string volume = Temp() + "/cut-volume";
-  auto driverAfter = [&](const std::string& bytes, const std::string& name) {
+  auto fileAfter = [&](const std::string& bytes, const std::string& name) {
     hostfiles::WriteFile(image, bytes);
     std::string error;
     EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.spec, image, volume, &error)) << error;
     return FileOnVolume(volume, "WINDOWS/SYSTEM/" + name);
   };
-  std::string final = original;
-  for (const auto& w : log) final.replace(w.offset, w.bytes.size(), w.bytes);
-  const std::string patched = driverAfter(final, cut.newName);
-  EXPECT_NE(patched, driver);
-  EXPECT_EQ(patched.size(), driver.size());
-  std::string copy = original;
+  const std::string found = fileAfter(original, "COMM.DRV");
+  const std::string made = fileAfter(Replayed(original, log, log.size()), cut.newName);
+  EXPECT_NE(made, found);
+  EXPECT_EQ(made.size(), found.size());
   for (size_t k = 0; k <= log.size(); ++k) {
     SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
-    if (k > 0) copy.replace(log[k - 1].offset, log[k - 1].bytes.size(), log[k - 1].bytes);
-    const std::string now = driverAfter(copy, "COMM.DRV");
-    if (now != driver) {
+    const std::string now = fileAfter(Replayed(original, log, k), "COMM.DRV");
+    if (now != found) {
       // Only the whole new driver may stand in its place, the old one aside.
-      EXPECT_EQ(now, patched);
-      EXPECT_EQ(FileOnVolume(volume, std::string("WINDOWS/SYSTEM/") + cut.oldName), driver);
+      EXPECT_EQ(now, made);
+      EXPECT_EQ(FileOnVolume(volume, std::string("WINDOWS/SYSTEM/") + cut.oldName), found);
     }
     std::string report;
     EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
   }
-  RecordProperty("writes", static_cast<int>(log.size()));
   printf("%s: %zu writes, every prefix checked\n", cut.name, log.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, PowerCutAfterAnyWrite,
-                         testing::Values(PowerCut{"FloppyPatch", kFloppy, "/P", "COMM.DRV", "COMM_ORG.DRV"},
-                                         PowerCut{"HdiPatch", kHdi, "/P", "COMM.DRV", "COMM_ORG.DRV"},
-                                         PowerCut{"FloppyPatchInto", kFloppy, "/N", "BAUDLIFT.DRV", "COMM.DRV"}),
-                         [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PowerCutAfterAnyWrite,
+    testing::Values(PowerCut{"FloppyPatch", kFloppy, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"HdiPatch", kHdi, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"FloppyPatchInto", kFloppy, nullptr, "/N", "BAUDLIFT.DRV", "COMM.DRV"},
+                    PowerCut{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N", "BAUDLIFT.DRV", "COMM.DRV"},
+                    PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"}),
+    [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
 
 }  // namespace
