@@ -427,6 +427,18 @@ TEST(ImageFiles, AnImageOpenedForReadingStopsAtTheCreate) {
   EXPECT_EQ(writes, 0);
 }
 
+TEST(ImageFiles, AD88MarkedWriteProtectedStopsAtTheCreate) {
+  auto s = MakeImage({"d88", Container::kD88});
+  s[0x1A] = 0x10;
+  OpenOn(s);
+  platform::FileHandle h;
+  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &h), platform::kErrorWriteProtected);
+  EXPECT_EQ(platform::DeleteFile("README.TXT"), platform::kErrorWriteProtected);
+  EXPECT_EQ(writes, 0);
+}
+
 TEST(ImageFiles, AFullVolumeGivesAShortWriteAndItsFreeSpaceIsTheFreeClusters) {
   OpenOn(MakeImage(kFloppy));
   uint64_t free = 0;
