@@ -270,7 +270,7 @@ TEST_F(EndToEnd, HostOptions) {
       {{"--image", "none.img", "/N"}, "baudlift: --image none.img: No such file or directory\n", 66},
       {{"--image", image, "--partition", "2", "/N"}, "baudlift: --image: the disk has no partition 2\n", 65},
       {{"--image", image, "--in", "\\WIN", "/N"}, "baudlift: --image: no folder \\WIN\n", 66},
-      {{"--image", image, "--partition", "1", "--in", "\\WINDOWS\\SYSTEM", "/N"}, "", 0},
+      {{"--image", image, "--partition", "1", "--in", "C:\\WINDOWS\\SYSTEM", "/N"}, "", 0},
       {{"--image", image, "/N"}, "", 0},
   };
   for (const auto& c : cases) {
@@ -293,6 +293,16 @@ TEST_F(EndToEnd, HostOptions) {
     close(holder);
     EXPECT_EQ(locked.output, "baudlift: --image " + image + ": in use by another program\n");
     EXPECT_EQ(locked.exitCode, 75);
+    // A lock of the other kind, on a byte range, refuses it as well.
+    const int ranger = open(image.c_str(), O_RDWR);
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 512;
+    ASSERT_EQ(fcntl(ranger, F_OFD_SETLK, &range), 0);
+    const Outcome ranged = Start(launch);
+    close(ranger);
+    EXPECT_EQ(ranged.exitCode, 75) << ranged.output;
   }
   std::string listing;
   imagebuilder::RunProgram({"mdir", "-b", "-i", image, "::/WINDOWS/SYSTEM"}, &listing);

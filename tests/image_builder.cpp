@@ -19,6 +19,7 @@ constexpr uint32_t k2hdSectors = 8;
 constexpr uint32_t k2hdSectorBytes = 1024;
 constexpr uint64_t k2hdBytes = uint64_t{k2hdCylinders} * 2 * k2hdSectors * k2hdSectorBytes;
 constexpr uint32_t kD88Header = 0x2B0;
+constexpr uint32_t kIbmSector = 512;
 constexpr uint64_t kMaxClusters = 60000;
 
 std::string Load(const std::string& path) {
@@ -43,21 +44,21 @@ void Put16(std::string* s, size_t at, uint32_t v) {
 }
 
 uint32_t VolumeCylinders(const DiskSpec& spec) {
-  return static_cast<uint32_t>((uint64_t{spec.megabytes} << 20) / kCylinderBytes);
+  return static_cast<uint32_t>((uint64_t{spec.megabytes} << 20) / CylinderBytes(spec));
 }
 
 // A PC-98 hard disk: IPL1 in sector 0, the table in sector 1, the volume
 // from cylinder 1 on.
 std::string Pc98Disk(const DiskSpec& spec, const std::string& volume) {
   const uint32_t cylinders = VolumeCylinders(spec) + 1;
-  std::string disk(kCylinderBytes, '\0');
+  std::string disk(CylinderBytes(spec), '\0');
   disk[0] = static_cast<char>(0xEB);
   disk[1] = 0x0A;
   disk[2] = static_cast<char>(0x90);
   disk.replace(4, 4, "IPL1");
   disk[510] = 0x55;
   disk[511] = static_cast<char>(0xAA);
-  const size_t e = kDiskSector;
+  const size_t e = spec.diskSector;
   disk[e] = static_cast<char>(0xA0);                       // bootable, MS-DOS
   disk[e + 1] = static_cast<char>(spec.fat12 ? 0xA1 : 0xE1);  // active, FAT12 or FAT16
   Put16(&disk, e + 10, 1);                                 // IPL and start: cylinder 1
@@ -65,14 +66,14 @@ std::string Pc98Disk(const DiskSpec& spec, const std::string& volume) {
   Put16(&disk, e + 14, cylinders - 1);                     // end cylinder
   disk.replace(e + 16, 16, "MS-DOS          ");
   disk += volume;
-  disk.resize(cylinders * kCylinderBytes, '\0');
+  disk.resize(cylinders * CylinderBytes(spec), '\0');
   return disk;
 }
 
 std::string IbmDisk(const DiskSpec& spec, const std::string& volume) {
-  const uint32_t start = kCylinderBytes / kDiskSector;
-  const uint32_t sectors = static_cast<uint32_t>(volume.size() / kDiskSector);
-  std::string disk(kCylinderBytes, '\0');
+  const uint32_t start = static_cast<uint32_t>(CylinderBytes(spec) / kIbmSector);
+  const uint32_t sectors = static_cast<uint32_t>(volume.size() / kIbmSector);
+  std::string disk(CylinderBytes(spec), '\0');
   disk[0x1BE] = static_cast<char>(0x80);
   disk[0x1BE + 4] = static_cast<char>(spec.fat12 ? 0x01 : (volume.size() < (32u << 20) ? 0x04 : 0x06));
   Put32(&disk, 0x1BE + 8, start);
@@ -194,12 +195,12 @@ bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* 
              "-M", "0xFE", "-g", "2/8", "-h", "0", "-n", "BAUDLIFT", volume, "1232"};
   } else {
     const uint64_t bytes = spec.container == Container::kBareDisk ? uint64_t{spec.megabytes} << 20
-                                                                  : VolumeCylinders(spec) * kCylinderBytes;
+                                                                  : VolumeCylinders(spec) * CylinderBytes(spec);
     // Clusters of 2 KB, larger where a big volume would need too many.
     uint32_t clusterBytes = spec.clusterBytes;
     while (bytes / clusterBytes > kMaxClusters) clusterBytes *= 2;
     const uint32_t perCluster = clusterBytes / spec.logicalSector;
-    const uint64_t hidden = spec.container == Container::kBareDisk ? 0 : kCylinderBytes / spec.logicalSector;
+    const uint64_t hidden = spec.container == Container::kBareDisk ? 0 : CylinderBytes(spec) / spec.logicalSector;
     words = {"mkfs.fat", "-C", "-F", spec.fat12 ? "12" : "16", "-S", std::to_string(spec.logicalSector),
              "-s", std::to_string(perCluster), "-f", "2", "-r", "512", "-R", "1", "-M", "0xF8",
              "-g", std::to_string(kHeads) + "/" + std::to_string(kSectorsPerTrack),
@@ -226,8 +227,8 @@ bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::stri
     case Container::kD88: out = D88(v); break;
     case Container::kHdi: {
       const std::string disk = Pc98Disk(spec, v);
-      const uint32_t cylinders = static_cast<uint32_t>(disk.size() / kCylinderBytes);
-      out = Geometry8(0, 0, kHdiHeader, static_cast<uint32_t>(disk.size()), kDiskSector, kSectorsPerTrack,
+      const uint32_t cylinders = static_cast<uint32_t>(disk.size() / CylinderBytes(spec));
+      out = Geometry8(0, 0, kHdiHeader, static_cast<uint32_t>(disk.size()), spec.diskSector, kSectorsPerTrack,
                       kHeads, cylinders) + disk;
       break;
     }
@@ -236,10 +237,10 @@ bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::stri
       std::string h(kNhdHeader, '\0');
       h.replace(0, 15, std::string("T98HDDIMAGE.R0\0", 15));
       Put32(&h, 0x110, kNhdHeader);
-      Put32(&h, 0x114, static_cast<uint32_t>(disk.size() / kCylinderBytes));
+      Put32(&h, 0x114, static_cast<uint32_t>(disk.size() / CylinderBytes(spec)));
       Put16(&h, 0x118, kHeads);
       Put16(&h, 0x11A, kSectorsPerTrack);
-      Put16(&h, 0x11C, kDiskSector);
+      Put16(&h, 0x11C, spec.diskSector);
       out = h + disk;
       break;
     }
@@ -251,9 +252,9 @@ bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::stri
 uint64_t VolumeOffset(const DiskSpec& spec) {
   switch (spec.container) {
     case Container::kFdi: return kHdiHeader;
-    case Container::kHdi: return kHdiHeader + kCylinderBytes;
-    case Container::kNhd: return kNhdHeader + kCylinderBytes;
-    case Container::kIbmDisk: return kCylinderBytes;
+    case Container::kHdi: return kHdiHeader + CylinderBytes(spec);
+    case Container::kNhd: return kNhdHeader + CylinderBytes(spec);
+    case Container::kIbmDisk: return CylinderBytes(spec);
     default: return 0;
   }
 }
@@ -266,7 +267,7 @@ bool UnwrapVolume(const DiskSpec& spec, const std::string& image, const std::str
   uint64_t length = bytes.size() - at;
   if (IsFloppy(spec) && spec.container != Container::kFloppy144) length = k2hdBytes;
   if (spec.container == Container::kHdi || spec.container == Container::kNhd) {
-    length = VolumeCylinders(spec) * kCylinderBytes;
+    length = VolumeCylinders(spec) * CylinderBytes(spec);
   }
   return Store(volume, bytes.substr(at, length), error);
 }
@@ -277,6 +278,7 @@ const std::vector<DiskSpec>& AllContainers() {
       {"nhd-fat16-1024", Container::kNhd, 1024, false, 24},
       {"nhd-fat16-2048", Container::kNhd, 2048, false, 24, 4096},
       {"hdi-fat12-1024", Container::kHdi, 1024, true, 6},
+      {"hdi256-fat16-1024", Container::kHdi, 1024, false, 12, 2048, 256},
       {"ibm-fat16-512", Container::kIbmDisk, 512, false, 24},
       {"bare-fat16-512", Container::kBareDisk, 512, false, 16},
       {"fdi-2hd", Container::kFdi},

@@ -29,18 +29,18 @@ struct DiskSpec {
   bool fat12 = false;            // hard disks: FAT12 rather than FAT16
   uint32_t megabytes = 16;       // hard disks: the volume's size, about
   uint32_t clusterBytes = 2048;  // hard disks: at least; larger for a big volume
+  uint32_t diskSector = 512;     // HDI and NHD: the disk's own sector size
 };
 
 bool IsFloppy(const DiskSpec& spec);
 // The file name extension the emulator mounts it by.
 std::string Extension(const DiskSpec& spec);
 
-// The disk's geometry for hard disks: 512-byte sectors, 17 per track,
-// 8 heads; the volume starts at cylinder 1.
-constexpr uint32_t kDiskSector = 512;
+// The disk's geometry for hard disks: sectors of `diskSector` bytes, 17
+// per track, 8 heads; the volume starts at cylinder 1.
 constexpr uint32_t kSectorsPerTrack = 17;
 constexpr uint32_t kHeads = 8;
-constexpr uint64_t kCylinderBytes = uint64_t{kDiskSector} * kSectorsPerTrack * kHeads;
+inline uint64_t CylinderBytes(const DiskSpec& spec) { return uint64_t{spec.diskSector} * kSectorsPerTrack * kHeads; }
 
 // Formats the bare volume of `spec` into `volume`; false with `error` set.
 bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* error);

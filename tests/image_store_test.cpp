@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "fat/container.h"
+#include "fat/partitions.h"
+#include "fat/volume.h"
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
@@ -221,6 +224,13 @@ const std::vector<BadImage>& BadImages() {
        },
        65, "outside the disk"},
       {"NoSuchPartition", [] { return MakeImage(kHdi); }, 65, "no partition 2", nullptr, 2},
+      {"TwoPartitionsHoldTheDriver",
+       [] {
+         auto s = MakeImage(kHdi);
+         s.replace(4096 + 512 + 32, 32, s.substr(4096 + 512, 32));
+         return s;
+       },
+       64, "several partitions hold COMM.DRV: 1 2; choose one with --partition N"},
       {"NoDriver", [] { return MakeImage(kFloppy, {}); }, 66, "no COMM.DRV"},
       {"NoSuchFolder", [] { return MakeImage(kFloppy); }, 66, "no folder \\WIN", "\\WIN"},
       {"TwoFoldersHoldTheDriver", [] { return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "WIN31/SYSTEM"}); }, 64,
@@ -249,6 +259,55 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageStoreRefuses, testing::ValuesIn(BadImages()),
                          [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+fat::Status FatRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  return static_cast<fat::Status>(MemoryRead(offset, buffer, count));
+}
+fat::Status FatWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  return static_cast<fat::Status>(MemoryWrite(offset, buffer, count));
+}
+fat::Status FatFlush() { return fat::kOk; }
+
+// Each container by its content alone: the kind, the table, the volume's
+// FAT width and logical sector size.
+TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
+  using fat::ContainerKind;
+  using fat::TableKind;
+  for (const auto& spec : imagebuilder::AllContainers()) {
+    SCOPED_TRACE(spec.name);
+    memory = MakeImage(spec);
+    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false};
+    ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
+    ContainerKind kind = ContainerKind::kRaw;
+    TableKind table = TableKind::kNone;
+    bool fat12 = true;
+    uint32_t sector = 1024;
+    switch (spec.container) {
+      case Container::kFloppy144: sector = 512; break;
+      case Container::kHdm: kind = ContainerKind::kHdm; break;
+      case Container::kFdi: kind = ContainerKind::kFdi; break;
+      case Container::kD88: kind = ContainerKind::kD88; break;
+      case Container::kHdi: kind = ContainerKind::kHdi; table = TableKind::kPc98; break;
+      case Container::kNhd: kind = ContainerKind::kNhd; table = TableKind::kPc98; break;
+      case Container::kIbmDisk: table = TableKind::kIbm; break;
+      case Container::kBareDisk: break;
+    }
+    if (!imagebuilder::IsFloppy(spec)) {
+      fat12 = spec.fat12;
+      sector = spec.logicalSector;
+    }
+    EXPECT_EQ(fat::Kind(), kind);
+    fat::Partition parts[fat::kMaxPartitions];
+    uint8_t count = 0;
+    TableKind found = TableKind::kNone;
+    ASSERT_EQ(fat::ReadPartitions(parts, &count, &found), fat::kOk);
+    EXPECT_EQ(found, table);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(fat::MountVolume(parts[0].offset, parts[0].length), fat::kOk);
+    EXPECT_EQ(fat::IsFat12(), fat12);
+    EXPECT_EQ(fat::SectorBytes(), sector);
+  }
+}
 
 // The store opened on `image`, held in `memory`; writes counted from 0.
 void OpenOn(const std::string& image, bool readOnly = false) {
@@ -365,6 +424,18 @@ TEST(ImageFiles, AnImageOpenedForReadingStopsAtTheCreate) {
   ASSERT_EQ(platform::CloseFile(h), 0);
   EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &h), platform::kErrorWriteProtected);
   EXPECT_EQ(platform::RenameFile("COMM.DRV", "X.DRV"), platform::kErrorWriteProtected);
+  EXPECT_EQ(writes, 0);
+}
+
+TEST(ImageFiles, AD88MarkedWriteProtectedStopsAtTheCreate) {
+  auto s = MakeImage({"d88", Container::kD88});
+  s[0x1A] = 0x10;
+  OpenOn(s);
+  platform::FileHandle h;
+  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &h), platform::kErrorWriteProtected);
+  EXPECT_EQ(platform::DeleteFile("README.TXT"), platform::kErrorWriteProtected);
   EXPECT_EQ(writes, 0);
 }
 
@@ -503,56 +574,65 @@ bool AtWorstLostClusters(const std::string& volume, std::string* report) {
 struct PowerCut {
   const char* name;
   DiskSpec spec;
-  const char* tail;
-  const char* newName;  // where the patched driver goes
+  const char* before;   // a run made first, whole; nullptr for none
+  const char* tail;     // the run cut after each of its writes
+  const char* newName;  // where the run's new driver goes
   const char* oldName;  // where the driver as found is at the end
 };
 
 class PowerCutAfterAnyWrite : public testing::TestWithParam<PowerCut> {};
 
+std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t count) {
+  for (size_t i = 0; i < count; ++i) bytes.replace(log[i].offset, log[i].bytes.size(), log[i].bytes);
+  return bytes;
+}
+
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
   memory = MakeImage(cut.spec);
-  const std::string original = memory;
   const std::string logPath = Temp() + "/writes";
+  if (cut.before != nullptr) {
+    ASSERT_EQ(RecordRun(cut.before, logPath), 0);
+    const auto first = ReadLog(logPath);
+    memory = Replayed(memory, first, first.size());
+  }
+  const std::string original = memory;
   ASSERT_EQ(RecordRun(cut.tail, logPath), 0);
   const auto log = ReadLog(logPath);
   ASSERT_GT(log.size(), 2u);
-  const std::string driver(kDriver.begin(), kDriver.end());
   const std::string image = Temp() + "/cut";
   const std::string volume = Temp() + "/cut-volume";
-  auto driverAfter = [&](const std::string& bytes, const std::string& name) {
+  auto fileAfter = [&](const std::string& bytes, const std::string& name) {
     hostfiles::WriteFile(image, bytes);
     std::string error;
     EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.spec, image, volume, &error)) << error;
     return FileOnVolume(volume, "WINDOWS/SYSTEM/" + name);
   };
-  std::string final = original;
-  for (const auto& w : log) final.replace(w.offset, w.bytes.size(), w.bytes);
-  const std::string patched = driverAfter(final, cut.newName);
-  EXPECT_NE(patched, driver);
-  EXPECT_EQ(patched.size(), driver.size());
-  std::string copy = original;
+  const std::string found = fileAfter(original, "COMM.DRV");
+  const std::string made = fileAfter(Replayed(original, log, log.size()), cut.newName);
+  EXPECT_NE(made, found);
+  EXPECT_EQ(made.size(), found.size());
   for (size_t k = 0; k <= log.size(); ++k) {
     SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
-    if (k > 0) copy.replace(log[k - 1].offset, log[k - 1].bytes.size(), log[k - 1].bytes);
-    const std::string now = driverAfter(copy, "COMM.DRV");
-    if (now != driver) {
+    const std::string now = fileAfter(Replayed(original, log, k), "COMM.DRV");
+    if (now != found) {
       // Only the whole new driver may stand in its place, the old one aside.
-      EXPECT_EQ(now, patched);
-      EXPECT_EQ(FileOnVolume(volume, std::string("WINDOWS/SYSTEM/") + cut.oldName), driver);
+      EXPECT_EQ(now, made);
+      EXPECT_EQ(FileOnVolume(volume, std::string("WINDOWS/SYSTEM/") + cut.oldName), found);
     }
     std::string report;
     EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
   }
-  RecordProperty("writes", static_cast<int>(log.size()));
   printf("%s: %zu writes, every prefix checked\n", cut.name, log.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, PowerCutAfterAnyWrite,
-                         testing::Values(PowerCut{"FloppyPatch", kFloppy, "/P", "COMM.DRV", "COMM_ORG.DRV"},
-                                         PowerCut{"HdiPatch", kHdi, "/P", "COMM.DRV", "COMM_ORG.DRV"},
-                                         PowerCut{"FloppyPatchInto", kFloppy, "/N", "BAUDLIFT.DRV", "COMM.DRV"}),
-                         [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PowerCutAfterAnyWrite,
+    testing::Values(PowerCut{"FloppyPatch", kFloppy, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"HdiPatch", kHdi, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"FloppyPatchInto", kFloppy, nullptr, "/N", "BAUDLIFT.DRV", "COMM.DRV"},
+                    PowerCut{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N", "BAUDLIFT.DRV", "COMM.DRV"},
+                    PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"}),
+    [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
 
 }  // namespace

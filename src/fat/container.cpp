@@ -22,6 +22,7 @@ DiskGeometry geometry = {};
 uint64_t dataOffset = 0;  // where the disk begins in the file (not for D88)
 uint64_t diskBytes = 0;
 uint32_t d88Tracks = 0;
+bool writeProtected = false;  // the container's own write-protect flag (D88)
 
 bool ValidSectorSize(uint32_t size) {
   return size == 256 || size == 512 || size == 1024 || size == 2048;
@@ -127,6 +128,7 @@ Status TryD88(const uint8_t* h, bool* taken) {
   const uint32_t sectorSize = 128u << (sector[3] & 7);
   const uint32_t perTrack = Le16(sector + 4);
   kind = ContainerKind::kD88;
+  writeProtected = h[0x1A] != 0;
   geometry = {sectorSize, perTrack, 2, (tracks + 1) / 2};
   if (!SaneGeometry(geometry) || perTrack > kD88MaxSectorsPerTrack) return kContainerDamaged;
   d88Tracks = tracks;
@@ -168,6 +170,7 @@ Status OpenContainer(const DiskIo* image) {
   dataOffset = 0;
   diskBytes = image->size;
   d88Tracks = 0;
+  writeProtected = false;
   uint8_t header[kNhdHeaderBytes];
   if (image->size < kNhdHeaderBytes) return kNotAContainer;
   Status s = image->read(0, header, sizeof(header));
@@ -187,7 +190,7 @@ Status OpenContainer(const DiskIo* image) {
 ContainerKind Kind() { return kind; }
 const DiskGeometry& Geometry() { return geometry; }
 uint64_t DiskBytes() { return diskBytes; }
-bool DiskReadOnly() { return io->readOnly; }
+bool DiskReadOnly() { return io->readOnly || writeProtected; }
 
 Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count) {
   return Span(offset, count, kReadFault, [buffer](uint64_t at, uint32_t done, uint32_t n) {
@@ -196,12 +199,12 @@ Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count) {
 }
 
 Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  if (io->readOnly) return kWriteProtected;
+  if (DiskReadOnly()) return kWriteProtected;
   return Span(offset, count, kWriteFault, [buffer](uint64_t at, uint32_t done, uint32_t n) {
     return io->write(at, buffer + done, n);
   });
 }
 
-Status FlushDisk() { return io->readOnly ? kOk : io->flush(); }
+Status FlushDisk() { return DiskReadOnly() ? kOk : io->flush(); }
 
 }  // namespace fat

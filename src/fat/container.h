@@ -26,6 +26,8 @@ Status OpenContainer(const DiskIo* io);
 ContainerKind Kind();
 const DiskGeometry& Geometry();
 uint64_t DiskBytes();
+// Opened for reading only, or a floppy its container marks write-protected:
+// the run stops where DOS on a write-protected disk stops.
 bool DiskReadOnly();
 
 // Disk bytes; a range past the disk's end is refused as kReadFault or

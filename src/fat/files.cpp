@@ -59,7 +59,8 @@ Status WriteRenamed(const Rename* renames, uint8_t count) {
     CopyBytes(entries[i].bytes, renames[i].newName, 11);
   }
   Status s = kOk;
-  // A long name would not fit the new short name: it goes first.
+  // A long name belongs to the old short name: it goes first, so that a cut
+  // leaves the file under its old or new name, never a long name alone.
   for (uint8_t i = 0; i < count && s == kOk; ++i) {
     if (entries[i].longFirst == entries[i].index) continue;
     Entry longOnly = entries[i];

@@ -105,6 +105,8 @@ Status SearchFolder(Search* search, uint8_t depth, char* path, uint8_t used) {
 Status FindRoute(const char* path, Route* route) {
   route->depth = 0;
   route->folders[0] = 0;
+  // A drive letter names the volume the image holds.
+  if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':') path += 2;
   while (*path != 0) {
     if (*path == '\\' || *path == '/') {
       ++path;

@@ -20,8 +20,8 @@ struct Route {
   uint8_t depth;  // folders[depth] is the folder itself
 };
 
-// A folder in DOS syntax (\WINDOWS\SYSTEM; the root is \ or empty), from
-// the root. kPathNotFound when a part is missing or not a folder.
+// A folder in DOS syntax (\WINDOWS\SYSTEM or C:\WINDOWS\SYSTEM; the root
+// is \ or empty), from the root. kPathNotFound when a part is missing or not a folder.
 Status FindRoute(const char* path, Route* route);
 
 struct FolderHit {

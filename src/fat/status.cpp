@@ -7,7 +7,6 @@ const char* Describe(Status s) {
     case kNotAContainer: return "neither a disk image nor a FAT volume";
     case kContainerDamaged: return "the image header's sizes do not match the file";
     case kPartitionDamaged: return "a partition lies outside the disk";
-    case kNoSuchPartition: return "the disk has no such partition";
     case kNotFat: return "not a FAT12 or FAT16 volume";
     case kFat32: return "a FAT32 volume (only FAT12 and FAT16 are supported)";
     case kVolumeDamaged: return "the volume's boot sector does not fit the volume";

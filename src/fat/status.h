@@ -22,7 +22,6 @@ enum Status : uint16_t {
   kNotAContainer = 1000,
   kContainerDamaged,
   kPartitionDamaged,
-  kNoSuchPartition,
   kNotFat,
   kFat32,
   kVolumeDamaged,
