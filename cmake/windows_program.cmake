@@ -25,7 +25,8 @@ foreach(program win32_platform_tests win32_fault_loop)
   add_executable(${program} tests/win32/${program}.cpp tests/win32/win32_check.cpp
                  tests/fixture_builder.cpp ${BAUDLIFT_WIN32_SOURCES})
   target_include_directories(${program} PRIVATE tests tests/win32)
-  target_compile_options(${program} PRIVATE ${BAUDLIFT_WARNINGS} -municode)
+  # -Wrestrict misreads the string library's own copies at -O2.
+  target_compile_options(${program} PRIVATE ${BAUDLIFT_WARNINGS} -Wno-restrict -municode)
   target_link_options(${program} PRIVATE -municode)
   target_link_libraries(${program} PRIVATE baudlift_core)
 endforeach()

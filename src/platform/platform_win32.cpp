@@ -84,7 +84,10 @@ uint16_t DosError(DWORD error, Transfer transfer = Transfer::kOther) {
   constexpr DWORD kFirstBeyondDos = 89;
   if (transfer == Transfer::kWrite) {
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return kErrorShortWrite;
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return kErrorWriteFault;
+    // The reader of a pipe went away.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) {
+      return kErrorWriteFault;
+    }
   }
   // A name taken, as DOS's rename and create report it.
   if (error == ERROR_ALREADY_EXISTS) return kErrorAccessDenied;
@@ -221,6 +224,13 @@ SYSTEMTIME UnpackLocalTime(uint32_t stamp) {
   return local;
 }
 
+// Ends the process at once: no thread of it, not even one that is just
+// starting to read a key, can hold the end back.
+[[noreturn]] void EndNow(UINT exitCode) {
+  win32Calls.TerminateProcess(GetCurrentProcess(), exitCode);
+  ExitProcess(exitCode);
+}
+
 void RestoreConsole() {
   if (outputModeChanged) {
     win32Calls.SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), savedOutputMode);
@@ -241,7 +251,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     breakEnding = true;
     ReleaseSRWLockExclusive(&breakLock);
     RestoreConsole();
-    win32Calls.ExitProcess(kBreakExitCode);
+    EndNow(kBreakExitCode);
   }
   breakNoted = true;
   SetEvent(breakEvent);
@@ -674,8 +684,7 @@ uint8_t MachineByte() { return kFiveMhzMachineByte; }
 
 void EndProgram(uint8_t exitCode) {
   RestoreConsole();
-  win32Calls.ExitProcess(exitCode);
-  __builtin_unreachable();
+  EndNow(exitCode);
 }
 
 }  // namespace platform

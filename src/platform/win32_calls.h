@@ -46,7 +46,7 @@ namespace platform {
     (LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID argument, \
      DWORD flags, LPDWORD id))                                                                    \
   X(BOOL, SetConsoleCtrlHandler, (PHANDLER_ROUTINE handler, BOOL add))                            \
-  X(void, ExitProcess, (UINT exitCode))
+  X(BOOL, TerminateProcess, (HANDLE process, UINT exitCode))
 
 #define BAUDLIFT_WIN32_FIELD(result, name, parameters) result(WINAPI* name) parameters;
 struct Win32Calls {

@@ -100,7 +100,7 @@ BOOL WINAPI CapturingHandler(PHANDLER_ROUTINE handler, BOOL) {
 void* exitJump[5];
 int exitCode = -1;
 
-void WINAPI CatchExit(UINT code) {
+BOOL WINAPI CatchExit(HANDLE, UINT code) {
   exitCode = static_cast<int>(code);
   __builtin_longjmp(exitJump, 1);
 }
@@ -199,7 +199,7 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
   platform::Win32Calls base = platform::kSystemWin32Calls;
   base.WriteFile = CapturingWriteFile;
   base.SetConsoleCtrlHandler = CapturingHandler;
-  base.ExitProcess = CatchExit;
+  base.TerminateProcess = CatchExit;
   base.CreateFileW = TrackingCreateFile;
   base.CloseHandle = TrackingCloseHandle;
   InstallFaultyCalls(base);

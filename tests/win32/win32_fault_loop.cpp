@@ -120,7 +120,7 @@ void Sweep(const Mode& mode, Tally* tally) {
   }
   int counts[platform::kWin32CallCount];
   for (int i = 0; i < platform::kWin32CallCount; ++i) counts[i] = wincheck::CallCounts()[i];
-  const int exitCall = wincheck::CallIndex("ExitProcess");
+  const int exitCall = wincheck::CallIndex("TerminateProcess");
   const int writeCall = wincheck::CallIndex("WriteFile");
   for (int call = 0; call < platform::kWin32CallCount; ++call) {
     if (call == exitCall) continue;

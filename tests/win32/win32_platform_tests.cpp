@@ -276,6 +276,7 @@ constexpr ErrorRow kErrorRows[] = {
     {ERROR_LOCK_VIOLATION, 33, 33, 33},     {ERROR_HANDLE_DISK_FULL, 39, 101, 39},
     {ERROR_INVALID_PARAMETER, 87, 87, 87},  {ERROR_DISK_FULL, 162, 101, 162},
     {ERROR_BROKEN_PIPE, 162, 160, 162},     {ERROR_NO_DATA, 162, 160, 162},
+    {ERROR_PIPE_NOT_CONNECTED, 162, 160, 162},
     {ERROR_ALREADY_EXISTS, 5, 5, 5},        {ERROR_IO_DEVICE, 162, 162, 162},
     {ERROR_NOT_ENOUGH_MEMORY, 8, 8, 8},     {ERROR_DISK_CORRUPT, 162, 162, 162},
 };
@@ -670,17 +671,17 @@ void AtTheConsoleOneKeyIsTakenAndTheRestOfItDropped() {
 void* exitJump[5];
 int exitCode = -1;
 
-void WINAPI CatchExit(UINT code) {
+BOOL WINAPI CatchExit(HANDLE, UINT code) {
   exitCode = static_cast<int>(code);
   __builtin_longjmp(exitJump, 1);
 }
 
 // The exit code `body` ends with, or -1 when it returns.
 int ExitOf(void (*body)()) {
-  win32Calls.ExitProcess = CatchExit;
+  win32Calls.TerminateProcess = CatchExit;
   exitCode = -1;
   if (__builtin_setjmp(exitJump) == 0) body();
-  win32Calls.ExitProcess = platform::kSystemWin32Calls.ExitProcess;
+  win32Calls.TerminateProcess = platform::kSystemWin32Calls.TerminateProcess;
   return exitCode;
 }
 
