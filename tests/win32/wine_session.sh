@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One headless wine session for the Windows tests of a test run:
 #   wine_session.sh start PREFIX        a fresh prefix, its server kept running
-#   wine_session.sh stop PREFIX         the server ended
+#   wine_session.sh stop PREFIX         the server ended, the prefix (some
+#                                       600 MB) removed
 #   wine_session.sh run PREFIX PROGRAM [ARGUMENT...]
 #                                       PROGRAM run under wine in a fresh empty
 #                                       folder beside the prefix, standard input
@@ -22,6 +23,7 @@ case $action in
     ;;
   stop)
     wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
     ;;
   run)
     work=$(mktemp -d "$(dirname "$prefix")/run-XXXXXX")
