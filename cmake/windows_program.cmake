@@ -5,7 +5,9 @@ set(BAUDLIFT_WIN32_SOURCES
   src/platform/file_store.cpp
   src/platform/host_options.cpp
   src/platform/host_start_win32.cpp
+  src/platform/image_file_win32.cpp
   src/platform/platform_win32.cpp
+  src/platform/win32_errors.cpp
 )
 list(TRANSFORM BAUDLIFT_WIN32_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 

@@ -14,6 +14,7 @@
 #include "platform/host_start_win32.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
+#include "platform/win32_errors.h"
 
 namespace platform {
 
@@ -70,37 +71,6 @@ HANDLE breakEvent = nullptr;
 
 DWORD savedOutputMode = 0;
 bool outputModeChanged = false;
-
-// What the failed call was doing: a full disk or a reader gone away is
-// reported differently on a write.
-enum class Transfer { kWrite, kOther };
-
-// The DOS number a DOS program would see for the same condition: below 89
-// the system's codes are DOS's own, and its 19 to 31 are DOS's critical
-// errors 0 to 12.
-uint16_t DosError(DWORD error, Transfer transfer = Transfer::kOther) {
-  constexpr DWORD kFirstCritical = ERROR_WRITE_PROTECT;
-  constexpr DWORD kLastCritical = ERROR_GEN_FAILURE;
-  constexpr DWORD kFirstBeyondDos = 89;
-  if (transfer == Transfer::kWrite) {
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return kErrorShortWrite;
-    // The reader of a pipe went away.
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) {
-      return kErrorWriteFault;
-    }
-  }
-  // A name taken, as DOS's rename and create report it.
-  if (error == ERROR_ALREADY_EXISTS) return kErrorAccessDenied;
-  if (error >= kFirstCritical && error <= kLastCritical) {
-    return static_cast<uint16_t>(kErrorCriticalBase + (error - kFirstCritical));
-  }
-  if (error >= 1 && error < kFirstBeyondDos) return static_cast<uint16_t>(error);
-  return kErrorGeneralFailure;
-}
-
-uint16_t LastDosError(Transfer transfer = Transfer::kOther) {
-  return DosError(GetLastError(), transfer);
-}
 
 // A DOS name as the system takes it; with `upper`, as DOS writes it.
 void WideName(const char* name, wchar_t* out, bool upper) {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "platform/command_tail.h"
+#include "platform/image_file_win32.h"
 #include "platform/platform.h"
 #include "platform/platform_win32.h"
 #include "win32_check.h"
@@ -499,6 +500,71 @@ void TheOutputReachesTheMediumBeforeItIsClosed() {
   WIN_CHECK_EQ(platform::CloseFile(output), 6);
 }
 
+
+// The handle of the image the layer opened, for the test to close.
+HANDLE openedImage = INVALID_HANDLE_VALUE;
+
+HANDLE WINAPI KeepImageHandle(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES s,
+                              DWORD disposition, DWORD flags, HANDLE pattern) {
+  const HANDLE file =
+      platform::kSystemWin32Calls.CreateFileW(name, access, share, s, disposition, flags, pattern);
+  if (file != INVALID_HANDLE_VALUE) openedImage = file;
+  return file;
+}
+
+void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
+  Make("DISK.HDM", std::string(4096, '.'));
+  win32Calls.CreateFileW = KeepImageHandle;
+  const platform::ImageFile* image = nullptr;
+  char message[200];
+  WIN_CHECK_EQ(platform::OpenWin32ImageFile("DISK.HDM", &image, message, sizeof(message)), 0);
+  WIN_CHECK(image != nullptr);
+  if (image == nullptr) return;
+  WIN_CHECK_EQ(image->size, 4096u);
+  const uint8_t bytes[] = {'a', 'b', 'c'};
+  uint8_t back[3] = {};
+  WIN_CHECK_EQ(image->write(1000, bytes, 3), 0);
+  WIN_CHECK_EQ(image->read(999, back, 3), 0);
+  WIN_CHECK(back[0] == '.' && back[1] == 'a' && back[2] == 'b');
+  WIN_CHECK_EQ(image->flush(), 0);
+  WIN_CHECK_EQ(image->read(4094, back, 3), 100);
+  // Another holder, a missing image, a failing medium.
+  WIN_CHECK_EQ(platform::OpenWin32ImageFile("DISK.HDM", &image, message, sizeof(message)), 75);
+  WIN_CHECK(std::string(message) == "baudlift: --image DISK.HDM: another program holds it\n");
+  WIN_CHECK_EQ(platform::OpenWin32ImageFile("NONE.HDM", &image, message, sizeof(message)), 66);
+  WIN_CHECK(std::string(message) == "baudlift: --image NONE.HDM: cannot open it (Windows error 2)\n");
+  wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
+  const struct {
+    const char* call;
+    DWORD error;
+    uint16_t onRead;
+    uint16_t onWrite;
+  } faults[] = {{"ReadFile", ERROR_READ_FAULT, 161, 0}, {"WriteFile", ERROR_DISK_FULL, 0, 101},
+                {"SetFilePointerEx", ERROR_SEEK, 156, 156}};
+  for (const auto& f : faults) {
+    wincheck::Inject({wincheck::CallIndex(f.call), 1, f.error});
+    WIN_CHECK_EQ(image->read(0, back, 3), f.onRead);
+    wincheck::Inject({wincheck::CallIndex(f.call), 1, f.error});
+    WIN_CHECK_EQ(image->write(0, bytes, 3), f.onWrite);
+  }
+  wincheck::Inject({wincheck::CallIndex("FlushFileBuffers"), 1, ERROR_WRITE_FAULT});
+  WIN_CHECK_EQ(image->flush(), 160);
+  wincheck::Inject({});
+  ::CloseHandle(openedImage);
+  WIN_CHECK(Content("DISK.HDM").substr(0, 3) == "abc");
+  // On a write-protected medium the image is read; its writes fail there.
+  win32Calls.CreateFileW = [](LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES s,
+                              DWORD disposition, DWORD flags, HANDLE pattern) -> HANDLE {
+    const HANDLE file = WriteProtected(name, access, share, s, disposition, flags, pattern);
+    if (file != INVALID_HANDLE_VALUE) openedImage = file;
+    return file;
+  };
+  WIN_CHECK_EQ(platform::OpenWin32ImageFile("DISK.HDM", &image, message, sizeof(message)), 0);
+  WIN_CHECK_EQ(image->read(0, back, 3), 0);
+  WIN_CHECK(image->write(0, bytes, 3) != 0);
+  ::CloseHandle(openedImage);
+}
+
 ULARGE_INTEGER reportedSpace;
 
 void FreeSpaceIsWhatTheUserMayStillFill() {
@@ -780,6 +846,7 @@ int wmain() {
       CASE(TheReadOnlyAttributeIsKeptAsDosKeepsIt),
       CASE(OnAWriteProtectedDiskTheDriverIsReadAndTheCreateRefused),
       CASE(TheOutputReachesTheMediumBeforeItIsClosed),
+      CASE(AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone),
       CASE(FreeSpaceIsWhatTheUserMayStillFill),
       CASE(TheCommandTailIsSplitAgainByTheDosRule),
       CASE(TheKeyWaitReadsOneRedirectedByte),
