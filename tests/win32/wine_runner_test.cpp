@@ -6,6 +6,7 @@
 // (tests/win32/wine_session.sh).
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -452,6 +453,50 @@ TEST_F(UnderWine, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   EXPECT_EQ(outcome.output, t::Banner(true) +
                                 t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
                                 "\x1b[>5l");
+}
+
+// At a console (wine's, on a pseudo-terminal): a key ends the wait, a
+// function key's whole sequence is one key, and Ctrl-C is the break. Wine
+// draws the console itself, so only the exit codes and the cursor shown
+// again are compared.
+TEST_F(UnderWine, AtAConsoleOneKeyEndsTheWaitAndCtrlCIsABreak) {
+  const struct {
+    std::string keys;
+    int exitCode;
+  } cases[] = {{"q", 0}, {"\x1bOP", 0}, {"\x03", 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exitCode);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+      if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
+      SetWineEnvironment();
+      execl(kWine, kWine, BAUDLIFT_WIN32_EXE, "/?", static_cast<char*>(nullptr));
+      hostfiles::EndChildSetup("cannot run wine");
+    }
+    std::string seen;
+    char buffer[1024];
+    bool typed = false;
+    for (;;) {
+      struct pollfd ready = {terminal, POLLIN, 0};
+      if (poll(&ready, 1, 30'000) <= 0) break;
+      const ssize_t got = read(terminal, buffer, sizeof(buffer));
+      if (got <= 0) break;
+      seen.append(buffer, got);
+      if (!typed && seen.find("More Help *") != std::string::npos) {
+        ASSERT_EQ(write(terminal, c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
+        typed = true;
+      }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(typed) << seen;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    const std::string afterPrompt = seen.substr(seen.find("More Help *"));
+    EXPECT_NE(afterPrompt.find("\x1b[>5l"), std::string::npos) << afterPrompt;
+  }
 }
 
 }  // namespace
