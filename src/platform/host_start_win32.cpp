@@ -1,8 +1,7 @@
 #include "platform/host_start_win32.h"
 
-#include <windows.h>
-
 #include "platform/host_options.h"
+#include "platform/win32_windows.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,10 @@
 #include "platform/image_file_win32.h"
 
-#include <windows.h>
-
 #include "platform/host_options.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
 #include "platform/win32_errors.h"
+#include "platform/win32_windows.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include <windows.h>
+#include "platform/win32_windows.h"
 
 namespace platform {
 

@@ -38,7 +38,7 @@ R FailureOf(int index) {
 template <auto Member>
 struct Faulty;
 
-template <typename R, typename... A, R(WINAPI* platform::Win32Calls::*Member)(A...)>
+template <typename R, typename... A, R (WINAPI* platform::Win32Calls::*Member)(A...)>
 struct Faulty<Member> {
   static inline int index = -1;
   static R WINAPI Call(A... arguments) {
@@ -132,7 +132,8 @@ std::string Content(const std::string& name) {
   if (file == INVALID_HANDLE_VALUE) return "(missing)";
   char buffer[4096];
   DWORD got = 0;
-  while (::ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) content.append(buffer, got);
+  while (::ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+    content.append(buffer, got);
   ::CloseHandle(file);
   return content;
 }

@@ -4,11 +4,6 @@
 // They run under wine, without a test framework of their own.
 #pragma once
 
-#include <windows.h>
-#undef CreateFile
-#undef DeleteFile
-#undef WriteConsole
-
 #include <stdint.h>
 
 #include <map>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32_calls.h"
+#include "platform/win32_windows.h"
 
 namespace wincheck {
 
@@ -25,11 +21,11 @@ void Fail(const char* file, int line, const std::string& what);
 int Failures();
 #define WIN_CHECK(condition) \
   ((condition) ? void() : ::wincheck::Fail(__FILE__, __LINE__, #condition))
-#define WIN_CHECK_EQ(actual, expected)                                                     \
-  ((actual) == (expected) ? void()                                                         \
-                          : ::wincheck::Fail(__FILE__, __LINE__,                           \
-                                             #actual " is " + std::to_string(actual) +     \
-                                                 ", not " + std::to_string(expected)))
+#define WIN_CHECK_EQ(actual, expected)                                                            \
+  ((actual) == (expected) ? void()                                                                \
+                          : ::wincheck::Fail(__FILE__, __LINE__,                                  \
+                                             #actual " is " + std::to_string(actual) + ", not " + \
+                                                 std::to_string(expected)))
 
 // Files of the current folder, the only folder the tests work in.
 void Make(const std::string& name, const std::string& content);

@@ -36,8 +36,8 @@ std::map<std::string, std::string> Run(const Mode& mode, const Injection& fault,
                                        wincheck::RunResult* result) {
   wincheck::ClearFolder();
   wincheck::Make("COMM.DRV", std::string(mode.driver.begin(), mode.driver.end()));
-  const HANDLE driver = ::CreateFileW(L"COMM.DRV", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
-                                      nullptr);
+  const HANDLE driver =
+      ::CreateFileW(L"COMM.DRV", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   FILETIME found;
   found.dwLowDateTime = static_cast<DWORD>(kFoundTime);
   found.dwHighDateTime = static_cast<DWORD>(kFoundTime >> 32);
@@ -75,9 +75,11 @@ std::string Violation(const Mode& mode, const std::map<std::string, std::string>
     incomplete = last.substr(0, last.size() - isIncomplete.size());
   }
   if (files.count(driverAt) == 0) return "no " + driverAt;
-  if (driverAt != "COMM.DRV" && files.at(driverAt) != driver) return driverAt + " is not the driver";
+  if (driverAt != "COMM.DRV" && files.at(driverAt) != driver)
+    return driverAt + " is not the driver";
   for (const auto& [name, content] : files) {
-    if (name != "COMM.DRV" && name != "COMM_ORG.DRV" && name != "BAUDLIFT.DRV") return "left " + name;
+    if (name != "COMM.DRV" && name != "COMM_ORG.DRV" && name != "BAUDLIFT.DRV")
+      return "left " + name;
     if (name != incomplete && whole.count(content) == 0) return name + " is incomplete";
   }
   const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
@@ -88,11 +90,14 @@ std::string Violation(const Mode& mode, const std::map<std::string, std::string>
     return "the cursor is left hidden";
   }
   if (number == kBreakExit) {
-    if (run.exitCode != kBreakExit) return "exit " + std::to_string(run.exitCode) + " after a break";
-    if (files != before && files != clean) return "files neither as found nor complete after a break";
+    if (run.exitCode != kBreakExit)
+      return "exit " + std::to_string(run.exitCode) + " after a break";
+    if (files != before && files != clean)
+      return "files neither as found nor complete after a break";
     return "";
   }
-  if (run.exitCode == cleanRun.exitCode && run.output == cleanRun.output && files == clean) return "";
+  if (run.exitCode == cleanRun.exitCode && run.output == cleanRun.output && files == clean)
+    return "";
   const bool refusal = last.rfind("ERROR:  ", 0) == 0 || last == "Error :Not Enough Disk Space !!";
   if (run.exitCode == 1 && refusal && files == before) return "";
   if (run.exitCode != number) {
@@ -114,8 +119,9 @@ void Sweep(const Mode& mode, Tally* tally) {
   wincheck::RunResult cleanRun;
   const auto clean = Run(mode, {}, &cleanRun);
   if (cleanRun.exitCode != 0) {
-    wincheck::Fail(__FILE__, __LINE__, std::string(mode.option) + " clean run: exit " +
-                                           std::to_string(cleanRun.exitCode) + "\n" + cleanRun.output);
+    wincheck::Fail(__FILE__, __LINE__,
+                   std::string(mode.option) + " clean run: exit " +
+                       std::to_string(cleanRun.exitCode) + "\n" + cleanRun.output);
     return;
   }
   int counts[platform::kWin32CallCount];
@@ -128,30 +134,33 @@ void Sweep(const Mode& mode, Tally* tally) {
       std::vector<Fault> faults = {{ERROR_WRITE_FAULT, false, 160}, {ERROR_GEN_FAILURE, true, 162}};
       if (call == writeCall) faults.push_back({ERROR_DISK_FULL, false, 101});
       std::vector<Injection> injections;
-      for (const Fault& fault : faults) injections.push_back({call, nth, fault.error, fault.persistent});
+      for (const Fault& fault : faults)
+        injections.push_back({call, nth, fault.error, fault.persistent});
       injections.push_back({call, nth, 0, false, true});
       for (const Injection& injection : injections) {
         wincheck::RunResult run;
         const auto files = Run(mode, injection, &run);
         ++tally->runs;
         if (!wincheck::Fired()) {
-          wincheck::Fail(__FILE__, __LINE__, std::string(platform::kWin32CallNames[call]) + " " +
-                                                 std::to_string(nth) + " not reached");
+          wincheck::Fail(__FILE__, __LINE__,
+                         std::string(platform::kWin32CallNames[call]) + " " + std::to_string(nth) +
+                             " not reached");
         }
         int number = kBreakExit;
         for (const Fault& fault : faults) {
           if (!injection.breakInstead && fault.error == injection.error) number = fault.number;
         }
         const std::string violation = Violation(mode, clean, cleanRun, files, run, number,
-                                                  call == writeCall && !injection.breakInstead);
+                                                call == writeCall && !injection.breakInstead);
         if (violation.empty()) continue;
         ++tally->violations;
-        wincheck::Fail(__FILE__, __LINE__,
-                       std::string(mode.option) + ": " + platform::kWin32CallNames[call] + " call " +
-                           std::to_string(nth) +
-                           (injection.breakInstead ? " broken" : " failing with " +
-                                                                     std::to_string(injection.error)) +
-                           (injection.persistent ? " on" : "") + ": " + violation + "\n" + run.output);
+        wincheck::Fail(
+            __FILE__, __LINE__,
+            std::string(mode.option) + ": " + platform::kWin32CallNames[call] + " call " +
+                std::to_string(nth) +
+                (injection.breakInstead ? " broken"
+                                        : " failing with " + std::to_string(injection.error)) +
+                (injection.persistent ? " on" : "") + ": " + violation + "\n" + run.output);
       }
     }
   }
@@ -162,9 +171,12 @@ void Sweep(const Mode& mode, Tally* tally) {
 int wmain() {
   using fixture::kV3;
   const Mode modes[] = {
-      {"/P", fixture::Unpatched(kV3)}, {"/N", fixture::Unpatched(kV3)},
-      {"/R", fixture::Patched(kV3)},   {"/B", fixture::Patched(kV3)},
-      {"/O", fixture::Patched(kV3, {.oldLayout = true})}, {"/?", fixture::Unpatched(kV3)},
+      {"/P", fixture::Unpatched(kV3)},
+      {"/N", fixture::Unpatched(kV3)},
+      {"/R", fixture::Patched(kV3)},
+      {"/B", fixture::Patched(kV3)},
+      {"/O", fixture::Patched(kV3, {.oldLayout = true})},
+      {"/?", fixture::Unpatched(kV3)},
   };
   int total = 0;
   for (const Mode& mode : modes) {

@@ -25,8 +25,9 @@ std::string Joined(const Strings& names) {
   return text;
 }
 
-#define CHECK_NAMES(expected) \
-  WIN_CHECK(Joined(Names()) == Joined(expected) || (printf("  names: %s\n", Joined(Names()).c_str()), false))
+#define CHECK_NAMES(expected)                      \
+  WIN_CHECK(Joined(Names()) == Joined(expected) || \
+            (printf("  names: %s\n", Joined(Names()).c_str()), false))
 
 void Start(std::vector<std::wstring> arguments);
 
@@ -51,7 +52,8 @@ long long SecondsOf(const FILETIME& time) {
 
 long long WrittenSeconds(const std::string& name) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!::GetFileAttributesExW(wincheck::Wide(name).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (!::GetFileAttributesExW(wincheck::Wide(name).c_str(), GetFileExInfoStandard, &data))
+    return -1;
   return SecondsOf(data.ftLastWriteTime);
 }
 
@@ -125,7 +127,8 @@ void RenameNeverReplacesAnExistingFileAndWritesThrough() {
   };
   WIN_CHECK_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM_ORG.DRV"), 5);
   WIN_CHECK(Content("comm_org.drv") == "kept");
-  for (const DWORD flags : moveFlags) WIN_CHECK_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));
+  for (const DWORD flags : moveFlags)
+    WIN_CHECK_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));
   win32Calls = platform::kSystemWin32Calls;
   WIN_CHECK_EQ(platform::DeleteFile("Baudlift.drv"), 0);
   WIN_CHECK_EQ(platform::DeleteFile("Baudlift.drv"), 2);
@@ -151,7 +154,7 @@ void StampsAreDosPackedLocalTime() {
   FileHandle handle = 0;
   WIN_CHECK_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
   const uint32_t cases[] = {
-      Stamp(1993, 3, 13, 16, 30, 0), Stamp(2001, 5, 6, 1, 11, 2), Stamp(2020, 1, 1, 0, 0, 30),
+      Stamp(1993, 3, 13, 16, 30, 0), Stamp(2001, 5, 6, 1, 11, 2),     Stamp(2020, 1, 1, 0, 0, 30),
       Stamp(1980, 1, 1, 0, 0, 0),    Stamp(2107, 12, 31, 23, 59, 58),
   };
   for (const uint32_t stamp : cases) {
@@ -268,18 +271,18 @@ struct ErrorRow {
   uint16_t elsewhere;
 };
 constexpr ErrorRow kErrorRows[] = {
-    {ERROR_FILE_NOT_FOUND, 2, 2, 2},        {ERROR_PATH_NOT_FOUND, 3, 3, 3},
-    {ERROR_TOO_MANY_OPEN_FILES, 4, 4, 4},   {ERROR_ACCESS_DENIED, 5, 5, 5},
-    {ERROR_INVALID_HANDLE, 6, 6, 6},        {ERROR_WRITE_PROTECT, 150, 150, 150},
-    {ERROR_NOT_READY, 152, 152, 152},       {ERROR_SEEK, 156, 156, 156},
-    {ERROR_WRITE_FAULT, 160, 160, 160},     {ERROR_READ_FAULT, 161, 161, 161},
-    {ERROR_GEN_FAILURE, 162, 162, 162},     {ERROR_SHARING_VIOLATION, 32, 32, 32},
-    {ERROR_LOCK_VIOLATION, 33, 33, 33},     {ERROR_HANDLE_DISK_FULL, 39, 101, 39},
-    {ERROR_INVALID_PARAMETER, 87, 87, 87},  {ERROR_DISK_FULL, 162, 101, 162},
-    {ERROR_BROKEN_PIPE, 162, 160, 162},     {ERROR_NO_DATA, 162, 160, 162},
-    {ERROR_PIPE_NOT_CONNECTED, 162, 160, 162},
-    {ERROR_ALREADY_EXISTS, 5, 5, 5},        {ERROR_IO_DEVICE, 162, 162, 162},
-    {ERROR_NOT_ENOUGH_MEMORY, 8, 8, 8},     {ERROR_DISK_CORRUPT, 162, 162, 162},
+    {ERROR_FILE_NOT_FOUND, 2, 2, 2},           {ERROR_PATH_NOT_FOUND, 3, 3, 3},
+    {ERROR_TOO_MANY_OPEN_FILES, 4, 4, 4},      {ERROR_ACCESS_DENIED, 5, 5, 5},
+    {ERROR_INVALID_HANDLE, 6, 6, 6},           {ERROR_WRITE_PROTECT, 150, 150, 150},
+    {ERROR_NOT_READY, 152, 152, 152},          {ERROR_SEEK, 156, 156, 156},
+    {ERROR_WRITE_FAULT, 160, 160, 160},        {ERROR_READ_FAULT, 161, 161, 161},
+    {ERROR_GEN_FAILURE, 162, 162, 162},        {ERROR_SHARING_VIOLATION, 32, 32, 32},
+    {ERROR_LOCK_VIOLATION, 33, 33, 33},        {ERROR_HANDLE_DISK_FULL, 39, 101, 39},
+    {ERROR_INVALID_PARAMETER, 87, 87, 87},     {ERROR_DISK_FULL, 162, 101, 162},
+    {ERROR_BROKEN_PIPE, 162, 160, 162},        {ERROR_NO_DATA, 162, 160, 162},
+    {ERROR_PIPE_NOT_CONNECTED, 162, 160, 162}, {ERROR_ALREADY_EXISTS, 5, 5, 5},
+    {ERROR_IO_DEVICE, 162, 162, 162},          {ERROR_NOT_ENOUGH_MEMORY, 8, 8, 8},
+    {ERROR_DISK_CORRUPT, 162, 162, 162},
 };
 
 void EveryErrorNumberReadsAsDosWouldShowIt() {
@@ -317,7 +320,8 @@ void AWriteThatStopsShortIsADiskFull() {
   uint8_t buffer[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
   uint16_t moved = 0;
   // A disk that takes part of a write and then is full.
-  win32Calls.WriteFile = [](HANDLE file, LPCVOID bytes, DWORD count, LPDWORD put, LPOVERLAPPED) -> BOOL {
+  win32Calls.WriteFile = [](HANDLE file, LPCVOID bytes, DWORD count, LPDWORD put,
+                            LPOVERLAPPED) -> BOOL {
     if (count < 6) {
       SetLastError(ERROR_DISK_FULL);
       return FALSE;
@@ -361,15 +365,18 @@ void CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn() {
   } cases[] = {
       {"hard link", [] { ::CreateHardLinkW(L"BAUDLIFT.DRV", L"OTHER.TXT", nullptr); }},
       {"folder", [] { ::CreateDirectoryW(L"BAUDLIFT.DRV", nullptr); }},
-      {"read-only file", [] {
+      {"read-only file",
+       [] {
          Make("baudlift.drv", "precious");
          ::SetFileAttributesW(L"baudlift.drv", FILE_ATTRIBUTE_READONLY);
        }},
-      {"reparse point", [] {
+      {"reparse point",
+       [] {
          Make("BAUDLIFT.DRV", "precious");
          addedAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
        }},
-      {"the driver under another name", [] {
+      {"the driver under another name",
+       [] {
          Make("BAUDLIFT.DRV", "precious");
          reportDriversIdentity = true;
        }},
@@ -406,7 +413,8 @@ void CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn() {
       SetLastError(ERROR_FILE_EXISTS);
       return INVALID_HANDLE_VALUE;
     }
-    return platform::kSystemWin32Calls.CreateFileW(name, access, share, s, disposition, flags, pattern);
+    return platform::kSystemWin32Calls.CreateFileW(name, access, share, s, disposition, flags,
+                                                   pattern);
   };
   FileHandle handle = 0;
   WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 80);
@@ -416,7 +424,8 @@ void CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn() {
 void ACreateThatFailsHalfWayLeavesNothingChanged() {
   Make("BAUDLIFT.DRV", "old");
   wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
-  for (const char* call : {"GetFileType", "GetFileInformationByHandle", "SetFilePointerEx", "SetEndOfFile"}) {
+  for (const char* call :
+       {"GetFileType", "GetFileInformationByHandle", "SetFilePointerEx", "SetEndOfFile"}) {
     printf("  %s\n", call);
     wincheck::Inject({wincheck::CallIndex(call), 1, ERROR_GEN_FAILURE});
     FileHandle handle = 0;
@@ -451,7 +460,8 @@ HANDLE WINAPI WriteProtected(LPCWSTR name, DWORD access, DWORD share, LPSECURITY
     SetLastError(ERROR_WRITE_PROTECT);
     return INVALID_HANDLE_VALUE;
   }
-  return platform::kSystemWin32Calls.CreateFileW(name, access, share, s, disposition, flags, pattern);
+  return platform::kSystemWin32Calls.CreateFileW(name, access, share, s, disposition, flags,
+                                                 pattern);
 }
 
 void OnAWriteProtectedDiskTheDriverIsReadAndTheCreateRefused() {
@@ -500,7 +510,6 @@ void TheOutputReachesTheMediumBeforeItIsClosed() {
   WIN_CHECK_EQ(platform::CloseFile(output), 6);
 }
 
-
 // The handle of the image the layer opened, for the test to close.
 HANDLE openedImage = INVALID_HANDLE_VALUE;
 
@@ -532,14 +541,16 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
   WIN_CHECK_EQ(platform::OpenWin32ImageFile("DISK.HDM", &image, message, sizeof(message)), 75);
   WIN_CHECK(std::string(message) == "baudlift: --image DISK.HDM: another program holds it\n");
   WIN_CHECK_EQ(platform::OpenWin32ImageFile("NONE.HDM", &image, message, sizeof(message)), 66);
-  WIN_CHECK(std::string(message) == "baudlift: --image NONE.HDM: cannot open it (Windows error 2)\n");
+  WIN_CHECK(std::string(message) ==
+            "baudlift: --image NONE.HDM: cannot open it (Windows error 2)\n");
   wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
   const struct {
     const char* call;
     DWORD error;
     uint16_t onRead;
     uint16_t onWrite;
-  } faults[] = {{"ReadFile", ERROR_READ_FAULT, 161, 0}, {"WriteFile", ERROR_DISK_FULL, 0, 101},
+  } faults[] = {{"ReadFile", ERROR_READ_FAULT, 161, 0},
+                {"WriteFile", ERROR_DISK_FULL, 0, 101},
                 {"SetFilePointerEx", ERROR_SEEK, 156, 156}};
   for (const auto& f : faults) {
     wincheck::Inject({wincheck::CallIndex(f.call), 1, f.error});
@@ -586,8 +597,11 @@ void FreeSpaceIsWhatTheUserMayStillFill() {
   const struct {
     DWORD error;
     uint16_t code;
-  } failures[] = {{ERROR_NOT_READY, 152}, {ERROR_GEN_FAILURE, 162}, {ERROR_ACCESS_DENIED, 15},
-                  {ERROR_PATH_NOT_FOUND, 15}, {ERROR_INVALID_FUNCTION, 15}};
+  } failures[] = {{ERROR_NOT_READY, 152},
+                  {ERROR_GEN_FAILURE, 162},
+                  {ERROR_ACCESS_DENIED, 15},
+                  {ERROR_PATH_NOT_FOUND, 15},
+                  {ERROR_INVALID_FUNCTION, 15}};
   wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
   for (const auto& f : failures) {
     wincheck::Inject({wincheck::CallIndex("GetDiskFreeSpaceExW"), 1, f.error});
@@ -641,7 +655,8 @@ class KeyInput {
     saved_ = GetStdHandle(STD_INPUT_HANDLE);
     ::CreatePipe(&read_, &write_, nullptr, 0);
     DWORD put = 0;
-    if (!keys.empty()) ::WriteFile(write_, keys.data(), static_cast<DWORD>(keys.size()), &put, nullptr);
+    if (!keys.empty())
+      ::WriteFile(write_, keys.data(), static_cast<DWORD>(keys.size()), &put, nullptr);
     if (!keepOpen) {
       ::CloseHandle(write_);
       write_ = nullptr;
@@ -712,9 +727,13 @@ void AtTheConsoleOneKeyIsTakenAndTheRestOfItDropped() {
   };
   INPUT_RECORD focus = {};
   focus.EventType = FOCUS_EVENT;
-  consoleRecords = {focus, KeyRecord(true, VK_SHIFT, 0), KeyRecord(false, 'K', L'k'),
-                    KeyRecord(true, 'K', L'k'), KeyRecord(true, VK_F1, 0),
-                    KeyRecord(true, 'C', 3), KeyRecord(true, 'A', L'\u3042')};
+  consoleRecords = {focus,
+                    KeyRecord(true, VK_SHIFT, 0),
+                    KeyRecord(false, 'K', L'k'),
+                    KeyRecord(true, 'K', L'k'),
+                    KeyRecord(true, VK_F1, 0),
+                    KeyRecord(true, 'C', 3),
+                    KeyRecord(true, 'A', L'\u3042')};
   const struct {
     platform::KeyEvent event;
     uint8_t code;
@@ -787,7 +806,8 @@ void BreaksAreHeldNotedAndHandedToTheKeyWait() {
   // One that comes while a pipe has nothing to give, without a hold.
   {
     KeyInput input("", true);
-    ::CloseHandle(::CreateThread(nullptr, 0, BreakSoon, reinterpret_cast<LPVOID>(CTRL_BREAK_EVENT), 0, nullptr));
+    ::CloseHandle(::CreateThread(nullptr, 0, BreakSoon, reinterpret_cast<LPVOID>(CTRL_BREAK_EVENT),
+                                 0, nullptr));
     uint8_t code = 7;
     WIN_CHECK(platform::PollKey(&code) == platform::KeyEvent::kBreak);
     WIN_CHECK_EQ(code, 7);
@@ -795,7 +815,8 @@ void BreaksAreHeldNotedAndHandedToTheKeyWait() {
   // Closing the console while held: the handler waits; the program ends
   // once the files are whole.
   platform::HoldBreak();
-  ::CloseHandle(::CreateThread(nullptr, 0, BreakSoon, reinterpret_cast<LPVOID>(CTRL_CLOSE_EVENT), 0, nullptr));
+  ::CloseHandle(::CreateThread(nullptr, 0, BreakSoon, reinterpret_cast<LPVOID>(CTRL_CLOSE_EVENT), 0,
+                               nullptr));
   Sleep(300);
   WIN_CHECK(platform::ReleaseBreak());
   Start({L"baudlift"});

@@ -5,6 +5,7 @@
 // runs in a fresh folder; the wine session is the test run's own
 // (tests/win32/wine_session.sh).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -13,8 +14,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -52,7 +51,7 @@ struct Outcome {
 struct Launch {
   std::vector<std::string> arguments;
   std::string input;
-  bool bothStreams = false;         // standard error into the captured output
+  bool bothStreams = false;  // standard error into the captured output
   rlim_t fileSizeLimit = RLIM_INFINITY;
   std::string standardOutput = "";  // a file instead of the pipe the test reads
   bool breakAtPrompt = false;       // Ctrl-C once the help prompt is written
@@ -112,7 +111,8 @@ class UnderWine : public testing::Test {
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       std::vector<char*> argv = {const_cast<char*>(kWine), const_cast<char*>(BAUDLIFT_WIN32_EXE)};
-      for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      for (const auto& argument : launch.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
       hostfiles::EndChildSetup("cannot run wine");
@@ -135,7 +135,8 @@ class UnderWine : public testing::Test {
       const ssize_t got = read(output[0], buffer, sizeof(buffer));
       if (got <= 0) break;
       outcome.output.append(buffer, got);
-      if (launch.breakAtPrompt && !broken && outcome.output.find("More Help *") != std::string::npos) {
+      if (launch.breakAtPrompt && !broken &&
+          outcome.output.find("More Help *") != std::string::npos) {
         kill(child, SIGINT);
         broken = true;
       }
@@ -181,7 +182,8 @@ struct CoreRuns {
 
 CoreRuns RunOnCore(const scenario::Scenario& s, const std::vector<uint64_t>& freeSpace) {
   testdouble::ResetWorld();
-  for (const auto& file : s.before) testdouble::PutFile(file.name, file.bytes, file.stamp, file.readOnly);
+  for (const auto& file : s.before)
+    testdouble::PutFile(file.name, file.bytes, file.stamp, file.readOnly);
   CoreRuns core;
   for (size_t r = 0; r < s.runs.size(); ++r) {
     testdouble::TheWorld().freeSpace = freeSpace[r];
@@ -189,7 +191,8 @@ CoreRuns RunOnCore(const scenario::Scenario& s, const std::vector<uint64_t>& fre
     core.runs.push_back(testdouble::RunProgram(s.runs[r].commandTail));
   }
   core.files = testdouble::TheWorld().files;
-  std::sort(core.files.begin(), core.files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(core.files.begin(), core.files.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
   return core;
 }
 
@@ -202,7 +205,8 @@ TEST_P(WineScenario, TranscriptsAndFilesLeftAsTheCoreGivesThem) {
     SCOPED_TRACE(run.commandTail);
     const Outcome outcome = Run(run.commandTail, run.keys);
     freeSpace.push_back(PrintedFreeSpace(outcome.output));
-    EXPECT_EQ(outcome.output, scenario::WithFreeSpace(run.console, PrintedFreeSpace(outcome.output)));
+    EXPECT_EQ(outcome.output,
+              scenario::WithFreeSpace(run.console, PrintedFreeSpace(outcome.output)));
     EXPECT_EQ(outcome.exitCode, run.exitCode);
     outcomes.push_back(outcome);
   }
@@ -263,8 +267,11 @@ TEST_F(UnderWine, HostOptions) {
       {{"--in", "IN", "--in", "IN", "/N"}, "baudlift: --in: given twice\n", 64},
       {{"--partition", "1", "/P"}, "baudlift: --partition: needs --image\n", 64},
       {{"--image", "DISK.HDI", "/P"},
-       "baudlift: --image: disk images are not supported by this build\n", 64},
-      {{"--in", "none", "/N"}, "baudlift: --in none: cannot enter the folder (Windows error 2)\n", 66},
+       "baudlift: --image: disk images are not supported by this build\n",
+       64},
+      {{"--in", "none", "/N"},
+       "baudlift: --in none: cannot enter the folder (Windows error 2)\n",
+       66},
       {{"--in", "IN", "/N"}, "", 0},
   };
   for (const auto& c : cases) {
@@ -375,10 +382,12 @@ TEST_F(UnderWine, NoFileIsCreatedOverALinkToTheDriverNorThroughOneThatLeadsNowhe
     const char* option;
     const char* output;
     bool patched;
-  } runs[] = {{"/N", "BAUDLIFT.DRV", false}, {"/P", "BAUDLIFT.DRV", false}, {"/R", "COMM_ORG.DRV", true}};
+  } runs[] = {
+      {"/N", "BAUDLIFT.DRV", false}, {"/P", "BAUDLIFT.DRV", false}, {"/R", "COMM_ORG.DRV", true}};
   enum class Shape { kLinkToDriver, kHardLinkToDriver, kDanglingOutside };
   for (const auto& run : runs) {
-    for (const Shape shape : {Shape::kLinkToDriver, Shape::kHardLinkToDriver, Shape::kDanglingOutside}) {
+    for (const Shape shape :
+         {Shape::kLinkToDriver, Shape::kHardLinkToDriver, Shape::kDanglingOutside}) {
       SCOPED_TRACE(std::string(run.option) + " shape " + std::to_string(static_cast<int>(shape)));
       const std::string outside = directory_ + ".outside";
       const fixture::Image driver = run.patched ? fixture::Patched(kV3) : fixture::Unpatched(kV3);
@@ -404,7 +413,8 @@ TEST_F(UnderWine, NoFileIsCreatedOverALinkToTheDriverNorThroughOneThatLeadsNowhe
       struct stat status;
       ASSERT_EQ(lstat(Path("COMM.DRV").c_str(), &status), 0);
       EXPECT_TRUE(S_ISREG(status.st_mode));
-      EXPECT_TRUE(hostfiles::ReadFile(Path("COMM.DRV")) == std::string(driver.begin(), driver.end()));
+      EXPECT_TRUE(hostfiles::ReadFile(Path("COMM.DRV")) ==
+                  std::string(driver.begin(), driver.end()));
       EXPECT_EQ(hostfiles::TimeToStamp(status.st_mtime), kFound);
       ASSERT_EQ(lstat(output.c_str(), &status), 0) << "the link is kept";
       EXPECT_NE(access(outside.c_str(), F_OK), 0) << "nothing made outside";
@@ -426,7 +436,8 @@ TEST_F(UnderWine, ADriverThatIsALinkIsReadThroughIt) {
   EXPECT_EQ(outcome.exitCode, 0);
   const fixture::Image patched = fixture::Patched(kV3);
   EXPECT_TRUE(hostfiles::ReadFile(Path("COMM.DRV")) == std::string(patched.begin(), patched.end()));
-  EXPECT_TRUE(hostfiles::ReadFile(Path("COMM_ORG.DRV")) == std::string(driver.begin(), driver.end()));
+  EXPECT_TRUE(hostfiles::ReadFile(Path("COMM_ORG.DRV")) ==
+              std::string(driver.begin(), driver.end()));
   const std::string left = hostfiles::ReadFile(outside);
   EXPECT_TRUE(left.empty() || left == std::string(driver.begin(), driver.end()));
   unlink(outside.c_str());
@@ -450,9 +461,9 @@ TEST_F(UnderWine, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   const Outcome outcome = Start(launch);
   EXPECT_EQ(outcome.exitCode, 255);
   const std::string prompt = "More Help *";
-  EXPECT_EQ(outcome.output, t::Banner(true) +
-                                t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
-                                "\x1b[>5l");
+  EXPECT_EQ(outcome.output,
+            t::Banner(true) +
+                t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) + "\x1b[>5l");
 }
 
 // At a console (wine's, on a pseudo-terminal): a key ends the wait, a
@@ -484,7 +495,8 @@ TEST_F(UnderWine, AtAConsoleOneKeyEndsTheWaitAndCtrlCIsABreak) {
       if (got <= 0) break;
       seen.append(buffer, got);
       if (!typed && seen.find("More Help *") != std::string::npos) {
-        ASSERT_EQ(write(terminal, c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
+        ASSERT_EQ(write(terminal, c.keys.data(), c.keys.size()),
+                  static_cast<ssize_t>(c.keys.size()));
         typed = true;
       }
     }
