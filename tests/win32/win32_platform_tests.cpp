@@ -294,7 +294,7 @@ void EveryErrorNumberReadsAsDosWouldShowIt() {
   const int write = wincheck::CallIndex("WriteFile");
   const int seek = wincheck::CallIndex("SetFilePointerEx");
   for (const auto& row : kErrorRows) {
-    printf("  error %lu\n", row.error);
+    const int before = wincheck::Failures();
     uint8_t buffer[3] = {'x', 'y', 'z'};
     uint16_t moved = 7;
     wincheck::Inject({read, 1, row.error});
@@ -307,6 +307,7 @@ void EveryErrorNumberReadsAsDosWouldShowIt() {
     WIN_CHECK_EQ(platform::WriteConsole("x", 1), row.onWrite);
     wincheck::Inject({seek, 1, row.error});
     WIN_CHECK_EQ(platform::SeekFile(handle, 0), row.elsewhere);
+    if (wincheck::Failures() != before) printf("  in the row of error %lu\n", row.error);
   }
   wincheck::Inject({});
   win32Calls = platform::kSystemWin32Calls;
@@ -382,7 +383,7 @@ void CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn() {
        }},
   };
   for (const auto& c : cases) {
-    printf("  %s\n", c.shape);
+    const int failuresBefore = wincheck::Failures();
     Reset();
     Make("OTHER.TXT", "precious");
     Make("COMM.DRV", "driver");
@@ -402,6 +403,7 @@ void CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn() {
     WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 5);
     WIN_CHECK(wincheck::Files() == before);
     WIN_CHECK(Content("OTHER.TXT") == "precious");
+    if (wincheck::Failures() != failuresBefore) printf("  in the shape: %s\n", c.shape);
   }
   addedAttributes = 0;
   reportDriversIdentity = false;
@@ -426,12 +428,13 @@ void ACreateThatFailsHalfWayLeavesNothingChanged() {
   wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
   for (const char* call :
        {"GetFileType", "GetFileInformationByHandle", "SetFilePointerEx", "SetEndOfFile"}) {
-    printf("  %s\n", call);
+    const int before = wincheck::Failures();
     wincheck::Inject({wincheck::CallIndex(call), 1, ERROR_GEN_FAILURE});
     FileHandle handle = 0;
     const uint16_t code = platform::CreateFile("BAUDLIFT.DRV", &handle);
     WIN_CHECK(code == 162 || code == 5);
     WIN_CHECK(Content("BAUDLIFT.DRV") == "old");
+    if (wincheck::Failures() != before) printf("  with %s failing\n", call);
   }
   // A file the create made is removed again.
   ::DeleteFileW(L"BAUDLIFT.DRV");
@@ -878,7 +881,7 @@ int wmain() {
   };
   int failedCases = 0;
   for (const auto& c : cases) {
-    const int before = wincheck::Failures();
+    const int failuresBefore = wincheck::Failures();
     Reset();
     c.run();
     Reset();
