@@ -881,7 +881,7 @@ int wmain() {
   };
   int failedCases = 0;
   for (const auto& c : cases) {
-    const int failuresBefore = wincheck::Failures();
+    const int before = wincheck::Failures();
     Reset();
     c.run();
     Reset();
