@@ -43,13 +43,17 @@ struct Faulty<Member> {
   static inline int index = -1;
   static R WINAPI Call(A... arguments) {
     ++counts[index];
+    if (index == injection.alsoCall) {
+      SetLastError(injection.error);
+      return FailureOf<R>(index);
+    }
     if (index == injection.call) {
       ++injectedSeen;
       if (injectedSeen == injection.nth || (injection.persistent && injectedSeen > injection.nth)) {
         fired = true;
         if (injection.breakInstead) {
           installedHandler(CTRL_C_EVENT);
-        } else if constexpr (!std::is_void_v<R>) {
+        } else {
           SetLastError(injection.error);
           return FailureOf<R>(index);
         }

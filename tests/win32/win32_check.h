@@ -44,6 +44,7 @@ struct Injection {
   DWORD error = 0;
   bool persistent = false;
   bool breakInstead = false;  // Ctrl-C on entry to the call instead of a failure
+  int alsoCall = -1;          // an entry of which every call fails as well, with `error`
 };
 
 int CallIndex(const char* name);

@@ -1,7 +1,8 @@
 // Whole runs of the program on the real Windows layer, in the current
 // folder, with one of its calls failing: every entry of the call table in
-// turn, the Nth of its kind for every N the run reaches, with a write fault,
-// a general failure from the Nth call on, a full disk for writes, and
+// turn, the Nth of its kind for every N the run reaches, with a write fault
+// (alone, with every removal of a file failing too, and from the Nth call
+// on), a general failure from the Nth call on, a full disk for writes, and
 // Ctrl-C on entry to the call instead. After each run only what must hold
 // is checked: COMM.DRV is never lost, no file is left that looks complete
 // and is not, and the run ends normally, with one of its refusals, with the
@@ -60,7 +61,8 @@ std::string LastLine(const std::string& output) {
 std::string Violation(const Mode& mode, const std::map<std::string, std::string>& clean,
                       const wincheck::RunResult& cleanRun,
                       const std::map<std::string, std::string>& files,
-                      const wincheck::RunResult& run, int number, bool writeFailed) {
+                      const wincheck::RunResult& run, int number, bool writeFailed,
+                      bool removalFailed) {
   const std::string driver(mode.driver.begin(), mode.driver.end());
   std::set<std::string> whole = {driver};
   for (const auto& [name, content] : clean) whole.insert(content);
@@ -80,7 +82,12 @@ std::string Violation(const Mode& mode, const std::map<std::string, std::string>
   for (const auto& [name, content] : files) {
     if (name != "COMM.DRV" && name != "COMM_ORG.DRV" && name != "BAUDLIFT.DRV")
       return "left " + name;
-    if (name != incomplete && whole.count(content) == 0) return name + " is incomplete";
+    // A create that fails after making its file, and then cannot remove
+    // it, leaves it empty: nothing that looks like a driver.
+    const bool leftEmpty = removalFailed && content.empty();
+    if (name != incomplete && whole.count(content) == 0 && !leftEmpty) {
+      return name + " is incomplete";
+    }
   }
   const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
   // The cursor the help prompt hides is shown again on every way out.
@@ -99,7 +106,9 @@ std::string Violation(const Mode& mode, const std::map<std::string, std::string>
   if (run.exitCode == cleanRun.exitCode && run.output == cleanRun.output && files == clean)
     return "";
   const bool refusal = last.rfind("ERROR:  ", 0) == 0 || last == "Error :Not Enough Disk Space !!";
-  if (run.exitCode == 1 && refusal && files == before) return "";
+  std::map<std::string, std::string> notEmpty = files;
+  if (removalFailed) std::erase_if(notEmpty, [](const auto& file) { return file.second.empty(); });
+  if (run.exitCode == 1 && refusal && notEmpty == before) return "";
   if (run.exitCode != number) {
     return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(number);
   }
@@ -128,6 +137,7 @@ void Sweep(const Mode& mode, Tally* tally) {
   for (int i = 0; i < platform::kWin32CallCount; ++i) counts[i] = wincheck::CallCounts()[i];
   const int exitCall = wincheck::CallIndex("TerminateProcess");
   const int writeCall = wincheck::CallIndex("WriteFile");
+  const int deleteCall = wincheck::CallIndex("DeleteFileW");
   for (int call = 0; call < platform::kWin32CallCount; ++call) {
     if (call == exitCall) continue;
     for (int nth = 1; nth <= counts[call]; ++nth) {
@@ -137,6 +147,10 @@ void Sweep(const Mode& mode, Tally* tally) {
       for (const Fault& fault : faults)
         injections.push_back({call, nth, fault.error, fault.persistent});
       injections.push_back({call, nth, 0, false, true});
+      // The clean-up failing too: the removal of an incomplete output, and
+      // the undo of a rename.
+      injections.push_back({call, nth, ERROR_WRITE_FAULT, false, false, deleteCall});
+      injections.push_back({call, nth, ERROR_WRITE_FAULT, true, false});
       for (const Injection& injection : injections) {
         wincheck::RunResult run;
         const auto files = Run(mode, injection, &run);
@@ -150,8 +164,9 @@ void Sweep(const Mode& mode, Tally* tally) {
         for (const Fault& fault : faults) {
           if (!injection.breakInstead && fault.error == injection.error) number = fault.number;
         }
-        const std::string violation = Violation(mode, clean, cleanRun, files, run, number,
-                                                call == writeCall && !injection.breakInstead);
+        const std::string violation =
+            Violation(mode, clean, cleanRun, files, run, number,
+                      call == writeCall && !injection.breakInstead, injection.alsoCall >= 0);
         if (violation.empty()) continue;
         ++tally->violations;
         wincheck::Fail(
