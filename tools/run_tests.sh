@@ -25,6 +25,11 @@ command -v qemu-system-i386 >/dev/null || need+=(qemu-system-x86)
 command -v nasm >/dev/null || need+=(nasm)
 command -v lintian >/dev/null || need+=(lintian)
 command -v lha >/dev/null || need+=(jlha-utils)
+command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64-win32)
+command -v wine >/dev/null || need+=(wine)
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+command -v zip >/dev/null || need+=(zip)
+command -v unzip >/dev/null || need+=(unzip)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq

@@ -115,7 +115,7 @@ Status FindRoute(const char* path, Route* route) {
     char part[16];
     uint8_t n = 0;
     while (*path != 0 && *path != '\\' && *path != '/') {
-      if (n + 1 >= sizeof(part)) return kPathNotFound;
+      if (n + 1u >= sizeof(part)) return kPathNotFound;
       part[n++] = *path++;
     }
     part[n] = 0;

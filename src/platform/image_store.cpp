@@ -32,7 +32,10 @@ fat::DiskIo disk = {ImageRead, ImageWrite, ImageFlush, 0, false};
 
 // The FAT layer numbers file errors as DOS does; a damage found only now
 // (outside what was checked at the start) is the drive failing.
-uint16_t Dos(fat::Status s) { return fat::RefusesImage(s) ? kErrorGeneralFailure : static_cast<uint16_t>(s); }
+uint16_t Dos(fat::Status s) {
+  return fat::RefusesImage(s) ? static_cast<uint16_t>(kErrorGeneralFailure)
+                              : static_cast<uint16_t>(s);
+}
 
 // The local time as a DOS stamp, for files written without one set.
 uint32_t Now() {

@@ -1,0 +1,84 @@
+#include "platform/host_start_win32.h"
+
+#include "platform/host_options.h"
+#include "platform/image_file_win32.h"
+#include "platform/image_store.h"
+#include "platform/win32_windows.h"
+
+namespace platform {
+namespace {
+
+// A folder name of the longest path Windows takes.
+constexpr int kFolderSize = 32768;
+
+void WriteAllTo(DWORD stream, const char* text) {
+  const HANDLE handle = GetStdHandle(stream);
+  DWORD left = lstrlenA(text);
+  while (left > 0) {
+    DWORD put = 0;
+    if (!::WriteFile(handle, text, left, &put, nullptr) || put == 0) return;
+    text += put;
+    left -= put;
+  }
+}
+
+[[noreturn]] void EndWith(DWORD stream, const char* text, UINT exitCode) {
+  WriteAllTo(stream, text);
+  ExitProcess(exitCode);
+}
+
+void WriteNumber(DWORD stream, DWORD value) {
+  char digits[12];
+  int at = sizeof(digits) - 1;
+  digits[at] = 0;
+  do {
+    digits[--at] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  WriteAllTo(stream, digits + at);
+}
+
+void EnterFolder(const char* folder) {
+  static wchar_t wide[kFolderSize];
+  DWORD error = ERROR_FILENAME_EXCED_RANGE;
+  if (MultiByteToWideChar(CP_UTF8, 0, folder, -1, wide, kFolderSize) != 0) {
+    if (SetCurrentDirectoryW(wide)) return;
+    error = GetLastError();
+  }
+  WriteAllTo(STD_ERROR_HANDLE, "baudlift: --in ");
+  WriteAllTo(STD_ERROR_HANDLE, folder);
+  WriteAllTo(STD_ERROR_HANDLE, ": cannot enter the folder (Windows error ");
+  WriteNumber(STD_ERROR_HANDLE, error);
+  EndWith(STD_ERROR_HANDLE, ")\n", kExitNoInput);
+}
+
+}  // namespace
+
+int ApplyHostOptions(int argc, char** argv) {
+  HostOptions options;
+  char refusal[160];
+  switch (ParseHostOptions(argc, argv, &options, refusal, sizeof(refusal))) {
+    case HostRequest::kHelp:
+      EndWith(STD_OUTPUT_HANDLE, kHostHelpText, 0);
+    case HostRequest::kVersion:
+      EndWith(STD_OUTPUT_HANDLE, kHostVersionText, 0);
+    case HostRequest::kRefused:
+      EndWith(STD_ERROR_HANDLE, refusal, kExitUsage);
+    case HostRequest::kRun:
+      break;
+  }
+  if (options.image != nullptr) {
+    char message[256];
+    const ImageFile* image = nullptr;
+    uint8_t code = OpenWin32ImageFile(options.image, &image, message, sizeof(message));
+    if (code == 0) {
+      code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
+    }
+    if (code != 0) EndWith(STD_ERROR_HANDLE, message, code);
+    return options.firstDosArgument;
+  }
+  if (options.folder != nullptr) EnterFolder(options.folder);
+  return options.firstDosArgument;
+}
+
+}  // namespace platform
