@@ -2,6 +2,7 @@
 # program baudlift.exe from the same core, and the test programs that run
 # its layer under wine.
 set(BAUDLIFT_WIN32_SOURCES
+  src/platform/dos_stamp.cpp
   src/platform/file_store.cpp
   src/platform/folder_store_win32.cpp
   src/platform/host_options.cpp

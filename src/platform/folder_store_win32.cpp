@@ -4,6 +4,7 @@
 // link or over a file the run keeps.
 #include "platform/folder_store_win32.h"
 
+#include "platform/dos_stamp.h"
 #include "platform/file_store.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
@@ -104,46 +105,20 @@ void Keep(const FileIdentity& identity) {
   if (keptCount < kKeptFiles && !IsKept(identity)) keptFiles[keptCount++] = identity;
 }
 
-// DOS packed stamps, date in the high word.
-constexpr uint32_t kFirstStamp = (0u << 9 | 1u << 5 | 1u) << 16;
-constexpr uint32_t kLastStamp = (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2107;
-
-// Times DOS cannot store are clamped to its first and last stamp.
 uint32_t PackLocalTime(const SYSTEMTIME& local) {
-  if (local.wYear < kFirstYear) return kFirstStamp;
-  if (local.wYear > kLastYear) return kLastStamp;
-  const uint32_t date =
-      static_cast<uint32_t>((local.wYear - kFirstYear) << 9 | local.wMonth << 5 | local.wDay);
-  const uint32_t time =
-      static_cast<uint32_t>(local.wHour << 11 | local.wMinute << 5 | local.wSecond / 2);
-  return date << 16 | time;
+  return PackDosStamp({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                       local.wSecond});
 }
 
-int AtMost(int value, int high) { return value > high ? high : value; }
-
-int AtLeastOne(int value, int high) { return value < 1 ? 1 : AtMost(value, high); }
-
-int DaysInMonth(int year, int month) {
-  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-// A stored stamp is taken field by field, each clamped into its range, so
-// that a restored file keeps the year and month that were stored.
 SYSTEMTIME UnpackLocalTime(uint32_t stamp) {
-  const int year = static_cast<int>((stamp >> 25) & 0x7F) + kFirstYear;
-  const int month = AtLeastOne(static_cast<int>((stamp >> 21) & 0x0F), 12);
+  const LocalTime fields = UnpackDosStamp(stamp);
   SYSTEMTIME local = {};
-  local.wYear = static_cast<WORD>(year);
-  local.wMonth = static_cast<WORD>(month);
-  local.wDay = static_cast<WORD>(
-      AtLeastOne(static_cast<int>((stamp >> 16) & 0x1F), DaysInMonth(year, month)));
-  local.wHour = static_cast<WORD>(AtMost(static_cast<int>((stamp >> 11) & 0x1F), 23));
-  local.wMinute = static_cast<WORD>(AtMost(static_cast<int>((stamp >> 5) & 0x3F), 59));
-  local.wSecond = static_cast<WORD>(AtMost(static_cast<int>(stamp & 0x1F) * 2, 58));
+  local.wYear = static_cast<WORD>(fields.year);
+  local.wMonth = static_cast<WORD>(fields.month);
+  local.wDay = static_cast<WORD>(fields.day);
+  local.wHour = static_cast<WORD>(fields.hour);
+  local.wMinute = static_cast<WORD>(fields.minute);
+  local.wSecond = static_cast<WORD>(fields.second);
   return local;
 }
 
@@ -325,7 +300,7 @@ uint16_t FolderReadFileStamp(FileHandle handle, uint32_t* stamp) {
   SYSTEMTIME universal;
   SYSTEMTIME local;
   if (!FileTimeToSystemTime(&written, &universal)) {
-    *stamp = kLastStamp;
+    *stamp = kLastDosStamp;
     return 0;
   }
   if (!win32Calls.SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/command_tail.h"
+#include "platform/dos_stamp.h"
 #include "platform/file_store.h"
 #include "platform/host_start_posix.h"
 #include "platform/platform.h"
@@ -272,46 +273,24 @@ int RenameNoReplace(const char* source, const char* target) {
   return 0;
 }
 
-constexpr uint32_t kFirstStamp = (0u << 9 | 1u << 5 | 1u) << 16;
-constexpr uint32_t kLastStamp = (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
-
 // Times DOS cannot store are clamped to its first and last stamp.
 uint32_t PackLocalTime(time_t seconds) {
   struct tm local;
-  if (localtime_r(&seconds, &local) == nullptr) return seconds < 0 ? kFirstStamp : kLastStamp;
-  const int year = local.tm_year + 1900;
-  if (year < 1980) return kFirstStamp;
-  if (year > 2107) return kLastStamp;
-  const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 |
-                                              local.tm_mday);
-  const uint32_t time =
-      static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-  return date << 16 | time;
+  if (localtime_r(&seconds, &local) == nullptr) return seconds < 0 ? kFirstDosStamp : kLastDosStamp;
+  return PackDosStamp({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec});
 }
 
-int AtMost(int value, int high) { return value > high ? high : value; }
-
-int AtLeastOne(int value, int high) { return value < 1 ? 1 : AtMost(value, high); }
-
-int DaysInMonth(int year, int month) {
-  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-// A stored stamp is taken field by field, each clamped into its range, so
-// that a restored file keeps the year and month that were stored.
 time_t UnpackLocalTime(uint32_t stamp) {
-  const int year = static_cast<int>((stamp >> 25) & 0x7F) + 1980;
-  const int month = AtLeastOne(static_cast<int>((stamp >> 21) & 0x0F), 12);
+  const LocalTime fields = UnpackDosStamp(stamp);
   struct tm local;
   memset(&local, 0, sizeof(local));
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = AtLeastOne(static_cast<int>((stamp >> 16) & 0x1F), DaysInMonth(year, month));
-  local.tm_hour = AtMost(static_cast<int>((stamp >> 11) & 0x1F), 23);
-  local.tm_min = AtMost(static_cast<int>((stamp >> 5) & 0x3F), 59);
-  local.tm_sec = AtMost(static_cast<int>(stamp & 0x1F) * 2, 58);
+  local.tm_year = fields.year - 1900;
+  local.tm_mon = fields.month - 1;
+  local.tm_mday = fields.day;
+  local.tm_hour = fields.hour;
+  local.tm_min = fields.minute;
+  local.tm_sec = fields.second;
   local.tm_isdst = -1;
   return mktime(&local);
 }
