@@ -13,7 +13,7 @@ build=$(cd "${1:-$root/build-tests}" && pwd)
 runs=${2:-5}
 program=$build/baudlift
 maker=$build/tests/make_disk_image
-for tool in "$program" "$maker" "$build/tests/make_sample_driver"; do
+for tool in "$program" "$maker" "$build/make_sample_driver"; do
   [ -x "$tool" ] || { echo "bench_image: build $tool first" >&2; exit 1; }
 done
 for command in mcopy strace; do
@@ -21,7 +21,7 @@ for command in mcopy strace; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/tests/make_sample_driver" "$work/COMM.DRV"
+"$build/make_sample_driver" "$work/COMM.DRV"
 
 now() { date +%s%N; }
 

@@ -605,7 +605,13 @@ void PrintBench() {
   std::printf("driver %u bytes, %u sectors, on a 1.44 MB floppy\n", fixture::kV3.size, sectors);
   std::printf("option  INT21h  reads(sectors)  writes(sectors)  floor reads  floor writes  exit\n");
   for (const auto& c : FreeDosSweeps::options_) {
-    const Record& r = FreeDosSweeps::measured_[c.option].record;
+    const Outcome& o = FreeDosSweeps::measured_[c.option];
+    const Record& r = o.record;
+    if (!o.failure.empty() || r.Number("exit") < 0) {
+      std::printf("  /%c    not measured: %s (QEMU status %d)\n", c.option,
+                  o.failure.empty() ? "no result file" : o.failure.c_str(), o.status);
+      continue;
+    }
     std::printf("  /%c    %4d     %3d (%3d)       %3d (%3d)         %3u          %3u       %d\n", c.option,
                 r.Number("calls"), r.Number("reads"), r.Number("rsectors"), r.Number("writes"),
                 r.Number("wsectors"), sectors, sectors + 3, r.Number("exit"));
