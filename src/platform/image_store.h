@@ -19,7 +19,12 @@ struct ImageFile {
   // Opened for reading only: the run stops where DOS on a write-protected
   // disk stops, and nothing is written.
   bool readOnly;
+  // The current local time as a DOS stamp, for files written without one set.
+  uint32_t (*now)();
 };
+
+// What the one line of an image that cannot be worked on begins with.
+constexpr char kImageMessageLead[] = "baudlift: --image: ";
 
 // Exit codes of an image that cannot be worked on.
 constexpr uint8_t kExitImageUnusable = 65;   // no FAT12/16 volume, damaged
