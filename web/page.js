@@ -171,6 +171,7 @@ async function runOnce(event) {
   }
   $('command').textContent = `A>BAUDLIFT ${args.join(' ')}`;
   $('run').disabled = true;
+  $('results').hidden = true;
   const status = $('status');
   status.className = 'status';
   status.textContent = '';
