@@ -83,7 +83,8 @@ std::string Case(const scenario::Scenario& s, uint8_t machineByte, uint64_t free
             Base64(result.console) + "\",\"exitCode\":" + std::to_string(result.exitCode) + "}";
   }
   std::vector<testdouble::File> after = testdouble::TheWorld().files;
-  std::sort(after.begin(), after.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(after.begin(), after.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
   return "{\"name\":" + Quoted(s.name) + ",\"machineByte\":" + std::to_string(machineByte) +
          ",\"freeBytes\":" + std::to_string(freeBytes) + ",\"before\":" + FileList(before) +
          ",\"runs\":" + runs + "],\"after\":" + FileList(after) + "}";
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
   }
   json += "\n]\n";
   FILE* out = fopen(argv[1], "wb");
-  if (out == nullptr || fwrite(json.data(), 1, json.size(), out) != json.size() || fclose(out) != 0) {
+  if (out == nullptr || fwrite(json.data(), 1, json.size(), out) != json.size() ||
+      fclose(out) != 0) {
     perror(argv[1]);
     return 1;
   }

@@ -187,8 +187,9 @@ async function runOnce(event) {
       result = await run(options);
     }
     show(result.transcript);
-    if (result.message) status.textContent = `The image cannot be worked on: ${result.message}`;
-    else status.textContent = `Exit code ${result.exitCode}`;
+    status.textContent = result.message
+      ? `The image cannot be worked on: ${result.message} (exit code ${result.exitCode})`
+      : `Exit code ${result.exitCode}`;
     if (state.image) {
       state.image.bytes = result.image;
     } else {

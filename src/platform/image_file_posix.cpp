@@ -63,7 +63,8 @@ uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, ui
 
 }  // namespace
 
-uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message, uint16_t messageSize) {
+uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message,
+                       uint16_t messageSize) {
   bool readOnly = false;
   fd = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {

@@ -55,8 +55,8 @@ uint16_t FlushImage() {
 uint32_t Now() {
   SYSTEMTIME local;
   GetLocalTime(&local);
-  return PackDosStamp({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                       local.wSecond});
+  return PackDosStamp(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
 }
 
 void Append(char* line, uint16_t size, uint16_t* used, const char* text) {
@@ -124,8 +124,8 @@ uint8_t OpenWin32ImageFile(const char* path, const ImageFile** image, char* mess
     return Refuse(message, messageSize, path, ": cannot open it", error, kExitNoInput);
   }
   imageHandle = file;
-  imageFile = {ReadImage, WriteImage, FlushImage, static_cast<uint64_t>(size.QuadPart), readOnly,
-               Now};
+  imageFile = {ReadImage, WriteImage, FlushImage, static_cast<uint64_t>(size.QuadPart),
+               readOnly,  Now};
   *image = &imageFile;
   return 0;
 }

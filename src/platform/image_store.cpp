@@ -74,9 +74,13 @@ uint16_t ImageGetFileLength(FileHandle handle, uint64_t* length) {
   return code;
 }
 
-uint16_t ImageCloseFile(FileHandle handle) { return Dos(fat::CloseFile(static_cast<uint8_t>(handle), image->now())); }
+uint16_t ImageCloseFile(FileHandle handle) {
+  return Dos(fat::CloseFile(static_cast<uint8_t>(handle), image->now()));
+}
 
-uint16_t ImageRenameFile(const char* from, const char* to) { return Dos(fat::RenameFile(from, to)); }
+uint16_t ImageRenameFile(const char* from, const char* to) {
+  return Dos(fat::RenameFile(from, to));
+}
 
 uint16_t ImageUndoLastRename() { return Dos(fat::UndoRename()); }
 
@@ -98,9 +102,9 @@ uint16_t ImageGetFreeDiskSpace(uint64_t* bytes) {
 }
 
 const FileStore kImageStore = {
-    ImageOpenExistingFile, ImageCreateFile,  ImageReadFile,       ImageWriteFile,
-    ImageSeekFile,         ImageGetFileLength, ImageCloseFile,    ImageRenameFile,
-    ImageUndoLastRename,   ImageDeleteFile,  ImageFileExists,     ImageReadFileStamp,
+    ImageOpenExistingFile, ImageCreateFile,       ImageReadFile,   ImageWriteFile,
+    ImageSeekFile,         ImageGetFileLength,    ImageCloseFile,  ImageRenameFile,
+    ImageUndoLastRename,   ImageDeleteFile,       ImageFileExists, ImageReadFileStamp,
     ImageWriteFileStamp,   ImageGetFreeDiskSpace,
 };
 
@@ -168,7 +172,9 @@ VolumeLook LookAt(const fat::Partition& part, const char* folder) {
   return look;
 }
 
-uint8_t Refuse(Message& m, fat::Status s) { return m.Add(fat::Describe(s)).End(kExitImageUnusable); }
+uint8_t Refuse(Message& m, fat::Status s) {
+  return m.Add(fat::Describe(s)).End(kExitImageUnusable);
+}
 
 }  // namespace
 
@@ -222,7 +228,8 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     }
     if (withDriver == 0 && folder != nullptr && withFolder == 1) chosen = onlyFolder;
     if (chosen == 0) {
-      if (folder != nullptr && withFolder == 0) return m.Add("no folder ").Add(folder).End(kExitNoInput);
+      if (folder != nullptr && withFolder == 0)
+        return m.Add("no folder ").Add(folder).End(kExitNoInput);
       return m.Add("no ").Add(kDriverName).Add(" on the disk").End(kExitNoInput);
     }
   }
@@ -235,7 +242,8 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     if (!look.hasFolder) return m.Add("no folder ").Add(folder).End(kExitNoInput);
     s = fat::FindRoute(folder, &route);
   } else {
-    if (look.hits == 0) return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
+    if (look.hits == 0)
+      return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
     if (look.hits > 1) {
       m.Add("several folders hold ").Add(kDriverName).Add(":");
       for (uint8_t i = 0; i < look.hits && i < kMaxHits; ++i) m.Add(" ").Add(look.hit[i].path);

@@ -19,8 +19,8 @@ extern "C" {
 [[noreturn]] PAGE_IMPORT("end_program") void PageEndProgram(uint32_t exitCode);
 [[noreturn]] PAGE_IMPORT("wait_for_key") void PageWaitForKey();
 PAGE_IMPORT("read_image") uint32_t PageReadImage(uint64_t offset, uint8_t* buffer, uint32_t count);
-PAGE_IMPORT("write_image") uint32_t PageWriteImage(uint64_t offset, const uint8_t* buffer,
-                                                    uint32_t count);
+PAGE_IMPORT("write_image")
+uint32_t PageWriteImage(uint64_t offset, const uint8_t* buffer, uint32_t count);
 // Where the linker starts the free memory, past the data and the stack.
 extern unsigned char __heap_base;
 }
@@ -294,9 +294,9 @@ bool Append(const char* text, uint32_t length) {
 
 // The files the page was given, and those the program leaves there.
 const FileStore kHostFolderStore = {
-    PageOpenExistingFile, PageCreateFile,    PageReadFile,        PageWriteFile,
-    PageSeekFile,         PageGetFileLength, PageCloseFile,       PageRenameFile,
-    PageUndoLastRename,   PageDeleteFile,    PageFileExists,      PageReadFileStamp,
+    PageOpenExistingFile, PageCreateFile,       PageReadFile,   PageWriteFile,
+    PageSeekFile,         PageGetFileLength,    PageCloseFile,  PageRenameFile,
+    PageUndoLastRename,   PageDeleteFile,       PageFileExists, PageReadFileStamp,
     PageWriteFileStamp,   PageGetFreeDiskSpace,
 };
 
@@ -338,8 +338,8 @@ PAGE_EXPORT("reserve") uintptr_t Reserve(uint32_t bytes) {
 
 // A file the program finds; its bytes in memory from `reserve`. False when
 // there is no room for another or the name is too long.
-PAGE_EXPORT("put_file") bool PutFile(const char* name, uint8_t* bytes, uint32_t length,
-                                     uint32_t stamp) {
+PAGE_EXPORT("put_file")
+bool PutFile(const char* name, uint8_t* bytes, uint32_t length, uint32_t stamp) {
   platform::PageFile* file = platform::NewFile(name);
   if (file == nullptr) return false;
   file->bytes = bytes;
@@ -369,8 +369,8 @@ PAGE_EXPORT("set_now") void SetNow(uint32_t stamp) { platform::now = stamp; }
 // and writes through read_image and write_image: 0, or the exit code with
 // one line in `message`. `folder` in DOS syntax, or 0 for the one holding
 // COMM.DRV; `partition` 0 for the one holding it.
-PAGE_EXPORT("open_image") uint32_t OpenImage(uint64_t size, uint32_t partition,
-                                             const char* folder) {
+PAGE_EXPORT("open_image")
+uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder) {
   platform::image = {platform::ImageRead, platform::ImageWrite, platform::ImageFlush, size, false,
                      platform::ImageNow};
   return platform::OpenImageStore(&platform::image, static_cast<uint8_t>(partition), folder,

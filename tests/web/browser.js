@@ -17,12 +17,13 @@ const kTypes = {
   '.png': 'image/png',
 };
 
-function serve(folder) {
+// `extra`: more files to serve, by path ('/WIN31.HDI': a file of the test).
+function serve(folder, extra) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
-    const file = path.join(folder, name);
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file)) {
+    const file = extra[url.pathname] ?? path.join(folder, name);
+    if (!(url.pathname in extra) && !file.startsWith(folder + path.sep) || !fs.existsSync(file)) {
       response.writeHead(404).end();
       return;
     }
@@ -38,12 +39,11 @@ function chromiumOnPath() {
 
 // Opens the page of `folder`; `body` gets {page, context, url}. Everything is
 // closed again whatever `body` does; the page's own errors fail the test.
-async function withPage(folder, body, contextOptions = {}) {
-  const server = await serve(path.resolve(folder));
+async function withPage(folder, body, extra = {}) {
+  const server = await serve(path.resolve(folder), extra);
   const browser = await chromium.launch({ executablePath: chromiumOnPath() });
   try {
-    const context = await browser.newContext({ timezoneId: kTimeZone, acceptDownloads: true,
-                                               ...contextOptions });
+    const context = await browser.newContext({ timezoneId: kTimeZone, acceptDownloads: true });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
@@ -64,6 +64,40 @@ function tokyoStamp(milliseconds) {
   const date = (d.getUTCFullYear() - 1980) << 9 | (d.getUTCMonth() + 1) << 5 | d.getUTCDate();
   const time = d.getUTCHours() << 11 | d.getUTCMinutes() << 5 | d.getUTCSeconds() >> 1;
   return (date << 16 | time) >>> 0;
+}
+
+// A screen as the program's output leaves it: lines of CR LF, tabs to every
+// eighth column, the cursor sequences shown nowhere, and a line erased from
+// its start by CR and ESC[2K.
+function screenOf(transcript) {
+  return transcript.split('\r\n').map((line) => {
+    const erased = line.lastIndexOf('\r\x1b[2K');
+    const kept = (erased >= 0 ? line.slice(erased + 5) : line).replace(/\x1b\[>5[hl]/g, '');
+    let out = '';
+    for (const c of kept) {
+      if (c === '\t') do out += ' '; while (out.length % 8 !== 0);
+      else out += c;
+    }
+    return out.replace(/\s+$/, '');
+  }).join('\n').replace(/\n+$/, '');
+}
+
+// The page's screen as text, without the blanks that end its rows.
+async function screenText(page) {
+  return (await page.locator('#screen').innerText()).replace(/[ \t]+$/gm, '').replace(/\n+$/, '');
+}
+
+// The program run on the host with its output captured, in the pinned zone.
+function hostRun(program, folder, args, input = '') {
+  const options = { cwd: folder, input, stdio: 'pipe', env: { ...process.env, TZ: kTimeZone } };
+  try {
+    const out = execFileSync(program, args, options);
+    return { transcript: out.toString('latin1'), errors: '', exitCode: 0 };
+  } catch (error) {
+    if (error.stdout === undefined) throw error;
+    return { transcript: error.stdout.toString('latin1'), errors: error.stderr.toString('latin1'),
+             exitCode: error.status };
+  }
 }
 
 // Counts checks and names each failure; the exit code says whether all held.
@@ -88,4 +122,4 @@ class Checks {
   }
 }
 
-module.exports = { withPage, tokyoStamp, Checks, kTimeZone };
+module.exports = { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun };

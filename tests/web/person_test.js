@@ -11,46 +11,17 @@
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { withPage, tokyoStamp, Checks, kTimeZone } = require('./browser.js');
+const { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun } = require('./browser.js');
 
 // The driver's date: 15 June 1994, 10:20:30 in Tokyo.
 const kDriverTime = Date.UTC(1994, 5, 15, 1, 20, 30);
 const kFreeLine = /Disk Free Space is (\d+) bytes/;
-
-function hostRun(program, folder, args, input = '') {
-  try {
-    const out = execFileSync(program, args, { cwd: folder, input, env: { ...process.env, TZ: kTimeZone } });
-    return { transcript: out.toString('latin1'), exitCode: 0 };
-  } catch (error) {
-    return { transcript: error.stdout.toString('latin1'), exitCode: error.status };
-  }
-}
 
 function hostFiles(folder) {
   return fs.readdirSync(folder).sort().map((name) => {
     const file = path.join(folder, name);
     return { name, bytes: fs.readFileSync(file), stamp: tokyoStamp(fs.statSync(file).mtimeMs) };
   });
-}
-
-// A screen as the program's output leaves it: lines of CR LF, tabs to every
-// eighth column, the cursor sequences shown nowhere, and a line erased from
-// its start by CR and ESC[2K.
-function screenOf(transcript) {
-  return transcript.split('\r\n').map((line) => {
-    const erased = line.lastIndexOf('\r\x1b[2K');
-    const kept = (erased >= 0 ? line.slice(erased + 5) : line).replace(/\x1b\[>5[hl]/g, '');
-    let out = '';
-    for (const c of kept) {
-      if (c === '\t') do out += ' '; while (out.length % 8 !== 0);
-      else out += c;
-    }
-    return out.replace(/\s+$/, '');
-  }).join('\n').replace(/\n+$/, '');
-}
-
-async function screenText(page) {
-  return (await page.locator('#screen').innerText()).replace(/[ \t]+$/gm, '').replace(/\n+$/, '');
 }
 
 // The entries of a ZIP of stored entries: name, DOS stamp, bytes.
