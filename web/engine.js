@@ -69,7 +69,9 @@ function textBytes(text) {
 
 // One run. `args`: the command tail, as a text or as a list of arguments.
 // `files`: [{name, bytes, stamp}] the program finds; or `image`, a disk
-// image's bytes (optionally `partition` and `folder` within it). `key`: the
+// image's bytes (optionally `partition` and `folder` within it), which the
+// program changes where they are, as it changes an image file on a disk:
+// the result's `image` is the same bytes. `key`: the
 // key pressed at the help (a code or a character); without one a run that
 // reaches the key wait ends there with `waitingForKey` set and exitCode null.
 export async function run({ args = [], files = [], image = null, key = null,
@@ -79,7 +81,6 @@ export async function run({ args = [], files = [], image = null, key = null,
   const module = await moduleReady;
   const source = image ? new Uint8Array(image.buffer ?? image, image.byteOffset ?? 0,
                                         image.byteLength) : null;
-  let changed = null;  // the image's bytes once the program first writes
   let exports = null;
   const memory = () => new Uint8Array(exports.memory.buffer);
   const imports = {
@@ -88,16 +89,14 @@ export async function run({ args = [], files = [], image = null, key = null,
       wait_for_key() { throw new KeyWanted(); },
       read_image(offset, pointer, count) {
         const at = Number(offset);
-        const bytes = changed ?? source;
-        if (at + count > bytes.length) return kReadFault;
-        memory().set(bytes.subarray(at, at + count), pointer);
+        if (at + count > source.length) return kReadFault;
+        memory().set(source.subarray(at, at + count), pointer);
         return 0;
       },
       write_image(offset, pointer, count) {
         const at = Number(offset);
         if (at + count > source.length) return kWriteFault;
-        if (changed === null) changed = source.slice();
-        changed.set(memory().subarray(pointer, pointer + count), at);
+        source.set(memory().subarray(pointer, pointer + count), at);
         return 0;
       },
     },
@@ -159,7 +158,7 @@ export async function run({ args = [], files = [], image = null, key = null,
   const consoleAt = exports.console_text();
   result.transcript = latin1(bytes.subarray(consoleAt, consoleAt + exports.console_length()));
   if (source) {
-    result.image = changed ?? source;
+    result.image = source;
     return result;
   }
   for (let slot = 0; slot < exports.file_slots(); ++slot) {
