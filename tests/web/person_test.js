@@ -1,7 +1,7 @@
 // The page used as a person uses it, in Chromium: COMM.DRV picked with the
 // file picker (its date taken from the file), /P chosen and run, the screen
 // read, every download saved and the ZIP's entries read; then the help,
-// its key pressed on the page. Everything is compared with the host
+// its key pressed on the page, and Ctrl-C pressed there. Everything is compared with the host
 // program's run on the same driver in a folder: the transcript (the free
 // space aside, which is the page's storage), the files, their DOS stamps.
 // Screenshots of both screens are left in the output folder.
@@ -116,6 +116,15 @@ async function main() {
     checks.equal(await screenText(page), screenOf(hostHelp.transcript), 'the help after the key');
     checks.equal(await page.locator('#status').innerText(), `Exit code ${hostHelp.exitCode}`,
                  'the exit code of the help');
+
+    // Ctrl-C at the prompt is the break: the cursor shown again, exit code 255.
+    await page.getByRole('button', { name: 'Run BAUDLIFT' }).click();
+    await page.locator('#status.waiting').waitFor();
+    await page.keyboard.press('Control+C');
+    await page.locator('#status', { hasText: 'Exit code' }).waitFor();
+    checks.equal(await page.locator('#status').innerText(), 'Exit code 255', 'Ctrl-C at the help');
+    checks.equal(await screenText(page), screenOf(prompt), 'the screen after Ctrl-C at the help');
+    checks.equal(await page.locator('#screen .cursor').count(), 1, 'the cursor shown after Ctrl-C');
   });
   checks.end('the page used by hand');
 }
