@@ -66,6 +66,11 @@ if(TARGET baudlift_lzh)
 else()
   list(APPEND BAUDLIFT_PACKAGE_MISSING "BAUDLIFT.LZH (needs BAUDLIFT.EXE and lha from jlha-utils)")
 endif()
+if(TARGET baudlift_web)
+  install(FILES ${BAUDLIFT_WEB_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/baudlift/web)
+else()
+  list(APPEND BAUDLIFT_PACKAGE_MISSING "the browser page (needs clang++ and wasm-ld from lld)")
+endif()
 
 # Read by cpack itself: the refusal, the packages' time stamps (the last
 # commit's date unless SOURCE_DATE_EPOCH is set) and the tarball's prefix.

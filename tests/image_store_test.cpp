@@ -49,7 +49,13 @@ uint16_t MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 
 uint16_t MemoryFlush() { return 0; }
 
-platform::ImageFile MemoryImage() { return {MemoryRead, MemoryWrite, MemoryFlush, memory.size(), false}; }
+// The clock of the image's platform, for files written without a stamp set.
+constexpr uint32_t kImageNow = 0x5D94A000;
+uint32_t MemoryNow() { return kImageNow; }
+
+platform::ImageFile MemoryImage() {
+  return {MemoryRead, MemoryWrite, MemoryFlush, memory.size(), false, MemoryNow};
+}
 
 std::string Temp() {
   static std::string folder;
@@ -480,6 +486,18 @@ TEST(ImageFiles, ANewEntryAtTheFoldersEndKeepsWhatLiesPastTheEndPastIt) {
   ASSERT_EQ(platform::CloseFile(h), 0);
   EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/NEW.DRV\n");
   OpenOn(memory);
+}
+
+TEST(ImageFiles, AFileWrittenWithoutAStampSetTakesTheImagePlatformsClock) {
+  OpenOn(MakeImage(kFloppy));
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "new", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  ASSERT_EQ(platform::OpenExistingFile("NEW.DRV", &h), 0);
+  uint32_t stamp = 0;
+  ASSERT_EQ(platform::ReadFileStamp(h, &stamp), 0);
+  EXPECT_EQ(stamp, kImageNow);
+  ASSERT_EQ(platform::CloseFile(h), 0);
 }
 
 TEST(ImageFiles, EmptyingAFileKeepsItsNameAndFreesTheOldChainLast) {

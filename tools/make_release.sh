@@ -22,6 +22,8 @@ command -v ld >/dev/null || need+=(binutils)
 command -v mcopy >/dev/null || need+=(mtools)
 command -v lha >/dev/null || need+=(jlha-utils)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v wasm-ld >/dev/null || need+=(lld)
+command -v wasm-opt >/dev/null || need+=(binaryen)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq

@@ -30,18 +30,23 @@ command -v wine >/dev/null || need+=(wine)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 command -v zip >/dev/null || need+=(zip)
 command -v unzip >/dev/null || need+=(unzip)
+command -v wasm-ld >/dev/null || need+=(lld)
+command -v wasm-opt >/dev/null || need+=(binaryen)
+command -v chromium >/dev/null || need+=(chromium)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
-# The PC-98 emulator and the Node it needs, pinned by the lock file.
-runner=$root/tests/pc98
-if ! cmp -s "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"; then
-  (cd "$runner" && npm ci --no-audit --no-fund --loglevel=error)
-  cp "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"
-fi
+# The PC-98 emulator and the Node it needs, and the driver of the browser
+# tests, each pinned by its lock file.
+for runner in "$root/tests/pc98" "$root/tests/web"; do
+  if ! cmp -s "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"; then
+    (cd "$runner" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"
+  fi
+done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build"

@@ -28,8 +28,8 @@ struct FileStore {
   uint16_t (*getFreeDiskSpace)(uint64_t* bytes);
 };
 
-// The files of the folder the host program works in; every host platform
-// defines its own.
+// The files of the folder the host program works in (in the browser page,
+// the files the page was given); every platform with a store defines its own.
 extern const FileStore kHostFolderStore;
 
 // From now on the file calls go to `store`, which outlives the run.

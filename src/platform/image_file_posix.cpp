@@ -6,8 +6,10 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include "platform/dos_stamp.h"
 #include "platform/host_options.h"
 #include "platform/platform.h"
 
@@ -44,6 +46,14 @@ uint16_t Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 
 uint16_t Flush() { return fsync(fd) == 0 ? 0 : kErrorWriteFault; }
 
+uint32_t Now() {
+  const time_t seconds = time(nullptr);
+  struct tm local;
+  if (localtime_r(&seconds, &local) == nullptr) return kFirstDosStamp;
+  return PackDosStamp({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec});
+}
+
 uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, uint8_t code) {
   snprintf(message, size, "baudlift: --image %s: %s\n", path, why);
   if (fd >= 0) close(fd);
@@ -53,7 +63,8 @@ uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, ui
 
 }  // namespace
 
-uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message, uint16_t messageSize) {
+uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message,
+                       uint16_t messageSize) {
   bool readOnly = false;
   fd = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
@@ -75,7 +86,7 @@ uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message,
     }
     return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
   }
-  file = {Read, Write, Flush, static_cast<uint64_t>(st.st_size), readOnly};
+  file = {Read, Write, Flush, static_cast<uint64_t>(st.st_size), readOnly, Now};
   *image = &file;
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/image_file_win32.h"
 
+#include "platform/dos_stamp.h"
 #include "platform/host_options.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
@@ -49,6 +50,13 @@ uint16_t WriteImage(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 
 uint16_t FlushImage() {
   return win32Calls.FlushFileBuffers(imageHandle) ? 0 : LastDosError(Transfer::kWrite);
+}
+
+uint32_t Now() {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  return PackDosStamp(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
 }
 
 void Append(char* line, uint16_t size, uint16_t* used, const char* text) {
@@ -116,7 +124,8 @@ uint8_t OpenWin32ImageFile(const char* path, const ImageFile** image, char* mess
     return Refuse(message, messageSize, path, ": cannot open it", error, kExitNoInput);
   }
   imageHandle = file;
-  imageFile = {ReadImage, WriteImage, FlushImage, static_cast<uint64_t>(size.QuadPart), readOnly};
+  imageFile = {ReadImage, WriteImage, FlushImage, static_cast<uint64_t>(size.QuadPart),
+               readOnly,  Now};
   *image = &imageFile;
   return 0;
 }

@@ -2,8 +2,6 @@
 // handed to the FAT layer, and the choice of the volume and the folder.
 #include "platform/image_store.h"
 
-#include <time.h>
-
 #include "fat/container.h"
 #include "fat/files.h"
 #include "fat/folders.h"
@@ -37,16 +35,6 @@ uint16_t Dos(fat::Status s) {
                               : static_cast<uint16_t>(s);
 }
 
-// The local time as a DOS stamp, for files written without one set.
-uint32_t Now() {
-  const time_t now = time(nullptr);
-  const struct tm* local = localtime(&now);
-  if (local == nullptr || local->tm_year < 80) return 0x00210000;
-  const uint32_t date = ((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) | local->tm_mday;
-  const uint32_t clock = (local->tm_hour << 11) | (local->tm_min << 5) | (local->tm_sec / 2);
-  return (date << 16) | clock;
-}
-
 uint16_t ImageOpenExistingFile(const char* name, FileHandle* handle) {
   uint8_t h = 0;
   const uint16_t code = Dos(fat::OpenFile(name, &h));
@@ -56,7 +44,7 @@ uint16_t ImageOpenExistingFile(const char* name, FileHandle* handle) {
 
 uint16_t ImageCreateFile(const char* name, FileHandle* handle) {
   uint8_t h = 0;
-  const uint16_t code = Dos(fat::CreateFile(name, Now(), &h));
+  const uint16_t code = Dos(fat::CreateFile(name, image->now(), &h));
   if (code == 0) *handle = h;
   return code;
 }
@@ -86,9 +74,13 @@ uint16_t ImageGetFileLength(FileHandle handle, uint64_t* length) {
   return code;
 }
 
-uint16_t ImageCloseFile(FileHandle handle) { return Dos(fat::CloseFile(static_cast<uint8_t>(handle), Now())); }
+uint16_t ImageCloseFile(FileHandle handle) {
+  return Dos(fat::CloseFile(static_cast<uint8_t>(handle), image->now()));
+}
 
-uint16_t ImageRenameFile(const char* from, const char* to) { return Dos(fat::RenameFile(from, to)); }
+uint16_t ImageRenameFile(const char* from, const char* to) {
+  return Dos(fat::RenameFile(from, to));
+}
 
 uint16_t ImageUndoLastRename() { return Dos(fat::UndoRename()); }
 
@@ -110,16 +102,16 @@ uint16_t ImageGetFreeDiskSpace(uint64_t* bytes) {
 }
 
 const FileStore kImageStore = {
-    ImageOpenExistingFile, ImageCreateFile,  ImageReadFile,       ImageWriteFile,
-    ImageSeekFile,         ImageGetFileLength, ImageCloseFile,    ImageRenameFile,
-    ImageUndoLastRename,   ImageDeleteFile,  ImageFileExists,     ImageReadFileStamp,
+    ImageOpenExistingFile, ImageCreateFile,       ImageReadFile,   ImageWriteFile,
+    ImageSeekFile,         ImageGetFileLength,    ImageCloseFile,  ImageRenameFile,
+    ImageUndoLastRename,   ImageDeleteFile,       ImageFileExists, ImageReadFileStamp,
     ImageWriteFileStamp,   ImageGetFreeDiskSpace,
 };
 
 // The one line an image that cannot be worked on gets.
 class Message {
  public:
-  Message(char* text, uint16_t size) : text_(text), size_(size) { Add("baudlift: --image: "); }
+  Message(char* text, uint16_t size) : text_(text), size_(size) { Add(kImageMessageLead); }
   Message& Add(const char* part) {
     while (*part != 0 && used_ + 2 < size_) text_[used_++] = *part++;
     text_[used_] = 0;
@@ -180,7 +172,9 @@ VolumeLook LookAt(const fat::Partition& part, const char* folder) {
   return look;
 }
 
-uint8_t Refuse(Message& m, fat::Status s) { return m.Add(fat::Describe(s)).End(kExitImageUnusable); }
+uint8_t Refuse(Message& m, fat::Status s) {
+  return m.Add(fat::Describe(s)).End(kExitImageUnusable);
+}
 
 }  // namespace
 
@@ -234,7 +228,8 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     }
     if (withDriver == 0 && folder != nullptr && withFolder == 1) chosen = onlyFolder;
     if (chosen == 0) {
-      if (folder != nullptr && withFolder == 0) return m.Add("no folder ").Add(folder).End(kExitNoInput);
+      if (folder != nullptr && withFolder == 0)
+        return m.Add("no folder ").Add(folder).End(kExitNoInput);
       return m.Add("no ").Add(kDriverName).Add(" on the disk").End(kExitNoInput);
     }
   }
@@ -247,7 +242,8 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     if (!look.hasFolder) return m.Add("no folder ").Add(folder).End(kExitNoInput);
     s = fat::FindRoute(folder, &route);
   } else {
-    if (look.hits == 0) return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
+    if (look.hits == 0)
+      return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
     if (look.hits > 1) {
       m.Add("several folders hold ").Add(kDriverName).Add(":");
       for (uint8_t i = 0; i < look.hits && i < kMaxHits; ++i) m.Add(" ").Add(look.hit[i].path);

@@ -19,17 +19,22 @@ struct ImageFile {
   // Opened for reading only: the run stops where DOS on a write-protected
   // disk stops, and nothing is written.
   bool readOnly;
+  // The current local time as a DOS stamp, for files written without one set.
+  uint32_t (*now)();
 };
 
+// What the one line of an image that cannot be worked on begins with.
+constexpr char kImageMessageLead[] = "baudlift: --image: ";
+
 // Exit codes of an image that cannot be worked on.
-constexpr uint8_t kExitImageUnusable = 65;   // no FAT12/16 volume, damaged
-constexpr uint8_t kExitImageLocked = 75;     // another program holds the image
+constexpr uint8_t kExitImageUnusable = 65;  // no FAT12/16 volume, damaged
+constexpr uint8_t kExitImageLocked = 75;    // another program holds the image
 
 // Finds the volume (`partition` 1 and up, or 0 to take the one holding
 // COMM.DRV) and the folder (`folder` in DOS syntax, or nullptr for the one
 // folder holding COMM.DRV), then sends the file calls to it. 0 on success;
 // otherwise the exit code, with one line (LF-terminated) in `message`.
-uint8_t OpenImageStore(const ImageFile* image, uint8_t partition, const char* folder,
-                       char* message, uint16_t messageSize);
+uint8_t OpenImageStore(const ImageFile* image, uint8_t partition, const char* folder, char* message,
+                       uint16_t messageSize);
 
 }  // namespace platform

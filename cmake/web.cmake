@@ -1,0 +1,68 @@
+# The browser page in build/web/: the core, the FAT layer, the image store
+# and src/platform/platform_web.cpp compiled by clang for wasm32 and linked
+# by wasm-ld into baudlift.wasm (made smaller by binaryen's wasm-opt when it
+# is there), beside the page's own files from web/. Skipped with a notice
+# where the tools are missing.
+find_program(BAUDLIFT_WASM_CLANG NAMES clang++ clang++-14)
+find_program(BAUDLIFT_WASM_LD NAMES wasm-ld wasm-ld-14)
+find_program(BAUDLIFT_WASM_OPT NAMES wasm-opt)
+if(NOT BAUDLIFT_WASM_CLANG OR NOT BAUDLIFT_WASM_LD OR NOT EXISTS ${CMAKE_SOURCE_DIR}/web/index.html)
+  message(STATUS "The browser page not built: needs clang++ and wasm-ld (Debian's lld)")
+  return()
+endif()
+
+set(BAUDLIFT_WEB_FLAGS
+  --target=wasm32 -std=c++20 -Oz -mbulk-memory -ffunction-sections -fdata-sections -ffreestanding
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdlib ${BAUDLIFT_WARNINGS}
+  -I${CMAKE_SOURCE_DIR}/src)
+# The size the page's module may reach, raw and gzipped: checked by a test
+# of its own and printed by tools/bench_web.sh.
+set(BAUDLIFT_WEB_MAX_BYTES 32768)
+set(BAUDLIFT_WEB_MAX_GZIP_BYTES 16384)
+set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
+set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})
+
+set(BAUDLIFT_WEB_OBJECTS)
+foreach(source ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_FAT_SOURCES} src/platform/file_store.cpp
+               src/platform/image_store.cpp src/platform/platform_web.cpp)
+  string(REPLACE "/" "_" object ${source})
+  set(object ${BAUDLIFT_WEB_WORK}/${object}.o)
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${BAUDLIFT_WASM_CLANG} ${BAUDLIFT_WEB_FLAGS} -MD -MF ${object}.d
+            -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    DEPFILE ${object}.d
+    COMMENT "wasm32: ${source}"
+    VERBATIM)
+  list(APPEND BAUDLIFT_WEB_OBJECTS ${object})
+endforeach()
+
+set(BAUDLIFT_WASM ${BAUDLIFT_WEB_DIR}/baudlift.wasm)
+set(BAUDLIFT_WASM_LINKED ${BAUDLIFT_WEB_WORK}/baudlift.wasm)
+set(BAUDLIFT_WASM_STEPS
+  COMMAND ${BAUDLIFT_WASM_LD} --no-entry --gc-sections --strip-all -o ${BAUDLIFT_WASM_LINKED}
+          ${BAUDLIFT_WEB_OBJECTS})
+if(BAUDLIFT_WASM_OPT)
+  list(APPEND BAUDLIFT_WASM_STEPS
+    COMMAND ${BAUDLIFT_WASM_OPT} -Oz --enable-bulk-memory ${BAUDLIFT_WASM_LINKED} -o ${BAUDLIFT_WASM})
+else()
+  list(APPEND BAUDLIFT_WASM_STEPS
+    COMMAND ${CMAKE_COMMAND} -E copy ${BAUDLIFT_WASM_LINKED} ${BAUDLIFT_WASM})
+endif()
+add_custom_command(OUTPUT ${BAUDLIFT_WASM}
+  ${BAUDLIFT_WASM_STEPS}
+  DEPENDS ${BAUDLIFT_WEB_OBJECTS}
+  COMMENT "wasm32: linking baudlift.wasm"
+  VERBATIM)
+
+set(BAUDLIFT_WEB_PAGE_FILES index.html style.css page.js engine.js screen.js zip.js)
+set(BAUDLIFT_WEB_FILES ${BAUDLIFT_WASM})
+foreach(name ${BAUDLIFT_WEB_PAGE_FILES})
+  add_custom_command(OUTPUT ${BAUDLIFT_WEB_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${name} ${BAUDLIFT_WEB_DIR}/${name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${name}
+    VERBATIM)
+  list(APPEND BAUDLIFT_WEB_FILES ${BAUDLIFT_WEB_DIR}/${name})
+endforeach()
+add_custom_target(baudlift_web ALL DEPENDS ${BAUDLIFT_WEB_FILES})

@@ -1,0 +1,125 @@
+// What the browser tests share: the page's folder served over http on
+// 127.0.0.1 (a port of the system's choice), Debian's Chromium started
+// headless by playwright-core, and a page opened in a pinned time zone.
+'use strict';
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const kTimeZone = 'Asia/Tokyo';
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+// `extra`: more files to serve, by path ('/WIN31.HDI': a file of the test).
+function serve(folder, extra) {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
+    const file = extra[url.pathname] ?? path.join(folder, name);
+    if (!(url.pathname in extra) && !file.startsWith(folder + path.sep) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] ?? 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function chromiumOnPath() {
+  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+}
+
+// Opens the page of `folder`; `body` gets {page, context, url}. Everything is
+// closed again whatever `body` does; the page's own errors fail the test.
+async function withPage(folder, body, extra = {}) {
+  const server = await serve(path.resolve(folder), extra);
+  const browser = await chromium.launch({ executablePath: chromiumOnPath() });
+  try {
+    const context = await browser.newContext({ timezoneId: kTimeZone, acceptDownloads: true });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    await page.goto(url);
+    await page.waitForFunction(() => window.baudlift !== undefined);
+    await body({ page, context, url });
+    if (errors.length > 0) throw new Error(`errors in the page:\n${errors.join('\n')}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+// A time in the pinned zone as DOS packs it (Tokyo keeps no summer time).
+function tokyoStamp(milliseconds) {
+  const d = new Date(milliseconds + 9 * 3600 * 1000);
+  const date = (d.getUTCFullYear() - 1980) << 9 | (d.getUTCMonth() + 1) << 5 | d.getUTCDate();
+  const time = d.getUTCHours() << 11 | d.getUTCMinutes() << 5 | d.getUTCSeconds() >> 1;
+  return (date << 16 | time) >>> 0;
+}
+
+// A screen as the program's output leaves it: lines of CR LF, tabs to every
+// eighth column, the cursor sequences shown nowhere, and a line erased from
+// its start by CR and ESC[2K.
+function screenOf(transcript) {
+  return transcript.split('\r\n').map((line) => {
+    const erased = line.lastIndexOf('\r\x1b[2K');
+    const kept = (erased >= 0 ? line.slice(erased + 5) : line).replace(/\x1b\[>5[hl]/g, '');
+    let out = '';
+    for (const c of kept) {
+      if (c === '\t') do out += ' '; while (out.length % 8 !== 0);
+      else out += c;
+    }
+    return out.replace(/\s+$/, '');
+  }).join('\n').replace(/\n+$/, '');
+}
+
+// The page's screen as text, without the blanks that end its rows.
+async function screenText(page) {
+  return (await page.locator('#screen').innerText()).replace(/[ \t]+$/gm, '').replace(/\n+$/, '');
+}
+
+// The program run on the host with its output captured, in the pinned zone.
+function hostRun(program, folder, args, input = '') {
+  const options = { cwd: folder, input, stdio: 'pipe', env: { ...process.env, TZ: kTimeZone } };
+  try {
+    const out = execFileSync(program, args, options);
+    return { transcript: out.toString('latin1'), errors: '', exitCode: 0 };
+  } catch (error) {
+    if (error.stdout === undefined) throw error;
+    return { transcript: error.stdout.toString('latin1'), errors: error.stderr.toString('latin1'),
+             exitCode: error.status };
+  }
+}
+
+// Counts checks and names each failure; the exit code says whether all held.
+class Checks {
+  constructor() {
+    this.passed = 0;
+    this.failed = [];
+  }
+  expect(held, what) {
+    if (held) this.passed += 1;
+    else this.failed.push(what);
+  }
+  equal(actual, expected, what) {
+    const a = JSON.stringify(actual);
+    const e = JSON.stringify(expected);
+    this.expect(a === e, `${what}:\n  got      ${a}\n  expected ${e}`);
+  }
+  end(name) {
+    for (const failure of this.failed) console.log(`FAIL ${failure}`);
+    console.log(`${name}: ${this.passed} checks held, ${this.failed.length} failed`);
+    process.exitCode = this.failed.length === 0 ? 0 : 1;
+  }
+}
+
+module.exports = { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun };
