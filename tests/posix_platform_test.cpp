@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -25,10 +26,10 @@
 #include <vector>
 
 #include "fixture_builder.h"
+#include "judge.h"
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
 #include "platform/posix_calls.h"
-#include "run_checks.h"
 
 namespace {
 
@@ -971,73 +972,41 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     return result;
   }
 
-  // What must hold after a run with each of `calls` failing with `error`;
-  // empty when it does, else what went wrong.
-  std::string Violation(const RunResult& clean, const RunResult& run,
-                        const std::vector<std::string>& calls, int error) const {
-    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
-    std::set<std::string> whole = {driver};
-    for (const auto& [name, content] : clean.files) whole.insert(content);
-    std::string last = run.output;
-    if (last.size() >= 2) last.resize(last.size() - 2);
-    last = last.substr(last.rfind("\r\n") == std::string::npos ? 0 : last.rfind("\r\n") + 2);
-    std::string driverAt = "COMM.DRV";
-    std::string incomplete;
-    const std::string now = "COMM.DRV is now ";
-    const std::string isIncomplete = " is incomplete";
-    if (last.rfind(now, 0) == 0) driverAt = last.substr(now.size());
-    if (last.size() > isIncomplete.size() &&
-        last.compare(last.size() - isIncomplete.size(), isIncomplete.size(), isIncomplete) == 0) {
-      incomplete = last.substr(0, last.size() - isIncomplete.size());
-    }
-    if (run.signal != 0) return "ended by signal " + std::to_string(run.signal);
-    if (run.files.count(driverAt) == 0) return "no " + driverAt;
-    if (driverAt != "COMM.DRV" && run.files.at(driverAt) != driver) return driverAt + " is not the driver";
-    for (const auto& [name, content] : run.files) {
-      if (name != "COMM.DRV" && name != "COMM_ORG.DRV" && name != "BAUDLIFT.DRV") return "left " + name;
-      if (name != incomplete && whole.count(content) == 0) return name + " is incomplete";
-    }
-    if (run.exitCode == clean.exitCode && run.output == clean.output && run.files == clean.files) return "";
-    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
-    if (run.exitCode == 1 && runchecks::RefusalLine(last) && run.files == before) return "";
-    // A rename whose fallback could neither finish nor take its new name
-    // away again leaves that name taken: the answer for a taken name.
-    for (const char* aside : {"COMM_ORG.DRV", "BAUDLIFT.DRV"}) {
-      const std::string taken = std::string("exist ") + aside + " !!";
-      if (run.exitCode == 0 && run.output.find(taken) != std::string::npos && run.files.count(aside)) {
-        return "";
-      }
-    }
-    std::set<int> expected;
-    bool writeFailed = false;
-    for (const auto& call : calls) {
-      expected.insert(ExpectedNumber(call, error));
-      writeFailed = writeFailed || call == "write";
-    }
-    if (expected.count(run.exitCode) == 0) {
-      return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(*expected.begin());
-    }
-    // Where a console write fails, the console may not tell it either.
-    if (!writeFailed && !runchecks::RunTimeErrorReported(run.output, run.exitCode)) {
-      return "no runtime error line";
-    }
-    return "";
+  // The run as the judge takes it, against the run without faults.
+  judge::Record Record(const RunResult& clean, const RunResult& run) const {
+    const fixture::Image& driver = GetParam().driver;
+    judge::Record record;
+    record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
+    record.before = {{"COMM.DRV", driver}};
+    record.done = judge::FromContents(clean.files);
+    record.doneTranscript = clean.output;
+    record.doneExit = clean.exitCode;
+    record.after = judge::FromContents(run.files);
+    record.transcript = run.output;
+    record.exitCode = run.exitCode;
+    record.signal = run.signal;
+    return record;
   }
 
-  // After a signal: ended by that signal, with the files as they were or as
-  // the complete run leaves them, and the cursor the prompt hides shown.
-  std::string SignalViolation(const RunResult& clean, const RunResult& run, int signal) const {
-    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
-    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
-    if (run.signal != signal) {
-      return "ended with exit " + std::to_string(run.exitCode) + ", signal " + std::to_string(run.signal);
+  // What went wrong after a run with each of `calls` failing with `error`.
+  std::vector<std::string> Violations(const RunResult& clean, const RunResult& run,
+                                      const std::vector<std::string>& calls, int error) const {
+    judge::Record record = Record(clean, run);
+    record.faults.failed = true;
+    for (const auto& call : calls) {
+      record.faults.numbers.insert(ExpectedNumber(call, error));
+      // A write may be the console's, which then cannot tell the failure.
+      record.faults.consoleFailed = record.faults.consoleFailed || call == "write";
     }
-    if (run.files != before && run.files != clean.files) return "files neither as before nor as after";
-    const size_t hidden = run.output.rfind("\x1b[>5h");
-    if (hidden != std::string::npos && run.output.find("\x1b[>5l", hidden) == std::string::npos) {
-      return "the cursor is left hidden";
-    }
-    return "";
+    return judge::Violations(record);
+  }
+
+  // After a signal: ended by it, at once or once the files are whole.
+  std::vector<std::string> SignalViolations(const RunResult& clean, const RunResult& run,
+                                            int signal) const {
+    judge::Record record = Record(clean, run);
+    record.faults.signal = signal;
+    return judge::Violations(record);
   }
 
   struct Tally {
@@ -1045,13 +1014,15 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     int violations = 0;
   };
 
-  void Judge(const std::string& what, const RunResult& run, const std::string& violation,
-             Tally* tally) const {
+  void Judge(const std::string& what, const RunResult& run,
+             const std::vector<std::string>& violations, Tally* tally) const {
     ++tally->runs;
     EXPECT_TRUE(run.shared.fired) << what;
-    if (violation.empty()) return;
+    if (violations.empty()) return;
     ++tally->violations;
-    ADD_FAILURE() << what << ": " << violation << "\n" << run.output;
+    std::string text;
+    for (const auto& violation : violations) text += "\n  " + violation;
+    ADD_FAILURE() << what << ":" << text << "\n" << run.output;
   }
 
   // Without the no-replace rename only the calls that stand in for it are
@@ -1074,7 +1045,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
           const RunResult run = Run(fault, noReplaceRename);
           Judge(name + " call " + std::to_string(nth) + (persistent ? " on" : "") + " failing with " +
                     strerror(error),
-                run, Violation(clean, run, {name}, error), tally);
+                run, Violations(clean, run, {name}, error), tally);
         }
       }
     }
@@ -1124,7 +1095,7 @@ TEST_P(HostLayerUnderFaults, TwoFailuresInARow) {
         const RunResult run = Run(pair);
         Judge(std::string(kCallNames[call]) + " call " + std::to_string(nth) + ", then " +
                   kCallNames[second] + " call " + std::to_string(secondNth) + " failing",
-              run, Violation(clean, run, {kCallNames[call], kCallNames[second]}, EIO), &tally);
+              run, Violations(clean, run, {kCallNames[call], kCallNames[second]}, EIO), &tally);
       }
     }
   }
@@ -1148,7 +1119,7 @@ TEST_P(HostLayerUnderFaults, ATerminationSignalAtAnyCallEndsTheProgramByItWithTh
         const RunResult run = Run(fault);
         Judge(std::string(strsignal(signal)) + " on entry to " + kCallNames[call] + " call " +
                   std::to_string(nth),
-              run, SignalViolation(clean, run, signal), &tally);
+              run, SignalViolations(clean, run, signal), &tally);
       }
     }
     printf("%s, %s: %d runs, %d violations\n", GetParam().option.c_str(), sigabbrev_np(signal),
@@ -1206,18 +1177,26 @@ TEST_P(HostLayerUnderFaults, AHeldSignalThenAFailureIsToldAsWithoutTheSignal) {
           const bool endRefused = signal != SIGINT && run.exitCode == 255 &&
                                   (secondName == "sigaction" || secondName == "sigprocmask" ||
                                    secondName == "raise");
-          std::string violation;
+          judge::Record record = Record(clean, run);
+          record.faults.failed = true;
+          record.faults.numbers = {ExpectedNumber(secondName, EIO)};
+          record.faults.consoleFailed = secondName == "write";
+          record.faults.breakCame = signal == SIGINT;
+          record.faults.signal = signal == SIGINT ? 0 : signal;
+          std::vector<std::string> violations = judge::Violations(record);
           if (!same(run, alone) && !endRefused) {
             if (without.exitCode != clean.exitCode) {
-              if (!same(run, without)) violation = "the failure told otherwise than without the signal";
+              if (!same(run, without)) {
+                violations.push_back("the failure told otherwise than without the signal");
+              }
             } else if (signal == SIGINT ? run.exitCode != 255 : run.signal != signal) {
-              violation = "the signal lost";
+              violations.push_back("the signal lost");
             }
           }
           Judge(std::string(sigabbrev_np(signal)) + " on entry to " + kCallNames[call] + " call " +
                     std::to_string(nth) + ", then " + kCallNames[second] + " call " +
                     std::to_string(secondNth) + " failing",
-                run, violation, &tally);
+                run, violations, &tally);
         }
       }
     }
