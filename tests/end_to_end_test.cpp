@@ -31,7 +31,7 @@
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
-#include "run_checks.h"
+#include "judge.h"
 #include "scenarios.h"
 #include "transcripts.h"
 
@@ -843,6 +843,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     std::string name;
     int nth;
     Stage stage;
+    bool console;  // a write to standard output
   };
 
   // The calls of a traced run from the program's start on (its first call
@@ -866,7 +867,9 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       if (line.rfind("rt_sigaction(SIGINT,", 0) == 0) started = true;
       const int nth = ++seen[name];
       if (line.rfind("rt_sigprocmask(SIG_BLOCK, " + kHeld, 0) == 0) stage = Stage::kHeld;
-      if (started && name != "exit_group") calls.push_back({name, nth, stage});
+      if (started && name != "exit_group") {
+        calls.push_back({name, nth, stage, line.rfind("write(1,", 0) == 0});
+      }
       if (line.rfind("rt_sigprocmask(SIG_UNBLOCK, " + kHeld, 0) == 0) stage = Stage::kAfter;
     }
     return calls;
@@ -886,7 +889,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     std::string output;
     int exitCode;
     int signal;
-    std::map<std::string, std::string> files;
+    judge::Files files;
   };
 
   Result RunTraced(const std::vector<std::string>& strace) const {
@@ -899,55 +902,38 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     launch.wrapper.insert(launch.wrapper.end(), strace.begin(), strace.end());
     const Outcome outcome = Start(launch);
     Result result = {WithoutFreeSpace(outcome.output), outcome.exitCode, outcome.signal, {}};
-    for (const auto& file : Files()) result.files[file.name] = std::string(file.bytes.begin(), file.bytes.end());
+    for (const auto& file : Files()) result.files.push_back({file.name, file.bytes, file.stamp});
     return result;
   }
 
-  // Empty when what must hold after `run` holds; `number` is the DOS number
-  // the failure must end with, 255 for a break, or with `signal` the end by
-  // that signal.
-  std::string Violation(const Result& clean, const Result& run, int number, int signal,
-                        Stage stage) const {
-    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
-    std::set<std::string> whole = {driver};
-    for (const auto& [name, content] : clean.files) whole.insert(content);
-    if (run.files.count("COMM.DRV") == 0) return "no COMM.DRV";
-    for (const auto& [name, content] : run.files) {
-      if (whole.count(content) == 0) return name + " is incomplete";
+  // What went wrong in `run`, failing `call` with the DOS number `number`, or
+  // with 255 a break, or with `signal` a termination.
+  std::vector<std::string> Violations(const Result& clean, const Result& run, const Call& call,
+                                      int number, int signal) const {
+    judge::Record record;
+    record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
+    record.before = {{"COMM.DRV", GetParam().driver, kFound}};
+    record.done = clean.files;
+    record.doneTranscript = clean.output;
+    record.doneExit = clean.exitCode;
+    record.after = run.files;
+    record.transcript = run.output;
+    record.exitCode = run.exitCode;
+    record.signal = run.signal;
+    judge::Faults& came = record.faults;
+    came.stage = call.stage == Stage::kBefore ? judge::Stage::kBeforeHold : judge::Stage::kFromHold;
+    came.signal = signal;
+    came.breakCame = signal == 0 && number == 255;
+    if (signal == 0 && number != 255) {
+      came.failed = true;
+      came.numbers = {number};
+      // The key wait (the help's held stretch) takes a failed read as the
+      // end of input, and does not check the key's echo.
+      came.keyWaitFailed = call.stage == Stage::kHeld && !GetParam().keys.empty();
+      came.stampFailed = call.name == "utimensat";
+      came.consoleFailed = call.console;
     }
-    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
-    // The cursor the help prompt hides is shown again on every way out but
-    // a failing console write.
-    const size_t hidden = run.output.rfind("\x1b[>5h");
-    if (hidden != std::string::npos && run.output.find("\x1b[>5l", hidden) == std::string::npos &&
-        !(number != 255 && run.exitCode == number)) {
-      return "the cursor is left hidden";
-    }
-    if (signal != 0 && run.signal != signal) {
-      return "exit " + std::to_string(run.exitCode) + ", signal " + std::to_string(run.signal) +
-             " after signal " + std::to_string(signal);
-    }
-    if (signal != 0 || number == 255) {
-      if (signal == 0 && run.exitCode != 255) return "exit " + std::to_string(run.exitCode) + " after a break";
-      // Before the held stretch a break ends the program at once; inside it
-      // the files are completed first.
-      if (stage == Stage::kBefore && run.files != before) return "files changed before the stretch";
-      if (stage != Stage::kBefore && run.files != clean.files) return "files not completed";
-      return "";
-    }
-    if (run.exitCode == clean.exitCode && run.output == clean.output && run.files == clean.files) return "";
-    // The key wait takes a failed read as the end of input, and the echo of
-    // the key is not checked: the help then ends normally without the echo.
-    const bool keyCall = stage == Stage::kHeld && !GetParam().keys.empty();
-    if (keyCall && run.exitCode == 0 && run.files == clean.files) return "";
-    const size_t last = run.output.rfind("\r\n", run.output.size() - 3);
-    const std::string lastLine = run.output.substr(last == std::string::npos ? 0 : last + 2);
-    if (run.exitCode == 1 && runchecks::RefusalLine(lastLine) && run.files == before) return "";
-    if (run.exitCode != number) return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(number);
-    char line[32];
-    snprintf(line, sizeof(line), "Runtime error %03d at ", number);
-    if (run.output.find(line) == std::string::npos) return "no runtime error line";
-    return "";
+    return judge::Violations(record);
   }
 };
 
@@ -980,11 +966,13 @@ TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
           "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);
       const Result run = RunTraced({"-o", "/dev/null", "-e", inject});
       ++runs;
-      const std::string violation = Violation(clean, run, fault.number, fault.signal, call.stage);
+      const std::vector<std::string> found = Violations(clean, run, call, fault.number, fault.signal);
       if (!fault.inject.starts_with("error")) ++signals[fault.inject][call.stage];
-      if (violation.empty()) continue;
+      if (found.empty()) continue;
       ++violations;
-      ADD_FAILURE() << inject << ": " << violation << "\n" << run.output;
+      std::string text;
+      for (const auto& violation : found) text += "\n  " + violation;
+      ADD_FAILURE() << inject << ":" << text << "\n" << run.output;
     }
   }
   printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), runs, violations);

@@ -140,7 +140,12 @@ std::vector<std::string> Violations(const Check& c, const Outcome& o,
       continue;
     }
     came.failed = true;
-    came.consoleFailed = came.consoleFailed || fault.call == Call::Console;
+    if (fault.call == Call::Console) {
+      // The first console write that fails cuts its line; one that fails
+      // from then on, or after another failure, can cost the error line.
+      came.consoleFailed = true;
+      came.consoleLost = came.consoleLost || fault.persistent || faults.size() > 1;
+    }
     came.stampFailed = came.stampFailed || fault.call == Call::SetStamp;
     if (fault.code != 0) came.numbers.insert(fault.code);
   }

@@ -222,9 +222,14 @@ void Judge(const Input& input, const Outcome& outcome) {
     }
     came.failed = true;
     came.numbers.insert(CodeOf(fault));
-    came.consoleFailed = came.consoleFailed || fault.call == Call::Console;
+    if (fault.call == Call::Console) {
+      // The first console write that fails cuts its line; one that fails
+      // from then on, or after another failure, can cost the error line.
+      came.consoleFailed = true;
+      came.consoleLost = came.consoleLost || fault.persistent || input.faultCount > 1;
+    }
     came.stampFailed = came.stampFailed || fault.call == Call::SetStamp;
-    came.inputFailed = came.inputFailed || fault.call == Call::Key;
+    came.keyWaitFailed = came.keyWaitFailed || fault.call == Call::Key;
   }
   if (came.failed || came.breakCame) {
     const Outcome clean = RunInWorld(input, false);

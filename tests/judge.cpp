@@ -181,7 +181,7 @@ void EndExplained(const Record& r, const std::string& last, std::vector<std::str
     if (r.doneExit != 0) {
       found->push_back("exit 0, where the run without faults ends with " +
                        std::to_string(r.doneExit));
-    } else if (!takenNameTold && !f.inputFailed && r.transcript != r.doneTranscript) {
+    } else if (!takenNameTold && !f.keyWaitFailed && r.transcript != r.doneTranscript) {
       found->push_back("exit 0, told otherwise than without the fault");
     } else if (!takenNameTold && !SameFiles(r.after, r.done, f)) {
       found->push_back("exit 0, the files otherwise than without the fault");
@@ -196,12 +196,12 @@ void EndExplained(const Record& r, const std::string& last, std::vector<std::str
     found->push_back(Ended(r) + ", which no fault gave, after: " + last);
   } else if (!f.numbers.empty() && f.numbers.count(code) == 0) {
     found->push_back(Ended(r) + ", not " + std::to_string(*f.numbers.begin()) + ", after: " + last);
-  } else if (!f.consoleFailed && !RunTimeErrorReported(r.transcript, code)) {
+  } else if (!f.consoleLost && !RunTimeErrorReported(r.transcript, code)) {
     found->push_back(Ended(r) + " without its run-time error line");
   }
   // The cursor the help prompt hides is shown again on every way out, unless
   // the console is what failed.
-  if (!f.consoleFailed) {
+  if (!f.consoleFailed && !f.consoleLost) {
     size_t hidden = std::string::npos;
     for (size_t at = r.transcript.find(kHideCursor); at != std::string::npos;
          at = r.transcript.find(kHideCursor, at + 1)) {
@@ -259,7 +259,7 @@ bool RunTimeErrorReported(std::string_view console, int code) {
   head[17] = ' ';
   size_t end = console.size();
   const std::string_view last = LineBefore(console, &end);
-  return last.starts_with(head) || LineBefore(console, &end).starts_with(head);
+  return Contains(last, head) || Contains(LineBefore(console, &end), head);
 }
 
 bool RefusalLine(std::string_view line) {

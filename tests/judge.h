@@ -39,8 +39,10 @@ struct Faults {
   bool breakCame = false;  // Ctrl-C or Ctrl-Break was delivered
   int signal = 0;          // a termination signal delivered (host), 0 for none
   Stage stage = Stage::kUnknown;
-  bool consoleFailed = false;  // a console write failed: its lines may be missing
-  bool inputFailed = false;    // the key wait's read failed: it is the end of input
+  bool consoleFailed = false;  // a console write failed: its text is cut, the cursor may stay hidden
+  bool consoleLost = false;    // every console write from some point on failed: no error line
+  bool keyWaitFailed = false;  // a call of the key wait failed: a read is the end of
+                               // input, the key's echo is not checked
   bool stampFailed = false;    // setting a stamp failed, which the program does not report
   bool removalFailed = false;  // removing a file failed: an empty file may stay
   bool powerCut = false;       // the machine stopped: no transcript, no exit code
@@ -77,8 +79,9 @@ std::string_view LineBefore(std::string_view console, size_t* end);
 // The last line of a transcript, without its line end.
 std::string_view LastLine(std::string_view console);
 
-// "Runtime error NNN at ..." with `code` as NNN, as the last line or
-// followed by one note line.
+// "Runtime error NNN at ..." with `code` as NNN in the last line or in the
+// one before a note line; after a console write that failed it follows the
+// part of that write's line that came out.
 bool RunTimeErrorReported(std::string_view console, int code);
 
 // One of the lines with which the program refuses its work (exit code 1).

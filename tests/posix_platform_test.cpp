@@ -990,13 +990,20 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
 
   // What went wrong after a run with each of `calls` failing with `error`.
   std::vector<std::string> Violations(const RunResult& clean, const RunResult& run,
-                                      const std::vector<std::string>& calls, int error) const {
+                                      const std::vector<std::string>& calls, int error,
+                                      bool persistent = false) const {
     judge::Record record = Record(clean, run);
     record.faults.failed = true;
     for (const auto& call : calls) {
       record.faults.numbers.insert(ExpectedNumber(call, error));
-      // A write may be the console's, which then cannot tell the failure.
-      record.faults.consoleFailed = record.faults.consoleFailed || call == "write";
+      // A write may be the console's: one that fails cuts its line, and one
+      // that fails from then on, or after another failure, can cost the
+      // error line.
+      if (call == "write") {
+        record.faults.consoleFailed = true;
+        record.faults.consoleLost = record.faults.consoleLost || persistent || calls.size() > 1;
+      }
+      record.faults.stampFailed = record.faults.stampFailed || call == "futimens";
     }
     return judge::Violations(record);
   }
@@ -1045,7 +1052,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
           const RunResult run = Run(fault, noReplaceRename);
           Judge(name + " call " + std::to_string(nth) + (persistent ? " on" : "") + " failing with " +
                     strerror(error),
-                run, Violations(clean, run, {name}, error), tally);
+                run, Violations(clean, run, {name}, error, persistent), tally);
         }
       }
     }
