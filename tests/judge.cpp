@@ -141,6 +141,17 @@ void FilesAfterBreak(const Record& r, std::vector<std::string>* found) {
   }
 }
 
+// A transcript with its free-space figure left out: the figure is the
+// disk's, which the run without faults may have found otherwise.
+std::string WithoutFreeSpace(std::string transcript) {
+  const size_t at = transcript.find(t::kFreeSpaceIs);
+  if (at != std::string::npos) {
+    const size_t from = at + sizeof(t::kFreeSpaceIs) - 1;
+    transcript.erase(from, transcript.find_first_not_of("0123456789", from) - from);
+  }
+  return transcript;
+}
+
 std::string Ended(const Record& r) {
   return r.signal != 0 ? "ended by signal " + std::to_string(r.signal)
                        : "exit " + std::to_string(r.exitCode);
@@ -181,7 +192,7 @@ void EndExplained(const Record& r, const std::string& last, std::vector<std::str
     if (r.doneExit != 0) {
       found->push_back("exit 0, where the run without faults ends with " +
                        std::to_string(r.doneExit));
-    } else if (!takenNameTold && !f.keyWaitFailed && r.transcript != r.doneTranscript) {
+    } else if (!takenNameTold && !f.keyWaitFailed && WithoutFreeSpace(r.transcript) != WithoutFreeSpace(r.doneTranscript)) {
       found->push_back("exit 0, told otherwise than without the fault");
     } else if (!takenNameTold && !SameFiles(r.after, r.done, f)) {
       found->push_back("exit 0, the files otherwise than without the fault");
