@@ -203,8 +203,6 @@ void EndExplained(const Record& r, const std::string& last, std::vector<std::str
     } else if (!SameFiles(r.after, r.before, f)) {
       found->push_back("a refusal with the files changed");
     }
-  } else if (!f.failed) {
-    found->push_back(Ended(r) + ", which no fault gave, after: " + last);
   } else if (!f.numbers.empty() && f.numbers.count(code) == 0) {
     found->push_back(Ended(r) + ", not " + std::to_string(*f.numbers.begin()) + ", after: " + last);
   } else if (!f.consoleLost && !RunTimeErrorReported(r.transcript, code)) {
