@@ -1,16 +1,13 @@
 #include "dos_suite.h"
 
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-extern char** environ;
 
 namespace dossuite {
 
@@ -42,34 +39,6 @@ void RemoveSuiteFolder(const std::string& folder) {
   if (testing::UnitTest::GetInstance()->Passed() && getenv("BAUDLIFT_KEEP") == nullptr) {
     hostfiles::RemoveTree(folder);
   }
-}
-
-int Command(const std::vector<std::string>& words, std::string* output) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) text.append(buffer, got);
-  close(pipeEnds[0]);
-  if (output != nullptr) *output = text;
-  if (spawned != 0) return 127;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void LayOutDriveC(const std::string& driveC) {

@@ -31,10 +31,6 @@ std::string MakeSuiteFolder(const std::string& suite);
 // Removes it once every test passed, unless BAUDLIFT_KEEP is set.
 void RemoveSuiteFolder(const std::string& folder);
 
-// Runs a command with empty standard input and its output captured; the
-// exit code, 127 when it cannot start, -1 on a signal.
-int Command(const std::vector<std::string>& words, std::string* output = nullptr);
-
 // Drive C as a host folder: CODE.BAT, which records the exit code of the
 // last program in C:\T\RC.TXT by a descending ladder, the only way a DOS
 // batch file can tell the exact code, and the folders K for the keys and T

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
@@ -251,8 +252,8 @@ TEST_F(EndToEnd, HostOptions) {
   const imagebuilder::DiskSpec floppy = {"floppy", imagebuilder::Container::kFloppy144};
   std::string error;
   ASSERT_TRUE(imagebuilder::FormatVolume(floppy, image, &error)) << error;
-  ASSERT_EQ(imagebuilder::RunProgram({"mmd", "-i", image, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
-  ASSERT_EQ(imagebuilder::RunProgram({"mcopy", "-i", image, folder + "/COMM.DRV", "::/WINDOWS/SYSTEM/"}), 0);
+  ASSERT_EQ(childprocess::Run({"mmd", "-i", image, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
+  ASSERT_EQ(childprocess::Run({"mcopy", "-i", image, folder + "/COMM.DRV", "::/WINDOWS/SYSTEM/"}), 0);
   const struct {
     std::vector<std::string> arguments;
     std::string expected;
@@ -305,7 +306,7 @@ TEST_F(EndToEnd, HostOptions) {
     EXPECT_EQ(ranged.exitCode, 75) << ranged.output;
   }
   std::string listing;
-  imagebuilder::RunProgram({"mdir", "-b", "-i", image, "::/WINDOWS/SYSTEM"}, &listing);
+  childprocess::Run({"mdir", "-b", "-i", image, "::/WINDOWS/SYSTEM"}, &listing);
   EXPECT_EQ(listing, "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/BAUDLIFT.DRV\n");
   unlink(image.c_str());
   const Outcome help = Start({{"--help", "/P"}, ""});

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "child_process.h"
 #include "fat/container.h"
 #include "fat/partitions.h"
 #include "fat/volume.h"
@@ -63,7 +64,7 @@ std::string Temp() {
 
 void Must(const std::vector<std::string>& words) {
   std::string output;
-  ASSERT_EQ(imagebuilder::RunProgram(words, &output), 0) << words[0] << ": " << output;
+  ASSERT_EQ(childprocess::Run(words, &output), 0) << words[0] << ": " << output;
 }
 
 const fixture::Image kDriver = fixture::Unpatched(fixture::kV3);
@@ -81,7 +82,7 @@ std::string MakeImage(const DiskSpec& spec, const std::vector<std::string>& fold
     for (size_t at = 0; at != std::string::npos;) {
       const size_t next = folder.find('/', at);
       path = folder.substr(0, next);
-      imagebuilder::RunProgram({"mmd", "-D", "s", "-i", volume, "::/" + path});
+      childprocess::Run({"mmd", "-D", "s", "-i", volume, "::/" + path});
       at = next == std::string::npos ? next : next + 1;
     }
     Must({"mcopy", "-i", volume, Temp() + "/COMM.DRV", Temp() + "/README.TXT", "::/" + folder + "/"});
@@ -325,9 +326,9 @@ void OpenOn(const std::string& image, bool readOnly = false) {
 std::string Listing() {
   hostfiles::WriteFile(Temp() + "/listed", memory);
   std::string listing;
-  imagebuilder::RunProgram({"mdir", "-b", "-i", Temp() + "/listed", "::/WINDOWS/SYSTEM"}, &listing);
+  childprocess::Run({"mdir", "-b", "-i", Temp() + "/listed", "::/WINDOWS/SYSTEM"}, &listing);
   std::string report;
-  EXPECT_EQ(imagebuilder::RunProgram({"fsck.fat", "-n", Temp() + "/listed"}, &report), 0) << report;
+  EXPECT_EQ(childprocess::Run({"fsck.fat", "-n", Temp() + "/listed"}, &report), 0) << report;
   return listing;
 }
 
@@ -551,14 +552,14 @@ std::vector<Write> ReadLog(const std::string& path) {
 
 std::string FileOnVolume(const std::string& volume, const std::string& path) {
   std::string bytes;
-  if (imagebuilder::RunProgram({"mtype", "-i", volume, "::/" + path}, &bytes) != 0) return "<missing>";
+  if (childprocess::Run({"mtype", "-i", volume, "::/" + path}, &bytes) != 0) return "<missing>";
   return bytes;
 }
 
 // The files of the driver's folder on `volume`, by their contents.
 judge::Files DriverFolder(const std::string& volume) {
   std::string listing;
-  imagebuilder::RunProgram({"mdir", "-b", "-i", volume, "::/WINDOWS/SYSTEM"}, &listing);
+  childprocess::Run({"mdir", "-b", "-i", volume, "::/WINDOWS/SYSTEM"}, &listing);
   judge::Files files;
   std::istringstream lines(listing);
   for (std::string line; std::getline(lines, line);) {
@@ -572,7 +573,7 @@ judge::Files DriverFolder(const std::string& volume) {
 
 // fsck.fat -n finds nothing, or only clusters no file holds.
 bool AtWorstLostClusters(const std::string& volume, std::string* report) {
-  if (imagebuilder::RunProgram({"fsck.fat", "-n", volume}, report) == 0) return true;
+  if (childprocess::Run({"fsck.fat", "-n", volume}, report) == 0) return true;
   std::istringstream lines(*report);
   for (std::string line; std::getline(lines, line);) {
     const bool harmless = line.rfind("fsck.fat", 0) == 0 || line.find("Leaving filesystem unchanged") != std::string::npos ||

@@ -22,12 +22,12 @@
 #include <sstream>
 
 #include "app/texts.h"
+#include "child_process.h"
 #include "dos_suite.h"
 #include "fixture_builder.h"
 
 namespace {
 
-using dossuite::Command;
 using dossuite::DosCase;
 using fixture::kFound;
 using hostfiles::LeftFile;
@@ -73,7 +73,7 @@ const std::vector<Series> kSeries = {{"5mhz", {}}, {"8mhz", {"--timer-mhz", "8"}
 
 void Mtools(const std::vector<std::string>& words) {
   std::string output;
-  ASSERT_EQ(Command(words, &output), 0) << words[0] << ": " << output;
+  ASSERT_EQ(childprocess::Run(words, &output), 0) << words[0] << ": " << output;
 }
 
 // A FAT disk image with no partition table, as mtools makes it.
@@ -93,7 +93,7 @@ void PutOnImage(const std::string& image, const std::string& scratch, const std:
 
 uint64_t FreeBytes(const std::string& image) {
   std::string output;
-  Command({"mdir", "-i", image, "::/"}, &output);
+  childprocess::Run({"mdir", "-i", image, "::/"}, &output);
   const size_t at = output.rfind(" bytes free");
   size_t begin = output.rfind('\n', at) + 1;
   std::string digits;
@@ -110,13 +110,13 @@ std::vector<LeftFile> FilesOnImage(const std::string& image, const std::string& 
   hostfiles::RemoveTree(host);
   hostfiles::MakeFolder(host);
   std::string listing;
-  Command({"mdir", "-b", "-i", image, "::/" + folder}, &listing);
+  childprocess::Run({"mdir", "-b", "-i", image, "::/" + folder}, &listing);
   std::vector<LeftFile> files;
   if (listing.find("::/") == std::string::npos) return files;
   Mtools({"mcopy", "-m", "-n", "-i", image, "::/" + folder + "/*", host + "/"});
   files = hostfiles::FilesIn(host);
   std::string attributes;
-  Command({"mattrib", "-i", image, "::/" + folder + "/*"}, &attributes);
+  childprocess::Run({"mattrib", "-i", image, "::/" + folder + "/*"}, &attributes);
   std::istringstream lines(attributes);
   for (std::string line; std::getline(lines, line);) {
     for (auto& file : files) {
@@ -181,7 +181,7 @@ class Pc98 : public testing::Test {
                                       caseDir, outDir, "--timeout", "240"};
     words.insert(words.end(), extra.begin(), extra.end());
     std::string output;
-    const int status = Command(words, &output);
+    const int status = childprocess::Run(words, &output);
     if (status != 0) runnerErrors_ += caseDir + ": exit " + std::to_string(status) + ": " + output;
     return status;
   }

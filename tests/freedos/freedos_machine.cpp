@@ -1,18 +1,15 @@
 #include "freedos_machine.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace freedos {
 namespace {
@@ -68,21 +65,10 @@ std::string MakeScratch(const std::string& suite) {
 }
 
 int Run(const std::vector<std::string>& words, const std::string& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return 127;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string output;
+  const int status = childprocess::Run(words, &output);
+  hostfiles::WriteFile(log, output);
+  return status;
 }
 
 std::string Tool(const std::vector<std::string>& words, const std::string& log) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
@@ -307,8 +308,8 @@ TEST_F(UnderWine, ADiskImageIsPatchedAsTheHostProgramPatchesIt) {
   const fixture::Image found = fixture::Unpatched(kV3);
   hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
   hostfiles::SetStamp(driver, kFound);
-  ASSERT_EQ(imagebuilder::RunProgram({"mmd", "-i", volume, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
-  ASSERT_EQ(imagebuilder::RunProgram({"mcopy", "-m", "-i", volume, driver, "::/WINDOWS/SYSTEM/"}), 0);
+  ASSERT_EQ(childprocess::Run({"mmd", "-i", volume, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
+  ASSERT_EQ(childprocess::Run({"mcopy", "-m", "-i", volume, driver, "::/WINDOWS/SYSTEM/"}), 0);
   const std::string image = "DISK" + imagebuilder::Extension(spec);
   ASSERT_TRUE(imagebuilder::WrapVolume(spec, volume, Path(image), &error)) << error;
   unlink(volume.c_str());
@@ -319,7 +320,7 @@ TEST_F(UnderWine, ADiskImageIsPatchedAsTheHostProgramPatchesIt) {
     SCOPED_TRACE(option);
     const Outcome windows = Start({{"--image", image, option}, ""});
     std::string host;
-    const int hostCode = imagebuilder::RunProgram(
+    const int hostCode = childprocess::Run(
         {"env", "TZ=UTC", BAUDLIFT_HOST_PROGRAM, "--image", hostCopy, option}, &host);
     EXPECT_EQ(windows.output, host);
     EXPECT_EQ(windows.exitCode, hostCode);
