@@ -33,6 +33,7 @@
 #include "host_files.h"
 #include "image_builder.h"
 #include "judge.h"
+#include "platform/platform.h"
 #include "scenarios.h"
 #include "transcripts.h"
 
@@ -425,7 +426,7 @@ TEST_F(EndToEnd, AShortWriteLeavesNoOutputAndComDrvUntouched) {
   const Outcome outcome = Start(launch);
   EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
                                 t::OriginalVerdict() + "Runtime error 101 at 0001:0445.\r\n");
-  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(outcome.exitCode, platform::kErrorShortWrite);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -443,7 +444,7 @@ TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 160) << "a write fault; " << kSetupFailed;
+  EXPECT_EQ(WEXITSTATUS(status), platform::kErrorWriteFault) << "a write fault; " << kSetupFailed;
 }
 
 // A file beside the run's directory, outside it.
@@ -592,7 +593,7 @@ TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
     EXPECT_EQ(outcome.output, t::Banner(true) +
                                   t::DiskSpace(PrintedFreeSpace(outcome.output)) + c.verdict +
                                   "Runtime error 005 at 0000:0F3A.\r\n");
-    EXPECT_EQ(outcome.exitCode, 5);
+    EXPECT_EQ(outcome.exitCode, platform::kErrorAccessDenied);
     std::vector<FileSpec> left = {c.output, {"COMM.DRV", c.driver, kFound}, {"comm.drv", {7}, kFound}};
     std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     ExpectFiles(left);
@@ -606,7 +607,7 @@ TEST_F(EndToEnd, AFullConsoleIsAShortWrite) {
   launch.arguments = {"/N"};
   launch.standardOutput = "/dev/full";
   const Outcome outcome = Start(launch);
-  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(outcome.exitCode, platform::kErrorShortWrite);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -959,9 +960,11 @@ TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
     std::vector<Fault> faults = {
         {"signal=SIGINT", 255}, {"signal=SIGTERM", 0, SIGTERM}, {"signal=SIGHUP", 0, SIGHUP}};
     const bool writes = call.name == "write" || call.name == "fsync";
-    const int onEio = call.name == "read" ? 161 : (writes ? 160 : 162);
+    const int onEio = call.name == "read"
+                          ? platform::kErrorReadFault
+                          : (writes ? platform::kErrorWriteFault : platform::kErrorGeneralFailure);
     faults.push_back({"error=EIO", onEio});
-    if (writes) faults.push_back({"error=ENOSPC", 101});
+    if (writes) faults.push_back({"error=ENOSPC", platform::kErrorShortWrite});
     for (const auto& fault : faults) {
       const std::string inject =
           "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);

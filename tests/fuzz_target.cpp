@@ -312,17 +312,17 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
   // The instants where a driver is most easily lost, for /P and for /B.
   auto addFaults = [&](uint8_t selector, const fixture::Image& image) {
     add(selector, image, 0, {Call::Write, 1, Kind::kShort, 0});
-    add(selector, image, 0, {Call::Write, 1, Kind::kError, 39}, {Call::Delete, 1, Kind::kError, 5});
-    add(selector, image, 0, {Call::Rename, 2, Kind::kError, 5}, {Call::UndoRename, 1, Kind::kError, 31});
+    add(selector, image, 0, {Call::Write, 1, Kind::kError, 39}, {Call::Delete, 1, Kind::kError, platform::kErrorAccessDenied});
+    add(selector, image, 0, {Call::Rename, 2, Kind::kError, platform::kErrorAccessDenied}, {Call::UndoRename, 1, Kind::kError, 31});
     add(selector, image, 0, {Call::Rename, 1, Kind::kError, 19});
     add(selector, image, 0, {Call::Rename, 2, Kind::kBreak, 0});
     add(selector, image, 0, {Call::Create, 1, Kind::kBreak, 0});
     add(selector, image, 0, {Call::GetStamp, 1, Kind::kError, 30});
     add(selector, image, 0, {Call::Close, 3, Kind::kError, 29});
-    add(selector, image, 0, {Call::SetStamp, 1, Kind::kError, 6});
+    add(selector, image, 0, {Call::SetStamp, 1, Kind::kError, platform::kErrorInvalidHandle});
     add(selector, image, 0, {Call::Console, 20, Kind::kPersistent, 29});
     add(selector, image, 3);
-    add(selector, image, 3, {Call::Exists, 1, Kind::kError, 2});
+    add(selector, image, 3, {Call::Exists, 1, Kind::kError, platform::kErrorFileNotFound});
   };
   addFaults(0, fixture::Unpatched(fixture::kV3));
   addFaults(3, fixture::Patched(fixture::kV3));

@@ -35,6 +35,7 @@ namespace {
 
 using platform::FileHandle;
 using platform::PosixCalls;
+using enum platform::DosError;
 
 // The names of the table's calls, in its order, made from the one list.
 const char* const kCallNames[] = {
@@ -147,14 +148,29 @@ struct ErrorRow {
   uint16_t elsewhere;
 };
 constexpr ErrorRow kErrorRows[] = {
-    {ENOENT, 2, 2, 2},          {ENOTDIR, 3, 3, 3},         {ENAMETOOLONG, 3, 3, 3},
-    {EMFILE, 4, 4, 4},          {ENFILE, 4, 4, 4},          {EACCES, 5, 5, 5},
-    {EPERM, 5, 5, 5},           {EEXIST, 5, 5, 5},          {EISDIR, 5, 5, 5},
-    {ETXTBSY, 5, 5, 5},         {EBADF, 6, 6, 6},           {ENOSPC, 162, 101, 162},
-    {EFBIG, 162, 101, 162},     {EDQUOT, 162, 101, 162},    {EROFS, 150, 150, 150},
-    {ENXIO, 152, 152, 152},     {ENODEV, 152, 152, 152},    {ENOMEDIUM, 152, 152, 152},
-    {EIO, 161, 160, 162},       {EPIPE, 160, 160, 160},     {ELOOP, 162, 162, 162},
-    {ENOMEM, 162, 162, 162},    {EOVERFLOW, 162, 162, 162},
+    {ENOENT, kErrorFileNotFound, kErrorFileNotFound, kErrorFileNotFound},
+    {ENOTDIR, kErrorPathNotFound, kErrorPathNotFound, kErrorPathNotFound},
+    {ENAMETOOLONG, kErrorPathNotFound, kErrorPathNotFound, kErrorPathNotFound},
+    {EMFILE, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles},
+    {ENFILE, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles},
+    {EACCES, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {EPERM, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {EEXIST, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {EISDIR, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {ETXTBSY, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {EBADF, kErrorInvalidHandle, kErrorInvalidHandle, kErrorInvalidHandle},
+    {ENOSPC, kErrorGeneralFailure, kErrorShortWrite, kErrorGeneralFailure},
+    {EFBIG, kErrorGeneralFailure, kErrorShortWrite, kErrorGeneralFailure},
+    {EDQUOT, kErrorGeneralFailure, kErrorShortWrite, kErrorGeneralFailure},
+    {EROFS, kErrorWriteProtected, kErrorWriteProtected, kErrorWriteProtected},
+    {ENXIO, kErrorDriveNotReady, kErrorDriveNotReady, kErrorDriveNotReady},
+    {ENODEV, kErrorDriveNotReady, kErrorDriveNotReady, kErrorDriveNotReady},
+    {ENOMEDIUM, kErrorDriveNotReady, kErrorDriveNotReady, kErrorDriveNotReady},
+    {EIO, kErrorReadFault, kErrorWriteFault, kErrorGeneralFailure},
+    {EPIPE, kErrorWriteFault, kErrorWriteFault, kErrorWriteFault},
+    {ELOOP, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
+    {ENOMEM, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
+    {EOVERFLOW, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
 };
 
 uint16_t ExpectedNumber(const std::string& call, int error) {
@@ -219,7 +235,7 @@ TEST_F(PosixPlatform, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(platform::GetFileLength(handle, &length), 0);
   EXPECT_EQ(length, 3u);
   EXPECT_EQ(platform::CloseFile(handle), 0);
-  EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), 2);
+  EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), kErrorFileNotFound);
 }
 
 TEST_F(PosixPlatform, TheExactSpellingWinsOverOtherCaseVariants) {
@@ -253,15 +269,15 @@ TEST_F(PosixPlatform, CreateKeepsAnExistingCaseVariantAndNamesNewFilesInUpperCas
 TEST_F(PosixPlatform, RenameNeverReplacesAnExistingFile) {
   Make("comm.drv", "driver");
   Make("comm_org.drv", "kept");
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 5);
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "Comm_Org.Drv"), 5);
-  EXPECT_EQ(platform::RenameFile("MISSING.DRV", "OTHER.DRV"), 2);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), kErrorAccessDenied);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "Comm_Org.Drv"), kErrorAccessDenied);
+  EXPECT_EQ(platform::RenameFile("MISSING.DRV", "OTHER.DRV"), kErrorFileNotFound);
   EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 0);
   EXPECT_EQ(Names(), (std::vector<std::string>{"BAUDLIFT.DRV", "comm_org.drv"}));
   EXPECT_EQ(Content("BAUDLIFT.DRV"), "driver");
   EXPECT_EQ(Content("comm_org.drv"), "kept");
   EXPECT_EQ(platform::DeleteFile("Baudlift.drv"), 0);
-  EXPECT_EQ(platform::DeleteFile("Baudlift.drv"), 2);
+  EXPECT_EQ(platform::DeleteFile("Baudlift.drv"), kErrorFileNotFound);
 }
 
 TEST_F(PosixPlatform, StampsAreDosPackedLocalTime) {
@@ -468,11 +484,11 @@ TEST_F(PosixPlatform, ShortAndInterruptedTransfers) {
     }
     return platform::kSystemCalls.write(fd, bytes, 2);
   };
-  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), 101);
+  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), kErrorShortWrite);
   EXPECT_EQ(moved, 2);
   platform::posixCalls.write = [](int, const void*, size_t) -> ssize_t { return 0; };
-  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), 101);
-  EXPECT_EQ(platform::WriteConsole("x", 1), 101);
+  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), kErrorShortWrite);
+  EXPECT_EQ(platform::WriteConsole("x", 1), kErrorShortWrite);
   platform::posixCalls = platform::kSystemCalls;
   EXPECT_EQ(platform::CloseFile(handle), 0);
   EXPECT_EQ(Content("A.DRV"), "abcdefab");
@@ -511,7 +527,7 @@ TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
     SCOPED_TRACE(call);
     Inject(call, 1, EIO);
     FileHandle handle = 0;
-    EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 162);
+    EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), kErrorGeneralFailure);
     EXPECT_EQ(Content("BAUDLIFT.DRV"), "old");
   }
   // A new file is a plain file of one name by its making: once it is made,
@@ -530,19 +546,19 @@ TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
 TEST_F(PosixPlatform, TheUndoOfARenameGoesBackToTheExactName) {
   Make("COMM.DRV", "driver");
   Make("comm.drv", "variant");
-  EXPECT_EQ(platform::UndoLastRename(), 2);
+  EXPECT_EQ(platform::UndoLastRename(), kErrorFileNotFound);
   ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
-  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), 2);
+  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), kErrorFileNotFound);
   Make("BAUDLIFT.DRV", "new");
-  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), 5);
+  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), kErrorAccessDenied);
   EXPECT_EQ(platform::UndoLastRename(), 0);
-  EXPECT_EQ(platform::UndoLastRename(), 2);
+  EXPECT_EQ(platform::UndoLastRename(), kErrorFileNotFound);
   EXPECT_EQ(Names(), (std::vector<std::string>{"BAUDLIFT.DRV", "COMM.DRV", "comm.drv"}));
   EXPECT_EQ(Content("COMM.DRV"), "driver");
   // Only a file of exactly that name is in the way.
   ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
   Make("COMM.DRV", "taken");
-  EXPECT_EQ(platform::UndoLastRename(), 5);
+  EXPECT_EQ(platform::UndoLastRename(), kErrorAccessDenied);
   EXPECT_EQ(Content("COMM_ORG.DRV"), "driver");
 }
 
@@ -556,7 +572,7 @@ TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
   // A name taken in the meantime is never replaced.
   ASSERT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 0);
   Make("COMM.DRV", "taken");
-  EXPECT_EQ(platform::UndoLastRename(), 5);
+  EXPECT_EQ(platform::UndoLastRename(), kErrorAccessDenied);
   unlink("COMM.DRV");
   EXPECT_EQ(platform::UndoLastRename(), 0);
   // An unlink that fails takes the new link away again.
@@ -568,13 +584,13 @@ TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
     }
     return platform::kSystemCalls.unlink(name);
   };
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 162);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), kErrorGeneralFailure);
   Inject("renameat2", 1, EINVAL, true);
   platform::posixCalls.link = [](const char*, const char*) {
     errno = EPERM;
     return -1;
   };
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 5);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), kErrorAccessDenied);
   EXPECT_EQ(Names(), (std::vector<std::string>{"COMM.DRV", "COMM_ORG.DRV"}));
   EXPECT_EQ(Content("COMM.DRV"), "driver");
 }
@@ -585,19 +601,19 @@ TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
 TEST_F(PosixPlatform, ARenameThatCannotBeMadeDurableIsTakenBack) {
   Make("COMM.DRV", "driver");
   Inject("fsync", 1, EIO);
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 160);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), kErrorWriteFault);
   EXPECT_EQ(Names(), std::vector<std::string>{"COMM.DRV"});
   Inject("open", 1, EACCES);
   EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
   Inject("open", 1, ENOMEM);
-  EXPECT_EQ(platform::RenameFile("COMM_ORG.DRV", "BAUDLIFT.DRV"), 162);
+  EXPECT_EQ(platform::RenameFile("COMM_ORG.DRV", "BAUDLIFT.DRV"), kErrorGeneralFailure);
   EXPECT_EQ(Names(), std::vector<std::string>{"COMM_ORG.DRV"});
   // The output is flushed before its close, its folder after.
   FileHandle handle = 0;
   for (const int nth : {1, 2}) {
     ASSERT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
     Inject("fsync", nth, ENOSPC);
-    EXPECT_EQ(platform::CloseFile(handle), 101) << nth;
+    EXPECT_EQ(platform::CloseFile(handle), kErrorShortWrite) << nth;
   }
 }
 
@@ -633,7 +649,7 @@ TEST_F(PosixPlatform, ADirectoryThatCannotBeListedIsSearchedByTheNamesAsWritten)
     ASSERT_EQ(platform::OpenExistingFile("comm.drv", &handle), 0);
     EXPECT_EQ(platform::CloseFile(handle), 0);
     EXPECT_FALSE(platform::FileExists("COMM_ORG.DRV"));
-    EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), 2);
+    EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), kErrorFileNotFound);
   }
   // A listing that fails after a variant was found keeps that variant.
   platform::posixCalls = platform::kSystemCalls;
@@ -744,7 +760,10 @@ TEST_F(PosixPlatform, FreeSpaceThatOverflowsIsTheLargestFigure) {
   const struct {
     int error;
     uint16_t code;
-  } failures[] = {{EIO, 162}, {ENOMEDIUM, 152}, {EACCES, 15}, {ENOENT, 15}};
+  } failures[] = {{EIO, kErrorGeneralFailure},
+                  {ENOMEDIUM, kErrorDriveNotReady},
+                  {EACCES, kErrorInvalidDrive},
+                  {ENOENT, kErrorInvalidDrive}};
   for (const auto& f : failures) {
     Inject("statvfs", 1, f.error);
     uint64_t bytes = 0;

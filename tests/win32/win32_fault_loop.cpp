@@ -13,6 +13,7 @@
 
 #include "fixture_builder.h"
 #include "judge.h"
+#include "platform/platform.h"
 #include "win32_check.h"
 
 namespace {
@@ -105,8 +106,9 @@ void Sweep(const Mode& mode, Tally* tally) {
   for (int call = 0; call < platform::kWin32CallCount; ++call) {
     if (call == exitCall) continue;
     for (int nth = 1; nth <= counts[call]; ++nth) {
-      std::vector<Fault> faults = {{ERROR_WRITE_FAULT, false, 160}, {ERROR_GEN_FAILURE, true, 162}};
-      if (call == writeCall) faults.push_back({ERROR_DISK_FULL, false, 101});
+      std::vector<Fault> faults = {{ERROR_WRITE_FAULT, false, platform::kErrorWriteFault},
+                                   {ERROR_GEN_FAILURE, true, platform::kErrorGeneralFailure}};
+      if (call == writeCall) faults.push_back({ERROR_DISK_FULL, false, platform::kErrorShortWrite});
       std::vector<Injection> injections;
       for (const Fault& fault : faults)
         injections.push_back({call, nth, fault.error, fault.persistent});

@@ -23,6 +23,7 @@
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
+#include "platform/platform.h"
 #include "platform_double.h"
 #include "scenarios.h"
 #include "transcripts.h"
@@ -374,7 +375,7 @@ TEST_F(UnderWine, AWriteThatFailsLeavesNoOutputAndComDrvUntouched) {
   const Outcome outcome = Start(launch);
   EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
                                 t::OriginalVerdict() + "Runtime error 162 at 0001:0445.\r\n");
-  EXPECT_EQ(outcome.exitCode, 162);
+  EXPECT_EQ(outcome.exitCode, platform::kErrorGeneralFailure);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -384,7 +385,7 @@ TEST_F(UnderWine, AFullConsoleIsAShortWrite) {
   launch.arguments = {"/N"};
   launch.standardOutput = "/dev/full";
   const Outcome outcome = Start(launch);
-  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(outcome.exitCode, platform::kErrorShortWrite);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -405,7 +406,7 @@ TEST_F(UnderWine, AConsoleThatGoesAwayIsAWriteFault) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 160);
+  EXPECT_EQ(WEXITSTATUS(status), platform::kErrorWriteFault);
 }
 
 // Under wine a link of the host's file system is no reparse point: what
