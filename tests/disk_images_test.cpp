@@ -68,7 +68,9 @@ std::vector<hostfiles::LeftFile> FilesOnDisk(const std::string& disk, const std:
   hostfiles::RemoveTree(scratch);
   hostfiles::MakeFolder(scratch);
   std::string output;
-  EXPECT_EQ(childprocess::Run({"mcopy", "-m", "-n", "-i", disk, "::/" + folder + "*", scratch + "/"}, &output), 0)
+  EXPECT_EQ(childprocess::Run(
+                {"mcopy", "-m", "-n", "-i", disk, "::/" + folder + "*", scratch + "/"}, &output),
+            0)
       << output;
   return hostfiles::FilesIn(scratch);
 }
@@ -88,10 +90,10 @@ class Scratch : public testing::Test {
   static void MakeImages(time_t epoch, const std::string& out) {
     hostfiles::MakeFolder(out);
     std::string output;
-    ASSERT_EQ(childprocess::Run({"env", "SOURCE_DATE_EPOCH=" + std::to_string(epoch), kScript, BAUDLIFT_SOURCE_DIR,
-                       out, BAUDLIFT_BOOT_PC98, BAUDLIFT_BOOT_IBM, BAUDLIFT_MAKE_D88, BAUDLIFT_EXE,
-                       BAUDLIFT_TXT, BAUDLIFT_JPN},
-                      &output),
+    ASSERT_EQ(childprocess::Run({"env", "SOURCE_DATE_EPOCH=" + std::to_string(epoch), kScript,
+                                 BAUDLIFT_SOURCE_DIR, out, BAUDLIFT_BOOT_PC98, BAUDLIFT_BOOT_IBM,
+                                 BAUDLIFT_MAKE_D88, BAUDLIFT_EXE, BAUDLIFT_TXT, BAUDLIFT_JPN},
+                                &output),
               0)
         << output;
   }
@@ -249,8 +251,9 @@ class FromTheImage : public Scratch {
   // The case's folder on a FAT hard-disk image with no partition table.
   static void LayOutDriveE(const std::string& image, const DosCase& c) {
     std::string output;
-    ASSERT_EQ(childprocess::Run({"mformat", "-C", "-i", image, "-T", "4096", "-h", "16", "-s", "32", "-H", "0", "::"},
-                      &output),
+    ASSERT_EQ(childprocess::Run({"mformat", "-C", "-i", image, "-T", "4096", "-h", "16", "-s", "32",
+                                 "-H", "0", "::"},
+                                &output),
               0)
         << output;
     ASSERT_EQ(childprocess::Run({"mmd", "-i", image, "::/" + c.folder}, &output), 0) << output;
@@ -258,7 +261,10 @@ class FromTheImage : public Scratch {
     for (const auto& file : c.scenario.before) {
       hostfiles::WriteFile(host, std::string(file.bytes.begin(), file.bytes.end()));
       hostfiles::SetStamp(host, file.stamp);
-      ASSERT_EQ(childprocess::Run({"mcopy", "-m", "-i", image, host, "::/" + c.folder + "/" + file.name}, &output), 0)
+      ASSERT_EQ(
+          childprocess::Run({"mcopy", "-m", "-i", image, host, "::/" + c.folder + "/" + file.name},
+                            &output),
+          0)
           << output;
     }
   }
@@ -268,10 +274,11 @@ class FromTheImage : public Scratch {
     LayOutDriveC(dir, pc98Case_, "@ECHO OFF\r\nMKDIR C:\\T\r\n");
     LayOutDriveE(dir + "/CASES.IMG", pc98Case_);
     hostfiles::WriteFile(dir + "/" + format.name, hostfiles::ReadFile(kBuildDir + "/" + format.name));
-    return childprocess::Run({"timeout", "300", kNode, kRunnerDir + "/run_pc98.js", dir, dir + "-out", "--timeout",
-                    "240", "--mount", std::string("imgmount a ") + format.name + " -t floppy", "--mount",
-                    "imgmount e CASES.IMG -t hdd -fs fat"},
-                   &log_);
+    return childprocess::Run(
+        {"timeout", "300", kNode, kRunnerDir + "/run_pc98.js", dir, dir + "-out", "--timeout",
+         "240", "--mount", std::string("imgmount a ") + format.name + " -t floppy", "--mount",
+         "imgmount e CASES.IMG -t hdd -fs fat"},
+        &log_);
   }
 
   static int RunDosBox() {
@@ -284,9 +291,10 @@ class FromTheImage : public Scratch {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("HOME", (dir + "/home").c_str(), 1);
-    return childprocess::Run({"timeout", "120", "dosbox", "-noconsole", "-c", "mount c " + dir + "/c", "-c",
-                    "imgmount a " + image + " -t floppy", "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"},
-                   &log_);
+    return childprocess::Run(
+        {"timeout", "120", "dosbox", "-noconsole", "-c", "mount c " + dir + "/c", "-c",
+         "imgmount a " + image + " -t floppy", "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"},
+        &log_);
   }
 
   static void SetUpTestSuite() {

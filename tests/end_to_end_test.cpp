@@ -254,7 +254,8 @@ TEST_F(EndToEnd, HostOptions) {
   std::string error;
   ASSERT_TRUE(imagebuilder::FormatVolume(floppy, image, &error)) << error;
   ASSERT_EQ(childprocess::Run({"mmd", "-i", image, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
-  ASSERT_EQ(childprocess::Run({"mcopy", "-i", image, folder + "/COMM.DRV", "::/WINDOWS/SYSTEM/"}), 0);
+  ASSERT_EQ(childprocess::Run({"mcopy", "-i", image, folder + "/COMM.DRV", "::/WINDOWS/SYSTEM/"}),
+            0);
   const struct {
     std::vector<std::string> arguments;
     std::string expected;
@@ -970,7 +971,8 @@ TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
           "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);
       const Result run = RunTraced({"-o", "/dev/null", "-e", inject});
       ++runs;
-      const std::vector<std::string> found = Violations(clean, run, call, fault.number, fault.signal);
+      const std::vector<std::string> found =
+          Violations(clean, run, call, fault.number, fault.signal);
       if (!fault.inject.starts_with("error")) ++signals[fault.inject][call.stage];
       if (found.empty()) continue;
       ++violations;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "driverfile/driver_image.h"
+#include "judge.h"
 #include "platform/platform.h"
 #include "platform_double.h"
-#include "judge.h"
 #include "scenarios.h"
 
 namespace {

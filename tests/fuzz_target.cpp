@@ -10,9 +10,9 @@
 #include "driverfile/driver_image.h"
 #include "fixture_builder.h"
 #include "fuzz_image.h"
+#include "judge.h"
 #include "platform/platform.h"
 #include "platform_double.h"
-#include "judge.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -50,10 +50,22 @@ constexpr uint32_t kResidentStamp = fixture::DosStamp(2001, 2, 3, 4, 5, 6);
 // errors 19 to 39 and 80 too: write-protected, not ready, CRC, write and read
 // fault, general failure, sharing, disk full, file exists), and critical
 // errors (150 plus the device error number).
-constexpr uint16_t kErrorCodes[] = {
-    platform::kErrorFileNotFound, platform::kErrorPathNotFound, platform::kErrorTooManyOpenFiles,
-    platform::kErrorAccessDenied, platform::kErrorInvalidHandle, 19, 21, 23, 29, 30, 31, 32, 39, 80,
-    platform::kErrorWriteProtected, platform::kErrorGeneralFailure};
+constexpr uint16_t kErrorCodes[] = {platform::kErrorFileNotFound,
+                                    platform::kErrorPathNotFound,
+                                    platform::kErrorTooManyOpenFiles,
+                                    platform::kErrorAccessDenied,
+                                    platform::kErrorInvalidHandle,
+                                    19,
+                                    21,
+                                    23,
+                                    29,
+                                    30,
+                                    31,
+                                    32,
+                                    39,
+                                    80,
+                                    platform::kErrorWriteProtected,
+                                    platform::kErrorGeneralFailure};
 constexpr uint8_t kErrorCodeCount = sizeof(kErrorCodes) / sizeof(*kErrorCodes);
 // A short transfer moves a multiple of this many bytes.
 constexpr int32_t kShortStep = 320;
@@ -312,8 +324,10 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
   // The instants where a driver is most easily lost, for /P and for /B.
   auto addFaults = [&](uint8_t selector, const fixture::Image& image) {
     add(selector, image, 0, {Call::Write, 1, Kind::kShort, 0});
-    add(selector, image, 0, {Call::Write, 1, Kind::kError, 39}, {Call::Delete, 1, Kind::kError, platform::kErrorAccessDenied});
-    add(selector, image, 0, {Call::Rename, 2, Kind::kError, platform::kErrorAccessDenied}, {Call::UndoRename, 1, Kind::kError, 31});
+    add(selector, image, 0, {Call::Write, 1, Kind::kError, 39},
+        {Call::Delete, 1, Kind::kError, platform::kErrorAccessDenied});
+    add(selector, image, 0, {Call::Rename, 2, Kind::kError, platform::kErrorAccessDenied},
+        {Call::UndoRename, 1, Kind::kError, 31});
     add(selector, image, 0, {Call::Rename, 1, Kind::kError, 19});
     add(selector, image, 0, {Call::Rename, 2, Kind::kBreak, 0});
     add(selector, image, 0, {Call::Create, 1, Kind::kBreak, 0});

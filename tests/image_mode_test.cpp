@@ -270,7 +270,8 @@ TEST_F(ImageMode, EveryContainerGivesWhatTheDosProgramGivesOnIt) {
     }
     for (const auto& volume : {hostVolume, dosVolume}) {
       std::string report;
-      EXPECT_EQ(childprocess::Run({"fsck.fat", "-n", volume}, &report), 0) << volume << ": " << report;
+      EXPECT_EQ(childprocess::Run({"fsck.fat", "-n", volume}, &report), 0)
+          << volume << ": " << report;
     }
   }
 }

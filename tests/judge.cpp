@@ -95,7 +95,8 @@ void FilesWhole(const Record& r, const std::string& last, std::vector<std::strin
     const File& file = r.after[i];
     for (size_t j = i + 1; j < r.after.size(); ++j) {
       const bool twice = SameName(file.name, r.after[j].name);
-      if (twice && !(Find(r.before, file.name.c_str()) && Find(r.before, r.after[j].name.c_str()))) {
+      if (twice &&
+          !(Find(r.before, file.name.c_str()) && Find(r.before, r.after[j].name.c_str()))) {
         found->push_back("two files named " + file.name);
       }
     }
@@ -136,7 +137,8 @@ void FilesAfterBreak(const Record& r, std::vector<std::string>* found) {
       if (!asDone) found->push_back("files not completed after a held break");
       break;
     case Stage::kUnknown:
-      if (!asFound && !asDone) found->push_back("files neither as found nor complete after a break");
+      if (!asFound && !asDone)
+        found->push_back("files neither as found nor complete after a break");
       break;
   }
 }
@@ -163,10 +165,10 @@ void EndExplained(const Record& r, const std::string& last, std::vector<std::str
   const Faults& f = r.faults;
   const int code = r.exitCode;
   const bool anyFault = f.failed || f.breakCame || f.signal != 0;
-  const bool takenNameTold = (Contains(r.transcript, t::kOriginalExists) &&
-                              !Contains(r.doneTranscript, t::kOriginalExists)) ||
-                             (Contains(r.transcript, t::kPatchedExists) &&
-                              !Contains(r.doneTranscript, t::kPatchedExists));
+  const bool takenNameTold =
+      (Contains(r.transcript, t::kOriginalExists) &&
+       !Contains(r.doneTranscript, t::kOriginalExists)) ||
+      (Contains(r.transcript, t::kPatchedExists) && !Contains(r.doneTranscript, t::kPatchedExists));
   if (r.signal != 0) {
     if (r.signal != f.signal) {
       found->push_back(Ended(r) + (f.signal != 0 ? " after signal " + std::to_string(f.signal)
@@ -192,7 +194,8 @@ void EndExplained(const Record& r, const std::string& last, std::vector<std::str
     if (r.doneExit != 0) {
       found->push_back("exit 0, where the run without faults ends with " +
                        std::to_string(r.doneExit));
-    } else if (!takenNameTold && !f.keyWaitFailed && WithoutFreeSpace(r.transcript) != WithoutFreeSpace(r.doneTranscript)) {
+    } else if (!takenNameTold && !f.keyWaitFailed &&
+               WithoutFreeSpace(r.transcript) != WithoutFreeSpace(r.doneTranscript)) {
       found->push_back("exit 0, told otherwise than without the fault");
     } else if (!takenNameTold && !SameFiles(r.after, r.done, f)) {
       found->push_back("exit 0, the files otherwise than without the fault");

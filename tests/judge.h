@@ -39,8 +39,9 @@ struct Faults {
   bool breakCame = false;  // Ctrl-C or Ctrl-Break was delivered
   int signal = 0;          // a termination signal delivered (host), 0 for none
   Stage stage = Stage::kUnknown;
-  bool consoleFailed = false;  // a console write failed: its text is cut, the cursor may stay hidden
-  bool consoleLost = false;    // every console write from some point on failed: no error line
+  bool consoleFailed =
+      false;                 // a console write failed: its text is cut, the cursor may stay hidden
+  bool consoleLost = false;  // every console write from some point on failed: no error line
   bool keyWaitFailed = false;  // a call of the key wait failed: a read is the end of
                                // input, the key's echo is not checked
   bool stampFailed = false;    // setting a stamp failed, which the program does not report

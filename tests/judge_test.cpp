@@ -104,7 +104,8 @@ const Case kCases[] = {
     {"the driver under the name the last line gives",
      [](Record* r) {
        Failed(r);
-       r->after = {{"COMM_ORG.DRV", kDriver, kFoundStamp}, {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
+       r->after = {{"COMM_ORG.DRV", kDriver, kFoundStamp},
+                   {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
        r->transcript = kVerdict + kRunTimeError + "COMM.DRV is now COMM_ORG.DRV\r\n";
        r->exitCode = 31;
      },
@@ -112,7 +113,8 @@ const Case kCases[] = {
     {"the driver under another name, not told",
      [](Record* r) {
        Failed(r);
-       r->after = {{"COMM_ORG.DRV", kDriver, kFoundStamp}, {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
+       r->after = {{"COMM_ORG.DRV", kDriver, kFoundStamp},
+                   {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
        r->transcript = kVerdict + kRunTimeError;
        r->exitCode = 31;
      },
@@ -152,10 +154,14 @@ const Case kCases[] = {
      },
      "COMM.DRV is left incomplete without a word"},
     {"a file of a name the program never writes",
-     [](Record* r) { r->after.push_back({"BAUDLIFT.$$$", kPatched, kPatchedStamp}); },
+     [](Record* r) {
+       r->after.push_back({"BAUDLIFT.$$$", kPatched, kPatchedStamp});
+     },
      "a name the program never writes"},
     {"two files of one name",
-     [](Record* r) { r->after.push_back({"comm_org.drv", kDriver, kFoundStamp}); },
+     [](Record* r) {
+       r->after.push_back({"comm_org.drv", kDriver, kFoundStamp});
+     },
      "two files named"},
     {"a file written without a passing check",
      [](Record* r) {
@@ -229,9 +235,7 @@ const Case kCases[] = {
        r->exitCode = 255;
      },
      "255 without a break"},
-    {"a break that was lost",
-     [](Record* r) { r->faults.breakCame = true; },
-     "the break was lost"},
+    {"a break that was lost", [](Record* r) { r->faults.breakCame = true; }, "the break was lost"},
     {"a held break, the files completed",
      [](Record* r) {
        r->faults.breakCame = true;
@@ -254,8 +258,7 @@ const Case kCases[] = {
        r->signal = 15;
      },
      nullptr},
-    {"a termination the run outlived",
-     [](Record* r) { r->faults.signal = 15; },
+    {"a termination the run outlived", [](Record* r) { r->faults.signal = 15; },
      "exit 0 after signal 15"},
     {"an end by a signal nobody sent",
      [](Record* r) {
@@ -284,7 +287,8 @@ const Case kCases[] = {
     {"a power cut between the renames",
      [](Record* r) {
        r->faults.powerCut = true;
-       r->after = {{"COMM_ORG.DRV", kDriver, kFoundStamp}, {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
+       r->after = {{"COMM_ORG.DRV", kDriver, kFoundStamp},
+                   {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
        r->transcript = "";
      },
      nullptr},
@@ -333,16 +337,11 @@ TEST(Judge, RecognisesTheProgramsRefusals) {
     const char* line;
     bool refusal;
   } kLines[] = {
-      {"ERROR:  File not found (COMM.DRV)", true},
-      {"ERROR:  File Size (COMM.DRV 20001)", true},
-      {"ERROR:  Don't Make (BAUDLIFT.DRV)", true},
-      {"Error :Not Enough Disk Space !!", true},
-      {"Can Not Patch Type COMM.DRV", true},
-      {"No Patch eria COMM.DRV", true},
-      {"Can Not RePatch Type COMM.DRV", true},
-      {"ERROR:  ", false},
-      {"Sorry not for patch up ....", false},
-      {"Runtime error 031 at 0001:0568.", false},
+      {"ERROR:  File not found (COMM.DRV)", true}, {"ERROR:  File Size (COMM.DRV 20001)", true},
+      {"ERROR:  Don't Make (BAUDLIFT.DRV)", true}, {"Error :Not Enough Disk Space !!", true},
+      {"Can Not Patch Type COMM.DRV", true},       {"No Patch eria COMM.DRV", true},
+      {"Can Not RePatch Type COMM.DRV", true},     {"ERROR:  ", false},
+      {"Sorry not for patch up ....", false},      {"Runtime error 031 at 0001:0568.", false},
   };
   for (const auto& row : kLines) EXPECT_EQ(judge::RefusalLine(row.line), row.refusal) << row.line;
 }

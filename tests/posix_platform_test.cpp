@@ -1069,8 +1069,8 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
           fault.error = error;
           fault.persistent = persistent;
           const RunResult run = Run(fault, noReplaceRename);
-          Judge(name + " call " + std::to_string(nth) + (persistent ? " on" : "") + " failing with " +
-                    strerror(error),
+          Judge(name + " call " + std::to_string(nth) + (persistent ? " on" : "") +
+                    " failing with " + strerror(error),
                 run, Violations(clean, run, {name}, error, persistent), tally);
         }
       }

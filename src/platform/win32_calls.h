@@ -42,7 +42,7 @@ namespace platform {
     (const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local, LPSYSTEMTIME universal))          \
   X(BOOL, GetDiskFreeSpaceExW,                                                                     \
     (LPCWSTR folder, PULARGE_INTEGER available, PULARGE_INTEGER total, PULARGE_INTEGER free))      \
-  X(BOOL, SetCurrentDirectoryW, (LPCWSTR folder))                                                 \
+  X(BOOL, SetCurrentDirectoryW, (LPCWSTR folder))                                                  \
   X(BOOL, GetConsoleMode, (HANDLE console, LPDWORD mode))                                          \
   X(BOOL, SetConsoleMode, (HANDLE console, DWORD mode))                                            \
   X(BOOL, ReadConsoleInputW, (HANDLE console, PINPUT_RECORD records, DWORD count, LPDWORD read))   \

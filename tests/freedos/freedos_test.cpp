@@ -308,7 +308,8 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
       found.push_back("ended by DOS (termination type " + o.record.fields.at("type") + "), exit " +
                       std::to_string(code));
     }
-    if (sweep != Sweep::kPowerCut && o.record.Number("injected") != 1) found.push_back("the fault was not put in");
+    if (sweep != Sweep::kPowerCut && o.record.Number("injected") != 1)
+      found.push_back("the fault was not put in");
   }
   // The floppy: the break sweep's is checked once for all its runs.
   v.fatCopiesDiffer = o.check.FatCopiesDiffer();
@@ -492,8 +493,8 @@ class FreeDosSweeps : public testing::Test {
         ++violations;
         std::string text;
         for (const auto& line : v.violations) text += "\n  " + line;
-        ADD_FAILURE() << kSweepNames[static_cast<int>(sweep)] << " " << n << ":" << text << "\n  last line: "
-                      << judge::LastLine(o.console);
+        ADD_FAILURE() << kSweepNames[static_cast<int>(sweep)] << " " << n << ":" << text
+                      << "\n  last line: " << judge::LastLine(o.console);
       }
       EXPECT_GT(optionRuns, 0);
     }

@@ -54,7 +54,8 @@ std::map<std::string, std::string> Run(const Mode& mode, const Injection& fault,
 
 // What went wrong in `run`, against the clean run: a failure that must end
 // it with `number`, or with kBreakExit a break.
-std::vector<std::string> Violations(const Mode& mode, const std::map<std::string, std::string>& clean,
+std::vector<std::string> Violations(const Mode& mode,
+                                    const std::map<std::string, std::string>& clean,
                                     const wincheck::RunResult& cleanRun,
                                     const std::map<std::string, std::string>& files,
                                     const wincheck::RunResult& run, int number,

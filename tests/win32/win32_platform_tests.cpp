@@ -276,7 +276,8 @@ struct ErrorRow {
 constexpr ErrorRow kErrorRows[] = {
     {ERROR_FILE_NOT_FOUND, kErrorFileNotFound, kErrorFileNotFound, kErrorFileNotFound},
     {ERROR_PATH_NOT_FOUND, kErrorPathNotFound, kErrorPathNotFound, kErrorPathNotFound},
-    {ERROR_TOO_MANY_OPEN_FILES, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles},
+    {ERROR_TOO_MANY_OPEN_FILES, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles,
+     kErrorTooManyOpenFiles},
     {ERROR_ACCESS_DENIED, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
     {ERROR_INVALID_HANDLE, kErrorInvalidHandle, kErrorInvalidHandle, kErrorInvalidHandle},
     {ERROR_WRITE_PROTECT, kErrorWriteProtected, kErrorWriteProtected, kErrorWriteProtected},
