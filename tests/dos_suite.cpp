@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+
+#include "child_process.h"
 
 namespace dossuite {
 
 namespace {
+
+// What a file that mtools cannot read holds for the tests.
+constexpr char kUnreadable[] = "(unreadable)";
 
 // CODE.BAT's lines.
 std::string ExitCodeLadder() {
@@ -38,6 +44,40 @@ void RemoveSuiteFolder(const std::string& folder) {
   if (testing::UnitTest::GetInstance()->Passed() && getenv("BAUDLIFT_KEEP") == nullptr) {
     hostfiles::RemoveTree(folder);
   }
+}
+
+std::vector<hostfiles::LeftFile> FilesOnVolume(const std::string& volume, const std::string& folder,
+                                               const std::string& scratch) {
+  const std::string host = scratch + "/files";
+  const std::string from = "::/" + (folder.empty() ? "" : folder + "/");
+  hostfiles::RemoveTree(host);
+  hostfiles::MakeFolder(host);
+  // One file at a time: a file whose clusters cannot be followed is kept
+  // with the bytes mtools could read, none.
+  std::string listing;
+  childprocess::Run({"mdir", "-b", "-a", "-i", volume, from}, &listing);
+  std::istringstream names(listing);
+  for (std::string line; std::getline(names, line);) {
+    const std::string name = line.substr(line.rfind('/') + 1);
+    if (line.rfind("::/", 0) != 0 || name.empty() || name == "." || name == "..") continue;
+    if (childprocess::Run({"mcopy", "-m", "-n", "-i", volume, from + name, host + "/" + name}) != 0) {
+      hostfiles::WriteFile(host + "/" + name, kUnreadable);
+    }
+  }
+  std::vector<hostfiles::LeftFile> files = hostfiles::FilesIn(host);
+  std::string attributes;
+  childprocess::Run({"mattrib", "-i", volume, from + "*"}, &attributes);
+  std::istringstream lines(attributes);
+  for (std::string line; std::getline(lines, line);) {
+    for (auto& file : files) {
+      const std::string tail = "/" + file.name;
+      if (line.size() >= tail.size() &&
+          line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+        file.readOnly = line.substr(0, line.find("::")).find('R') != std::string::npos;
+      }
+    }
+  }
+  return files;
 }
 
 void LayOutDriveC(const std::string& driveC) {

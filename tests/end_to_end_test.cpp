@@ -824,10 +824,11 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
 
 // From outside, on the real program: strace fails every system call the
 // program makes once started, one at a time (EIO; ENOSPC too for writes), and
-// delivers a break, a termination and a hang-up on entry to each. The driver
-// is never missing, no file is left incomplete, a break always ends with 255
-// and the other two by themselves, and a failure with its DOS number or one
-// of the program's refusals.
+// delivers a break, a termination and a hang-up on entry to each. The judge
+// (judge.h) takes each run against the run without faults: the driver is
+// never lost, no file is left incomplete, a break always ends with 255 and
+// the other two by themselves, and a failure with its DOS number or one of
+// the program's refusals.
 struct TracedMode {
   std::string option;
   fixture::Image driver;

@@ -2,9 +2,9 @@
 // service in turn: an error code, a short transfer, a persistent fault, a
 // second fault at every later call, Ctrl-C on entry to the call, and Ctrl-C
 // held by the file sequence followed by an error at every later call. After
-// each run only what must hold is checked, not a transcript: COMM.DRV is
-// never lost, no file is left that looks complete and is not, the exit code
-// is one the program gives, and nothing outside the image was touched.
+// each run only what must hold is checked, not a transcript: the judge
+// (judge.h) against the same run without faults, and that nothing outside
+// the image was touched.
 #include <gtest/gtest.h>
 
 #include <algorithm>

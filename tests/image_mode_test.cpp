@@ -103,32 +103,6 @@ void Must(const std::vector<std::string>& words) {
   ASSERT_EQ(childprocess::Run(words, &output), 0) << words[0] << ": " << output;
 }
 
-// The files of one folder of a bare volume.
-std::vector<LeftFile> FilesOn(const std::string& volume, const std::string& folder,
-                              const std::string& scratch) {
-  const std::string host = scratch + "/" + folder;
-  hostfiles::RemoveTree(host);
-  hostfiles::MakeFolder(host);
-  std::string listing;
-  childprocess::Run({"mdir", "-b", "-i", volume, "::/" + folder}, &listing);
-  std::vector<LeftFile> files;
-  if (listing.find("::/") == std::string::npos) return files;
-  childprocess::Run({"mcopy", "-m", "-n", "-i", volume, "::/" + folder + "/*", host + "/"});
-  files = hostfiles::FilesIn(host);
-  std::string attributes;
-  childprocess::Run({"mattrib", "-i", volume, "::/" + folder + "/*"}, &attributes);
-  std::istringstream lines(attributes);
-  for (std::string line; std::getline(lines, line);) {
-    for (auto& file : files) {
-      const std::string tail = "/" + file.name;
-      if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
-        file.readOnly = line.substr(0, line.find("::")).find('R') != std::string::npos;
-      }
-    }
-  }
-  return files;
-}
-
 class ImageMode : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -258,8 +232,8 @@ TEST_F(ImageMode, EveryContainerGivesWhatTheDosProgramGivesOnIt) {
         EXPECT_EQ(host.errors, "");
         dossuite::ExpectRecorded(out + "/T", id, host.console, host.exitCode);
       }
-      const auto hostFiles = FilesOn(hostVolume, c.folder, scratch + "/h");
-      const auto dosFiles = FilesOn(dosVolume, c.folder, scratch + "/d");
+      const auto hostFiles = dossuite::FilesOnVolume(hostVolume, c.folder, scratch + "/h");
+      const auto dosFiles = dossuite::FilesOnVolume(dosVolume, c.folder, scratch + "/d");
       ASSERT_EQ(hostFiles.size(), dosFiles.size());
       for (size_t i = 0; i < hostFiles.size(); ++i) {
         EXPECT_EQ(hostFiles[i].name, dosFiles[i].name);

@@ -103,32 +103,6 @@ uint64_t FreeBytes(const std::string& image) {
   return digits.empty() ? 0 : std::stoull(digits);
 }
 
-// The files of one folder of an image: names, bytes, stamps, attributes.
-std::vector<LeftFile> FilesOnImage(const std::string& image, const std::string& folder,
-                                   const std::string& scratch) {
-  const std::string host = scratch + "/" + folder;
-  hostfiles::RemoveTree(host);
-  hostfiles::MakeFolder(host);
-  std::string listing;
-  childprocess::Run({"mdir", "-b", "-i", image, "::/" + folder}, &listing);
-  std::vector<LeftFile> files;
-  if (listing.find("::/") == std::string::npos) return files;
-  Mtools({"mcopy", "-m", "-n", "-i", image, "::/" + folder + "/*", host + "/"});
-  files = hostfiles::FilesIn(host);
-  std::string attributes;
-  childprocess::Run({"mattrib", "-i", image, "::/" + folder + "/*"}, &attributes);
-  std::istringstream lines(attributes);
-  for (std::string line; std::getline(lines, line);) {
-    for (auto& file : files) {
-      const std::string tail = "/" + file.name;
-      if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
-        file.readOnly = line.substr(0, line.find("::")).find('R') != std::string::npos;
-      }
-    }
-  }
-  return files;
-}
-
 // The cases every series runs, each on the drive its disk needs.
 std::vector<DosCase> Cases() {
   std::vector<DosCase> cases;
@@ -328,7 +302,7 @@ TEST_F(Pc98, CasesOnTheFatDiskEqualTheHostCoreInBothSeries) {
         }
         dossuite::ExpectLikeHostCore(c, out + "/T", left, {byte, false, true});
       } else {
-        const auto left = FilesOnImage(images.at(c.drive), c.folder, root_ + "/scratch");
+        const auto left = dossuite::FilesOnVolume(images.at(c.drive), c.folder, root_ + "/scratch");
         dossuite::ExpectLikeHostCore(c, out + "/T", left, {byte, true, true});
       }
     }

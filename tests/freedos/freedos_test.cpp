@@ -172,7 +172,7 @@ TEST_F(FreeDosScenarios, TranscriptsExitCodesFilesAndStampsEqualTheHostCore) {
     }
   }
   for (const auto& c : cases_) {
-    const auto left = freedos::FilesOn(volume_, c.folder, root_);
+    const auto left = dossuite::FilesOnVolume(volume_, c.folder, root_);
     dossuite::ExpectLikeHostCore(c, transcripts, left, {kMachineByte, true, true});
   }
 }
@@ -233,7 +233,7 @@ std::string LauncherLines(const std::string& folder, char mode, int n, const std
 void Collect(const std::string& dir, const std::string& id, const std::string& folder, Outcome* o) {
   o->record = ParseRecord(freedos::ReadFrom(dir + "/a.img", "R/" + id + ".TXT", dir));
   o->console = freedos::ReadFrom(dir + "/a.img", "T/" + id + ".TXT", dir);
-  o->left = freedos::FilesOn(dir + "/b.img", folder, dir);
+  o->left = dossuite::FilesOnVolume(dir + "/b.img", folder, dir);
 }
 
 // One main option's run as the host core gives it.

@@ -4,9 +4,7 @@
 // (alone, with every removal of a file failing too, and from the Nth call
 // on), a general failure from the Nth call on, a full disk for writes, and
 // Ctrl-C on entry to the call instead. After each run only what must hold
-// is checked: COMM.DRV is never lost, no file is left that looks complete
-// and is not, and the run ends normally, with one of its refusals, with the
-// DOS number of the failure, or after a break with 255 and whole files.
+// is checked, by the judge (judge.h) against the same run without faults.
 #include <stdio.h>
 
 #include <cctype>
