@@ -60,7 +60,8 @@ std::vector<hostfiles::LeftFile> FilesOnVolume(const std::string& volume, const 
   for (std::string line; std::getline(names, line);) {
     const std::string name = line.substr(line.rfind('/') + 1);
     if (line.rfind("::/", 0) != 0 || name.empty() || name == "." || name == "..") continue;
-    if (childprocess::Run({"mcopy", "-m", "-n", "-i", volume, from + name, host + "/" + name}) != 0) {
+    if (childprocess::Run({"mcopy", "-m", "-n", "-i", volume, from + name, host + "/" + name}) !=
+        0) {
       hostfiles::WriteFile(host + "/" + name, kUnreadable);
     }
   }

@@ -879,16 +879,6 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     return calls;
   }
 
-  static std::string WithoutFreeSpace(std::string output) {
-    const std::string lead = "Disk Free Space is ";
-    const size_t at = output.find(lead);
-    if (at != std::string::npos) {
-      const size_t end = output.find_first_not_of("0123456789", at + lead.size());
-      output.replace(at + lead.size(), end - at - lead.size(), "N");
-    }
-    return output;
-  }
-
   struct Result {
     std::string output;
     int exitCode;
@@ -905,7 +895,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     launch.wrapper = {"/usr/bin/strace", "-qq"};
     launch.wrapper.insert(launch.wrapper.end(), strace.begin(), strace.end());
     const Outcome outcome = Start(launch);
-    Result result = {WithoutFreeSpace(outcome.output), outcome.exitCode, outcome.signal, {}};
+    Result result = {outcome.output, outcome.exitCode, outcome.signal, {}};
     for (const auto& file : Files()) result.files.push_back({file.name, file.bytes, file.stamp});
     return result;
   }

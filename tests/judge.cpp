@@ -143,17 +143,6 @@ void FilesAfterBreak(const Record& r, std::vector<std::string>* found) {
   }
 }
 
-// A transcript with its free-space figure left out: the figure is the
-// disk's, which the run without faults may have found otherwise.
-std::string WithoutFreeSpace(std::string transcript) {
-  const size_t at = transcript.find(t::kFreeSpaceIs);
-  if (at != std::string::npos) {
-    const size_t from = at + sizeof(t::kFreeSpaceIs) - 1;
-    transcript.erase(from, transcript.find_first_not_of("0123456789", from) - from);
-  }
-  return transcript;
-}
-
 std::string Ended(const Record& r) {
   return r.signal != 0 ? "ended by signal " + std::to_string(r.signal)
                        : "exit " + std::to_string(r.exitCode);
@@ -234,6 +223,15 @@ Files FromContents(const std::map<std::string, std::string>& contents) {
     files.push_back({name, std::vector<uint8_t>(content.begin(), content.end())});
   }
   return files;
+}
+
+std::string WithoutFreeSpace(std::string transcript) {
+  const size_t at = transcript.find(t::kFreeSpaceIs);
+  if (at != std::string::npos) {
+    const size_t from = at + sizeof(t::kFreeSpaceIs) - 1;
+    transcript.erase(from, transcript.find_first_not_of("0123456789", from) - from);
+  }
+  return transcript;
 }
 
 std::vector<std::string> Violations(const Record& record) {

@@ -85,6 +85,11 @@ std::string_view LastLine(std::string_view console);
 // part of that write's line that came out.
 bool RunTimeErrorReported(std::string_view console, int code);
 
+// A transcript with its free-space figure left out, as the judge compares
+// transcripts: the figure is the disk's, which another run may find
+// otherwise.
+std::string WithoutFreeSpace(std::string transcript);
+
 // One of the lines with which the program refuses its work (exit code 1).
 bool RefusalLine(std::string_view line);
 

@@ -980,12 +980,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // The free-space figure changes from run to run.
-    const std::string lead = "Disk Free Space is ";
-    const size_t at = result.output.find(lead);
-    if (at != std::string::npos) {
-      const size_t end = result.output.find_first_not_of("0123456789", at + lead.size());
-      result.output.replace(at + lead.size(), end - at - lead.size(), "N");
-    }
+    result.output = judge::WithoutFreeSpace(result.output);
     result.files = Files();
     result.shared = *shared_;
     return result;

@@ -46,7 +46,6 @@ std::map<std::string, std::string> Run(const Mode& mode, const Injection& fault,
   ::CloseHandle(driver);
   wincheck::Inject(fault);
   *result = wincheck::RunProgram({mode.option});
-  result->output = wincheck::WithoutFreeSpace(result->output);
   return wincheck::Files();
 }
 
