@@ -15,8 +15,6 @@ namespace t = app::text;
 using driverfile::DriverName;
 
 constexpr int kBreakExit = 255;
-// The escape sequence with which the help prompt hides the cursor.
-constexpr char kHideCursor[] = "\x1b[>5h";
 
 bool SameName(const std::string& a, const std::string& b) {
   return strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -204,8 +202,8 @@ void EndExplained(const Record& r, const std::string& last, std::vector<std::str
   // the console is what failed.
   if (!f.consoleFailed && !f.consoleLost) {
     size_t hidden = std::string::npos;
-    for (size_t at = r.transcript.find(kHideCursor); at != std::string::npos;
-         at = r.transcript.find(kHideCursor, at + 1)) {
+    for (size_t at = r.transcript.find(t::kMorePrompt); at != std::string::npos;
+         at = r.transcript.find(t::kMorePrompt, at + 1)) {
       hidden = at;
     }
     if (hidden != std::string::npos &&

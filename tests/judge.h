@@ -34,19 +34,28 @@ enum class Stage { kUnknown, kBeforeHold, kFromHold };
 
 // What was done to the run: only what came, not what was merely planned.
 struct Faults {
-  bool failed = false;     // a call failed or moved less than asked
-  std::set<int> numbers;   // the DOS numbers the failure may end the run with; empty: any
-  bool breakCame = false;  // Ctrl-C or Ctrl-Break was delivered
-  int signal = 0;          // a termination signal delivered (host), 0 for none
+  // A call failed or moved less than asked.
+  bool failed = false;
+  // The DOS numbers the failure may end the run with; empty: any.
+  std::set<int> numbers;
+  // Ctrl-C or Ctrl-Break was delivered.
+  bool breakCame = false;
+  // A termination signal delivered (host), 0 for none.
+  int signal = 0;
   Stage stage = Stage::kUnknown;
-  bool consoleFailed =
-      false;                 // a console write failed: its text is cut, the cursor may stay hidden
-  bool consoleLost = false;  // every console write from some point on failed: no error line
-  bool keyWaitFailed = false;  // a call of the key wait failed: a read is the end of
-                               // input, the key's echo is not checked
-  bool stampFailed = false;    // setting a stamp failed, which the program does not report
-  bool removalFailed = false;  // removing a file failed: an empty file may stay
-  bool powerCut = false;       // the machine stopped: no transcript, no exit code
+  // A console write failed: its line is cut, the cursor may stay hidden.
+  bool consoleFailed = false;
+  // Every console write from some point on failed: no error line either.
+  bool consoleLost = false;
+  // A call of the key wait failed: a read is the end of input, and the
+  // key's echo is not checked.
+  bool keyWaitFailed = false;
+  // Setting a stamp failed, which the program does not report.
+  bool stampFailed = false;
+  // Removing a file failed: an empty file may stay.
+  bool removalFailed = false;
+  // The machine stopped: no transcript, no exit code; an empty file may stay.
+  bool powerCut = false;
 };
 
 struct Record {

@@ -19,7 +19,6 @@
 
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "app/texts.h"
 #include "child_process.h"

@@ -20,7 +20,6 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>

@@ -33,7 +33,6 @@
 
 #include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
 
 #include "dos_suite.h"
