@@ -66,4 +66,44 @@ int Run(const std::vector<std::string>& words, std::string* output, const std::s
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+Ended RunForked(const std::function<void()>& child, const std::string& input) {
+  Ended ended;
+  int in[2];
+  int out[2];
+  if (pipe(in) != 0) return ended;
+  if (pipe(out) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return ended;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    for (const int end : {in[0], in[1], out[0], out[1]}) close(end);
+    child();
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  for (size_t at = 0; pid > 0 && at < input.size();) {
+    const ssize_t put = write(in[1], input.data() + at, input.size() - at);
+    if (put <= 0) break;
+    at += static_cast<size_t>(put);
+  }
+  close(in[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(out[0], buffer, sizeof(buffer))) > 0) {
+    ended.output.append(buffer, static_cast<size_t>(got));
+  }
+  close(out[0]);
+  if (pid < 0) return ended;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ended.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ended.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return ended;
+}
+
 }  // namespace childprocess

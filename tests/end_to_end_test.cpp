@@ -123,51 +123,31 @@ class EndToEnd : public testing::Test {
 
   Outcome Start(const Launch& launch) const {
     const std::string program = launch.unprivileged ? programCopy.Path() : BAUDLIFT_PROGRAM;
-    int input[2];
-    int output[2];
-    EXPECT_EQ(pipe(input), 0);
-    EXPECT_EQ(pipe(output), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      dup2(input[0], 0);
-      dup2(output[1], 1);
-      close(input[1]);
-      close(output[0]);
-      if (!launch.standardOutput.empty()) dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
-      if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
-      setenv("TZ", "UTC", 1);
-      if (launch.fileSizeLimit != RLIM_INFINITY) {
-        // The signal the limit sends keeps its default action, which would
-        // end the program: the program itself ignores it.
-        signal(SIGXFSZ, SIG_DFL);
-        const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) {
-        hostfiles::EndChildSetup("cannot become user 65534");
-      }
-      std::vector<char*> argv;
-      for (const auto& argument : launch.wrapper) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      hostfiles::EndChildSetup(std::string("cannot run ") + argv[0]);
-    }
-    close(input[0]);
-    close(output[1]);
-    EXPECT_EQ(write(input[1], launch.input.data(), launch.input.size()),
-              static_cast<ssize_t>(launch.input.size()));
-    close(input[1]);
-    Outcome outcome{"", -1};
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(output[0], buffer, sizeof(buffer))) > 0) outcome.output.append(buffer, got);
-    close(output[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const childprocess::Ended ended = childprocess::RunForked(
+        [&] {
+          if (!launch.standardOutput.empty()) dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
+          if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
+          setenv("TZ", "UTC", 1);
+          if (launch.fileSizeLimit != RLIM_INFINITY) {
+            // The signal the limit sends keeps its default action, which would
+            // end the program: the program itself ignores it.
+            signal(SIGXFSZ, SIG_DFL);
+            const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+          }
+          if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) {
+            hostfiles::EndChildSetup("cannot become user 65534");
+          }
+          std::vector<char*> argv;
+          for (const auto& argument : launch.wrapper) argv.push_back(const_cast<char*>(argument.c_str()));
+          argv.push_back(const_cast<char*>(program.c_str()));
+          for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+          argv.push_back(nullptr);
+          execv(argv[0], argv.data());
+          hostfiles::EndChildSetup(std::string("cannot run ") + argv[0]);
+        },
+        launch.input);
+    Outcome outcome{ended.output, ended.exitCode, ended.signal};
     EXPECT_NE(outcome.exitCode, hostfiles::kChildSetupFailed) << kSetupFailed;
     return outcome;
   }

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "child_process.h"
 #include "fixture_builder.h"
 #include "judge.h"
 #include "platform/platform.h"
@@ -940,12 +941,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     const struct timespec found[2] = {{0, UTIME_OMIT}, {kFoundTime, 0}};
     utimensat(AT_FDCWD, (directory_ + "/COMM.DRV").c_str(), found, 0);
     memset(shared_, 0, sizeof(Shared));
-    int output[2];
-    EXPECT_EQ(pipe(output), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(output[0]);
-      dup2(output[1], STDOUT_FILENO);
+    const childprocess::Ended ended = childprocess::RunForked([&] {
       const int nothing = open("/dev/null", O_RDONLY);
       dup2(nothing, STDIN_FILENO);
       if (chdir(directory_.c_str()) != 0) _exit(200);
@@ -967,17 +963,11 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
       char* argv[] = {program, option.data(), nullptr};
       platform::StartPosix(2, argv);
       app::ProgramMain();
-    }
-    close(output[1]);
+    });
     RunResult result;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(output[0], buffer, sizeof(buffer))) > 0) result.output.append(buffer, got);
-    close(output[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.output = ended.output;
+    result.exitCode = ended.exitCode;
+    result.signal = ended.signal;
     // The free-space figure changes from run to run.
     result.output = judge::WithoutFreeSpace(result.output);
     result.files = Files();
