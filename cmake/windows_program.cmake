@@ -28,7 +28,7 @@ endif()
 # each against the real layer through its call table.
 foreach(program win32_platform_tests win32_fault_loop)
   add_executable(${program} tests/win32/${program}.cpp tests/win32/win32_check.cpp
-                 tests/fixture_builder.cpp ${BAUDLIFT_WIN32_SOURCES})
+                 tests/fixture_builder.cpp tests/judge.cpp ${BAUDLIFT_WIN32_SOURCES})
   target_include_directories(${program} PRIVATE tests tests/win32)
   # -Wrestrict misreads the string library's own copies at -O2.
   target_compile_options(${program} PRIVATE ${BAUDLIFT_WARNINGS} -Wno-restrict -municode)

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "child_process.h"
 #include "dos_suite.h"
 
 namespace {
 
-using dossuite::Command;
 using dossuite::DosCase;
 
 const std::string kBuildDir = BAUDLIFT_IMAGE_DIR;
@@ -68,7 +68,9 @@ std::vector<hostfiles::LeftFile> FilesOnDisk(const std::string& disk, const std:
   hostfiles::RemoveTree(scratch);
   hostfiles::MakeFolder(scratch);
   std::string output;
-  EXPECT_EQ(Command({"mcopy", "-m", "-n", "-i", disk, "::/" + folder + "*", scratch + "/"}, &output), 0)
+  EXPECT_EQ(childprocess::Run(
+                {"mcopy", "-m", "-n", "-i", disk, "::/" + folder + "*", scratch + "/"}, &output),
+            0)
       << output;
   return hostfiles::FilesIn(scratch);
 }
@@ -88,10 +90,10 @@ class Scratch : public testing::Test {
   static void MakeImages(time_t epoch, const std::string& out) {
     hostfiles::MakeFolder(out);
     std::string output;
-    ASSERT_EQ(Command({"env", "SOURCE_DATE_EPOCH=" + std::to_string(epoch), kScript, BAUDLIFT_SOURCE_DIR,
-                       out, BAUDLIFT_BOOT_PC98, BAUDLIFT_BOOT_IBM, BAUDLIFT_MAKE_D88, BAUDLIFT_EXE,
-                       BAUDLIFT_TXT, BAUDLIFT_JPN},
-                      &output),
+    ASSERT_EQ(childprocess::Run({"env", "SOURCE_DATE_EPOCH=" + std::to_string(epoch), kScript,
+                                 BAUDLIFT_SOURCE_DIR, out, BAUDLIFT_BOOT_PC98, BAUDLIFT_BOOT_IBM,
+                                 BAUDLIFT_MAKE_D88, BAUDLIFT_EXE, BAUDLIFT_TXT, BAUDLIFT_JPN},
+                                &output),
               0)
         << output;
   }
@@ -122,10 +124,10 @@ TEST_F(DiskImages, EachIsACleanFat12DiskOfItsFormat) {
     EXPECT_EQ(uint64_t{format.sectorSize} * format.totalSectors, format.fileSize - format.header);
 
     std::string report;
-    EXPECT_EQ(Command({"fsck.fat", "-n", RawDisk(format)}, &report), 0) << report;
+    EXPECT_EQ(childprocess::Run({"fsck.fat", "-n", RawDisk(format)}, &report), 0) << report;
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2) << report;  // version and summary
     std::string label;
-    Command({"mlabel", "-s", "-i", RawDisk(format), "::"}, &label);
+    childprocess::Run({"mlabel", "-s", "-i", RawDisk(format), "::"}, &label);
     EXPECT_EQ(label, " Volume label is BAUDLIFT   \n");
   }
 }
@@ -216,7 +218,7 @@ TEST_F(DiskImages, SourceDateEpochSetsTheStampsAndTheSerial) {
   const std::string out = root_ + "/epoch";
   ASSERT_NO_FATAL_FAILURE(MakeImages(kEpoch, out));
   std::string listing;
-  Command({"mdir", "-i", out + "/BAUDLIFT.IMG", "::"}, &listing);
+  childprocess::Run({"mdir", "-i", out + "/BAUDLIFT.IMG", "::"}, &listing);
   EXPECT_NE(listing.find("Volume Serial Number is 6553-F100"), std::string::npos) << listing;
   for (const auto& file : FilesOnDisk(out + "/BAUDLIFT.IMG", root_ + "/files")) {
     EXPECT_EQ(file.stamp, hostfiles::TimeToStamp(kEpoch)) << file.name;
@@ -249,16 +251,20 @@ class FromTheImage : public Scratch {
   // The case's folder on a FAT hard-disk image with no partition table.
   static void LayOutDriveE(const std::string& image, const DosCase& c) {
     std::string output;
-    ASSERT_EQ(Command({"mformat", "-C", "-i", image, "-T", "4096", "-h", "16", "-s", "32", "-H", "0", "::"},
-                      &output),
+    ASSERT_EQ(childprocess::Run({"mformat", "-C", "-i", image, "-T", "4096", "-h", "16", "-s", "32",
+                                 "-H", "0", "::"},
+                                &output),
               0)
         << output;
-    ASSERT_EQ(Command({"mmd", "-i", image, "::/" + c.folder}, &output), 0) << output;
+    ASSERT_EQ(childprocess::Run({"mmd", "-i", image, "::/" + c.folder}, &output), 0) << output;
     const std::string host = root_ + "/put";
     for (const auto& file : c.scenario.before) {
       hostfiles::WriteFile(host, std::string(file.bytes.begin(), file.bytes.end()));
       hostfiles::SetStamp(host, file.stamp);
-      ASSERT_EQ(Command({"mcopy", "-m", "-i", image, host, "::/" + c.folder + "/" + file.name}, &output), 0)
+      ASSERT_EQ(
+          childprocess::Run({"mcopy", "-m", "-i", image, host, "::/" + c.folder + "/" + file.name},
+                            &output),
+          0)
           << output;
     }
   }
@@ -268,10 +274,11 @@ class FromTheImage : public Scratch {
     LayOutDriveC(dir, pc98Case_, "@ECHO OFF\r\nMKDIR C:\\T\r\n");
     LayOutDriveE(dir + "/CASES.IMG", pc98Case_);
     hostfiles::WriteFile(dir + "/" + format.name, hostfiles::ReadFile(kBuildDir + "/" + format.name));
-    return Command({"timeout", "300", kNode, kRunnerDir + "/run_pc98.js", dir, dir + "-out", "--timeout",
-                    "240", "--mount", std::string("imgmount a ") + format.name + " -t floppy", "--mount",
-                    "imgmount e CASES.IMG -t hdd -fs fat"},
-                   &log_);
+    return childprocess::Run(
+        {"timeout", "300", kNode, kRunnerDir + "/run_pc98.js", dir, dir + "-out", "--timeout",
+         "240", "--mount", std::string("imgmount a ") + format.name + " -t floppy", "--mount",
+         "imgmount e CASES.IMG -t hdd -fs fat"},
+        &log_);
   }
 
   static int RunDosBox() {
@@ -284,9 +291,10 @@ class FromTheImage : public Scratch {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("HOME", (dir + "/home").c_str(), 1);
-    return Command({"timeout", "120", "dosbox", "-noconsole", "-c", "mount c " + dir + "/c", "-c",
-                    "imgmount a " + image + " -t floppy", "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"},
-                   &log_);
+    return childprocess::Run(
+        {"timeout", "120", "dosbox", "-noconsole", "-c", "mount c " + dir + "/c", "-c",
+         "imgmount a " + image + " -t floppy", "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"},
+        &log_);
   }
 
   static void SetUpTestSuite() {

@@ -1,20 +1,22 @@
 #include "dos_suite.h"
 
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace dossuite {
 
 namespace {
+
+// What a file that mtools cannot read holds for the tests.
+constexpr char kUnreadable[] = "(unreadable)";
 
 // CODE.BAT's lines.
 std::string ExitCodeLadder() {
@@ -44,32 +46,39 @@ void RemoveSuiteFolder(const std::string& folder) {
   }
 }
 
-int Command(const std::vector<std::string>& words, std::string* output) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) text.append(buffer, got);
-  close(pipeEnds[0]);
-  if (output != nullptr) *output = text;
-  if (spawned != 0) return 127;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::vector<hostfiles::LeftFile> FilesOnVolume(const std::string& volume, const std::string& folder,
+                                               const std::string& scratch) {
+  const std::string host = scratch + "/files";
+  const std::string from = "::/" + (folder.empty() ? "" : folder + "/");
+  hostfiles::RemoveTree(host);
+  hostfiles::MakeFolder(host);
+  // One file at a time: a file whose clusters cannot be followed is kept
+  // with the bytes mtools could read, none.
+  std::string listing;
+  childprocess::Run({"mdir", "-b", "-a", "-i", volume, from}, &listing);
+  std::istringstream names(listing);
+  for (std::string line; std::getline(names, line);) {
+    const std::string name = line.substr(line.rfind('/') + 1);
+    if (line.rfind("::/", 0) != 0 || name.empty() || name == "." || name == "..") continue;
+    if (childprocess::Run({"mcopy", "-m", "-n", "-i", volume, from + name, host + "/" + name}) !=
+        0) {
+      hostfiles::WriteFile(host + "/" + name, kUnreadable);
+    }
+  }
+  std::vector<hostfiles::LeftFile> files = hostfiles::FilesIn(host);
+  std::string attributes;
+  childprocess::Run({"mattrib", "-i", volume, from + "*"}, &attributes);
+  std::istringstream lines(attributes);
+  for (std::string line; std::getline(lines, line);) {
+    for (auto& file : files) {
+      const std::string tail = "/" + file.name;
+      if (line.size() >= tail.size() &&
+          line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+        file.readOnly = line.substr(0, line.find("::")).find('R') != std::string::npos;
+      }
+    }
+  }
+  return files;
 }
 
 void LayOutDriveC(const std::string& driveC) {

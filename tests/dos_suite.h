@@ -31,9 +31,12 @@ std::string MakeSuiteFolder(const std::string& suite);
 // Removes it once every test passed, unless BAUDLIFT_KEEP is set.
 void RemoveSuiteFolder(const std::string& folder);
 
-// Runs a command with empty standard input and its output captured; the
-// exit code, 127 when it cannot start, -1 on a signal.
-int Command(const std::vector<std::string>& words, std::string* output = nullptr);
+// The files of a folder of a FAT volume ("" for the root), read with
+// mtools: names, bytes, stamps and the read-only attribute. A file whose
+// clusters mtools cannot follow holds "(unreadable)". `scratch` is a folder
+// the copies may go to.
+std::vector<hostfiles::LeftFile> FilesOnVolume(const std::string& volume, const std::string& folder,
+                                               const std::string& scratch);
 
 // Drive C as a host folder: CODE.BAT, which records the exit code of the
 // last program in C:\T\RC.TXT by a descending ladder, the only way a DOS

@@ -4,10 +4,13 @@
 #include "driverfile/driver_image.h"
 #include "driverfile/driver_loading.h"
 #include "fixture_builder.h"
+#include "platform/platform.h"
 #include "platform_double.h"
 #include "transcripts.h"
 
 namespace {
+
+using enum platform::DosError;
 
 using testdouble::Call;
 using testdouble::PutFile;
@@ -29,16 +32,16 @@ TEST_F(DriverLoading, FreeSpaceOfExactly22000PassesAndOneLessFails) {
             kPipelineBanner + t::DiskSpace(22000) +
                 t::Lines({"ERROR:  File Size (COMM.DRV 0)", "Try Patch up ....",
                           "Can Not Patch Type COMM.DRV"}));
-  // 15: the drive cannot be queried; 152: the drive is not ready, an error
-  // of its own rather than a lack of room.
+  // A drive that cannot be queried is taken as one without room; a drive
+  // that is not ready is an error of its own rather than a lack of room.
   struct {
     uint16_t code;
     std::string last;
     int exitCode;
   } cases[] = {
       {0, "Error :Not Enough Disk Space !!\r\n", 1},
-      {15, "Error :Not Enough Disk Space !!\r\n", 1},
-      {152, "Runtime error 152 at 0001:0047.\r\n", 152},
+      {kErrorInvalidDrive, "Error :Not Enough Disk Space !!\r\n", 1},
+      {kErrorDriveNotReady, "Runtime error 152 at 0001:0047.\r\n", kErrorDriveNotReady},
   };
   for (const auto& c : cases) {
     testdouble::ResetWorld();
@@ -70,7 +73,7 @@ TEST_F(DriverLoading, MissingOrReadOnlyDriverIsNotFound) {
 
 TEST_F(DriverLoading, TheSecondOpenFailingIsNotFoundToo) {
   PutFile("COMM.DRV", fixture::Unpatched(fixture::kV3));
-  TheWorld().faults.push_back({Call::Open, 2, 4, -1});
+  TheWorld().faults.push_back({Call::Open, 2, kErrorTooManyOpenFiles, -1});
   const auto result = RunProgram("/P");
   EXPECT_EQ(result.console,
             kPipelineBanner + t::DiskSpace(1'000'000) + "ERROR:  File not found (COMM.DRV)\r\n");

@@ -24,14 +24,15 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
-#include "run_checks.h"
+#include "judge.h"
+#include "platform/platform.h"
 #include "scenarios.h"
 #include "transcripts.h"
 
@@ -122,51 +123,31 @@ class EndToEnd : public testing::Test {
 
   Outcome Start(const Launch& launch) const {
     const std::string program = launch.unprivileged ? programCopy.Path() : BAUDLIFT_PROGRAM;
-    int input[2];
-    int output[2];
-    EXPECT_EQ(pipe(input), 0);
-    EXPECT_EQ(pipe(output), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      dup2(input[0], 0);
-      dup2(output[1], 1);
-      close(input[1]);
-      close(output[0]);
-      if (!launch.standardOutput.empty()) dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
-      if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
-      setenv("TZ", "UTC", 1);
-      if (launch.fileSizeLimit != RLIM_INFINITY) {
-        // The signal the limit sends keeps its default action, which would
-        // end the program: the program itself ignores it.
-        signal(SIGXFSZ, SIG_DFL);
-        const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) {
-        hostfiles::EndChildSetup("cannot become user 65534");
-      }
-      std::vector<char*> argv;
-      for (const auto& argument : launch.wrapper) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      hostfiles::EndChildSetup(std::string("cannot run ") + argv[0]);
-    }
-    close(input[0]);
-    close(output[1]);
-    EXPECT_EQ(write(input[1], launch.input.data(), launch.input.size()),
-              static_cast<ssize_t>(launch.input.size()));
-    close(input[1]);
-    Outcome outcome{"", -1};
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(output[0], buffer, sizeof(buffer))) > 0) outcome.output.append(buffer, got);
-    close(output[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const childprocess::Ended ended = childprocess::RunForked(
+        [&] {
+          if (!launch.standardOutput.empty()) dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
+          if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
+          setenv("TZ", "UTC", 1);
+          if (launch.fileSizeLimit != RLIM_INFINITY) {
+            // The signal the limit sends keeps its default action, which would
+            // end the program: the program itself ignores it.
+            signal(SIGXFSZ, SIG_DFL);
+            const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+          }
+          if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) {
+            hostfiles::EndChildSetup("cannot become user 65534");
+          }
+          std::vector<char*> argv;
+          for (const auto& argument : launch.wrapper) argv.push_back(const_cast<char*>(argument.c_str()));
+          argv.push_back(const_cast<char*>(program.c_str()));
+          for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+          argv.push_back(nullptr);
+          execv(argv[0], argv.data());
+          hostfiles::EndChildSetup(std::string("cannot run ") + argv[0]);
+        },
+        launch.input);
+    Outcome outcome{ended.output, ended.exitCode, ended.signal};
     EXPECT_NE(outcome.exitCode, hostfiles::kChildSetupFailed) << kSetupFailed;
     return outcome;
   }
@@ -251,8 +232,9 @@ TEST_F(EndToEnd, HostOptions) {
   const imagebuilder::DiskSpec floppy = {"floppy", imagebuilder::Container::kFloppy144};
   std::string error;
   ASSERT_TRUE(imagebuilder::FormatVolume(floppy, image, &error)) << error;
-  ASSERT_EQ(imagebuilder::RunProgram({"mmd", "-i", image, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
-  ASSERT_EQ(imagebuilder::RunProgram({"mcopy", "-i", image, folder + "/COMM.DRV", "::/WINDOWS/SYSTEM/"}), 0);
+  ASSERT_EQ(childprocess::Run({"mmd", "-i", image, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
+  ASSERT_EQ(childprocess::Run({"mcopy", "-i", image, folder + "/COMM.DRV", "::/WINDOWS/SYSTEM/"}),
+            0);
   const struct {
     std::vector<std::string> arguments;
     std::string expected;
@@ -305,7 +287,7 @@ TEST_F(EndToEnd, HostOptions) {
     EXPECT_EQ(ranged.exitCode, 75) << ranged.output;
   }
   std::string listing;
-  imagebuilder::RunProgram({"mdir", "-b", "-i", image, "::/WINDOWS/SYSTEM"}, &listing);
+  childprocess::Run({"mdir", "-b", "-i", image, "::/WINDOWS/SYSTEM"}, &listing);
   EXPECT_EQ(listing, "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/BAUDLIFT.DRV\n");
   unlink(image.c_str());
   const Outcome help = Start({{"--help", "/P"}, ""});
@@ -424,7 +406,7 @@ TEST_F(EndToEnd, AShortWriteLeavesNoOutputAndComDrvUntouched) {
   const Outcome outcome = Start(launch);
   EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
                                 t::OriginalVerdict() + "Runtime error 101 at 0001:0445.\r\n");
-  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(outcome.exitCode, platform::kErrorShortWrite);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -442,7 +424,7 @@ TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 160) << "a write fault; " << kSetupFailed;
+  EXPECT_EQ(WEXITSTATUS(status), platform::kErrorWriteFault) << "a write fault; " << kSetupFailed;
 }
 
 // A file beside the run's directory, outside it.
@@ -591,7 +573,7 @@ TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
     EXPECT_EQ(outcome.output, t::Banner(true) +
                                   t::DiskSpace(PrintedFreeSpace(outcome.output)) + c.verdict +
                                   "Runtime error 005 at 0000:0F3A.\r\n");
-    EXPECT_EQ(outcome.exitCode, 5);
+    EXPECT_EQ(outcome.exitCode, platform::kErrorAccessDenied);
     std::vector<FileSpec> left = {c.output, {"COMM.DRV", c.driver, kFound}, {"comm.drv", {7}, kFound}};
     std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     ExpectFiles(left);
@@ -605,7 +587,7 @@ TEST_F(EndToEnd, AFullConsoleIsAShortWrite) {
   launch.arguments = {"/N"};
   launch.standardOutput = "/dev/full";
   const Outcome outcome = Start(launch);
-  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(outcome.exitCode, platform::kErrorShortWrite);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -821,10 +803,11 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
 
 // From outside, on the real program: strace fails every system call the
 // program makes once started, one at a time (EIO; ENOSPC too for writes), and
-// delivers a break, a termination and a hang-up on entry to each. The driver
-// is never missing, no file is left incomplete, a break always ends with 255
-// and the other two by themselves, and a failure with its DOS number or one
-// of the program's refusals.
+// delivers a break, a termination and a hang-up on entry to each. The judge
+// (judge.h) takes each run against the run without faults: the driver is
+// never lost, no file is left incomplete, a break always ends with 255 and
+// the other two by themselves, and a failure with its DOS number or one of
+// the program's refusals.
 struct TracedMode {
   std::string option;
   fixture::Image driver;
@@ -843,6 +826,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     std::string name;
     int nth;
     Stage stage;
+    bool console;  // a write to standard output
   };
 
   // The calls of a traced run from the program's start on (its first call
@@ -866,27 +850,19 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       if (line.rfind("rt_sigaction(SIGINT,", 0) == 0) started = true;
       const int nth = ++seen[name];
       if (line.rfind("rt_sigprocmask(SIG_BLOCK, " + kHeld, 0) == 0) stage = Stage::kHeld;
-      if (started && name != "exit_group") calls.push_back({name, nth, stage});
+      if (started && name != "exit_group") {
+        calls.push_back({name, nth, stage, line.rfind("write(1,", 0) == 0});
+      }
       if (line.rfind("rt_sigprocmask(SIG_UNBLOCK, " + kHeld, 0) == 0) stage = Stage::kAfter;
     }
     return calls;
-  }
-
-  static std::string WithoutFreeSpace(std::string output) {
-    const std::string lead = "Disk Free Space is ";
-    const size_t at = output.find(lead);
-    if (at != std::string::npos) {
-      const size_t end = output.find_first_not_of("0123456789", at + lead.size());
-      output.replace(at + lead.size(), end - at - lead.size(), "N");
-    }
-    return output;
   }
 
   struct Result {
     std::string output;
     int exitCode;
     int signal;
-    std::map<std::string, std::string> files;
+    judge::Files files;
   };
 
   Result RunTraced(const std::vector<std::string>& strace) const {
@@ -898,56 +874,39 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     launch.wrapper = {"/usr/bin/strace", "-qq"};
     launch.wrapper.insert(launch.wrapper.end(), strace.begin(), strace.end());
     const Outcome outcome = Start(launch);
-    Result result = {WithoutFreeSpace(outcome.output), outcome.exitCode, outcome.signal, {}};
-    for (const auto& file : Files()) result.files[file.name] = std::string(file.bytes.begin(), file.bytes.end());
+    Result result = {outcome.output, outcome.exitCode, outcome.signal, {}};
+    for (const auto& file : Files()) result.files.push_back({file.name, file.bytes, file.stamp});
     return result;
   }
 
-  // Empty when what must hold after `run` holds; `number` is the DOS number
-  // the failure must end with, 255 for a break, or with `signal` the end by
-  // that signal.
-  std::string Violation(const Result& clean, const Result& run, int number, int signal,
-                        Stage stage) const {
-    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
-    std::set<std::string> whole = {driver};
-    for (const auto& [name, content] : clean.files) whole.insert(content);
-    if (run.files.count("COMM.DRV") == 0) return "no COMM.DRV";
-    for (const auto& [name, content] : run.files) {
-      if (whole.count(content) == 0) return name + " is incomplete";
+  // What went wrong in `run`, failing `call` with the DOS number `number`, or
+  // with 255 a break, or with `signal` a termination.
+  std::vector<std::string> Violations(const Result& clean, const Result& run, const Call& call,
+                                      int number, int signal) const {
+    judge::Record record;
+    record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
+    record.before = {{"COMM.DRV", GetParam().driver, kFound}};
+    record.done = clean.files;
+    record.doneTranscript = clean.output;
+    record.doneExit = clean.exitCode;
+    record.after = run.files;
+    record.transcript = run.output;
+    record.exitCode = run.exitCode;
+    record.signal = run.signal;
+    judge::Faults& came = record.faults;
+    came.stage = call.stage == Stage::kBefore ? judge::Stage::kBeforeHold : judge::Stage::kFromHold;
+    came.signal = signal;
+    came.breakCame = signal == 0 && number == 255;
+    if (signal == 0 && number != 255) {
+      came.failed = true;
+      came.numbers = {number};
+      // The key wait (the help's held stretch) takes a failed read as the
+      // end of input, and does not check the key's echo.
+      came.keyWaitFailed = call.stage == Stage::kHeld && !GetParam().keys.empty();
+      came.stampFailed = call.name == "utimensat";
+      came.consoleFailed = call.console;
     }
-    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
-    // The cursor the help prompt hides is shown again on every way out but
-    // a failing console write.
-    const size_t hidden = run.output.rfind("\x1b[>5h");
-    if (hidden != std::string::npos && run.output.find("\x1b[>5l", hidden) == std::string::npos &&
-        !(number != 255 && run.exitCode == number)) {
-      return "the cursor is left hidden";
-    }
-    if (signal != 0 && run.signal != signal) {
-      return "exit " + std::to_string(run.exitCode) + ", signal " + std::to_string(run.signal) +
-             " after signal " + std::to_string(signal);
-    }
-    if (signal != 0 || number == 255) {
-      if (signal == 0 && run.exitCode != 255) return "exit " + std::to_string(run.exitCode) + " after a break";
-      // Before the held stretch a break ends the program at once; inside it
-      // the files are completed first.
-      if (stage == Stage::kBefore && run.files != before) return "files changed before the stretch";
-      if (stage != Stage::kBefore && run.files != clean.files) return "files not completed";
-      return "";
-    }
-    if (run.exitCode == clean.exitCode && run.output == clean.output && run.files == clean.files) return "";
-    // The key wait takes a failed read as the end of input, and the echo of
-    // the key is not checked: the help then ends normally without the echo.
-    const bool keyCall = stage == Stage::kHeld && !GetParam().keys.empty();
-    if (keyCall && run.exitCode == 0 && run.files == clean.files) return "";
-    const size_t last = run.output.rfind("\r\n", run.output.size() - 3);
-    const std::string lastLine = run.output.substr(last == std::string::npos ? 0 : last + 2);
-    if (run.exitCode == 1 && runchecks::RefusalLine(lastLine) && run.files == before) return "";
-    if (run.exitCode != number) return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(number);
-    char line[32];
-    snprintf(line, sizeof(line), "Runtime error %03d at ", number);
-    if (run.output.find(line) == std::string::npos) return "no runtime error line";
-    return "";
+    return judge::Violations(record);
   }
 };
 
@@ -972,19 +931,24 @@ TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
     std::vector<Fault> faults = {
         {"signal=SIGINT", 255}, {"signal=SIGTERM", 0, SIGTERM}, {"signal=SIGHUP", 0, SIGHUP}};
     const bool writes = call.name == "write" || call.name == "fsync";
-    const int onEio = call.name == "read" ? 161 : (writes ? 160 : 162);
+    const int onEio = call.name == "read"
+                          ? platform::kErrorReadFault
+                          : (writes ? platform::kErrorWriteFault : platform::kErrorGeneralFailure);
     faults.push_back({"error=EIO", onEio});
-    if (writes) faults.push_back({"error=ENOSPC", 101});
+    if (writes) faults.push_back({"error=ENOSPC", platform::kErrorShortWrite});
     for (const auto& fault : faults) {
       const std::string inject =
           "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);
       const Result run = RunTraced({"-o", "/dev/null", "-e", inject});
       ++runs;
-      const std::string violation = Violation(clean, run, fault.number, fault.signal, call.stage);
+      const std::vector<std::string> found =
+          Violations(clean, run, call, fault.number, fault.signal);
       if (!fault.inject.starts_with("error")) ++signals[fault.inject][call.stage];
-      if (violation.empty()) continue;
+      if (found.empty()) continue;
       ++violations;
-      ADD_FAILURE() << inject << ": " << violation << "\n" << run.output;
+      std::string text;
+      for (const auto& violation : found) text += "\n  " + violation;
+      ADD_FAILURE() << inject << ":" << text << "\n" << run.output;
     }
   }
   printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), runs, violations);

@@ -2,9 +2,9 @@
 // service in turn: an error code, a short transfer, a persistent fault, a
 // second fault at every later call, Ctrl-C on entry to the call, and Ctrl-C
 // held by the file sequence followed by an error at every later call. After
-// each run only what must hold is checked, not a transcript: COMM.DRV is
-// never lost, no file is left that looks complete and is not, the exit code
-// is one the program gives, and nothing outside the image was touched.
+// each run only what must hold is checked, not a transcript: the judge
+// (judge.h) against the same run without faults, and that nothing outside
+// the image was touched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,14 +13,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "driverfile/driver_image.h"
+#include "judge.h"
 #include "platform/platform.h"
 #include "platform_double.h"
-#include "run_checks.h"
 #include "scenarios.h"
 
 namespace {
@@ -28,10 +27,6 @@ namespace {
 using testdouble::Call;
 using testdouble::Fault;
 using testdouble::TheWorld;
-using runchecks::BackupName;
-using runchecks::LastLine;
-using runchecks::RefusalLine;
-using runchecks::RunTimeErrorReported;
 
 constexpr uint16_t kInjectedCode = 31;
 constexpr uint16_t kSecondCode = 29;
@@ -108,79 +103,53 @@ char MainOption(const std::string& tail) {
   return mode;
 }
 
-// What one run of a scenario is judged against.
+// The run without faults that a run of a scenario is judged against.
 struct Check {
   Files before;
-  Files after;  // as the clean run leaves them
-  int cleanExit;
-  char mode;    // the run's main option, upper case
+  Outcome clean;
+  char mode;  // the run's main option, upper case
 };
+
+judge::Files Neutral(const Files& files) {
+  judge::Files neutral;
+  for (const auto& [name, file] : files) neutral.push_back({name, file.bytes, file.stamp});
+  return neutral;
+}
 
 std::vector<std::string> Violations(const Check& c, const Outcome& o,
                                     const std::vector<Fault>& faults) {
-  bool breakInjected = false;
-  bool consoleFaulted = false;
-  bool stampKept = true;
+  judge::Record record;
+  record.mode = c.mode;
+  record.before = Neutral(c.before);
+  record.done = Neutral(c.clean.left);
+  record.doneTranscript = c.clean.result.console;
+  record.doneExit = c.clean.result.exitCode;
+  record.after = Neutral(o.left);
+  record.transcript = o.result.console;
+  record.exitCode = o.result.exitCode;
+  judge::Faults& came = record.faults;
   // The codes a run can end with: those injected, the short transfers', and
-  // the double's own refusals (a name that exists, a file not there).
-  std::set<int> injected = {platform::kErrorShortRead, platform::kErrorShortWrite, 2, 5, 6};
+  // the double's own refusals (a name that exists, a file not there, a
+  // handle the failure left closed).
+  came.numbers = {platform::kErrorShortRead, platform::kErrorShortWrite,
+                  platform::kErrorFileNotFound, platform::kErrorAccessDenied,
+                  platform::kErrorInvalidHandle};
   for (const Fault& fault : faults) {
-    breakInjected = breakInjected || fault.breakBefore;
-    consoleFaulted = consoleFaulted || (fault.call == Call::Console && !fault.breakBefore);
-    if (fault.code != 0) injected.insert(fault.code);
-    stampKept = stampKept && !(fault.call == Call::SetStamp && !fault.breakBefore);
-  }
-  std::vector<std::string> found;
-  const std::string& console = o.result.console;
-  const int code = o.result.exitCode;
-  const std::string last(LastLine(console));
-  // COMM.DRV as before, or as the complete run leaves it with the old one
-  // under its backup name.
-  const auto was = c.before.find("COMM.DRV");
-  const auto now = o.left.find("COMM.DRV");
-  if (was != c.before.end()) {
-    const bool same = now != o.left.end() && now->second.bytes == was->second.bytes;
-    const auto done = c.after.find("COMM.DRV");
-    bool swapped = false;
-    if (now != o.left.end() && done != c.after.end() && now->second.bytes == done->second.bytes) {
-      const char* backup = BackupName(c.mode);
-      const auto kept = backup == nullptr ? o.left.end() : o.left.find(backup);
-      swapped = kept != o.left.end() && kept->second.bytes == was->second.bytes;
+    if (fault.breakBefore) {
+      came.breakCame = true;
+      continue;
     }
-    // Where a failed undo leaves the driver under another name, the last
-    // line says which.
-    bool told = false;
-    for (const auto& [name, file] : o.left) {
-      told = told || (file.bytes == was->second.bytes && last == "COMM.DRV is now " + name);
+    came.failed = true;
+    if (fault.call == Call::Console) {
+      // The first console write that fails cuts its line; one that fails
+      // from then on, or after another failure, can cost the error line.
+      came.consoleFailed = true;
+      came.consoleLost = came.consoleLost || fault.persistent || faults.size() > 1;
     }
-    if (!same && !swapped && !told) found.push_back("COMM.DRV lost or changed");
-  } else if (now != o.left.end()) {
-    found.push_back("a COMM.DRV appeared");
+    came.stampFailed = came.stampFailed || fault.call == Call::SetStamp;
+    if (fault.code != 0) came.numbers.insert(fault.code);
   }
-  // Every file left is whole: contents that some file had before or after
-  // the clean run, unless the last line names it as incomplete.
-  // Their stamps too, unless setting one was made to fail, which the
-  // program does not report.
-  std::set<std::pair<fixture::Image, uint32_t>> whole;
-  for (const Files* files : {&c.before, &c.after}) {
-    for (const auto& [name, file] : *files) whole.insert({file.bytes, stampKept ? file.stamp : 0});
-  }
-  for (const auto& [name, file] : o.left) {
-    if (whole.count({file.bytes, stampKept ? file.stamp : 0}) != 0) continue;
-    if (last == name + " is incomplete") continue;
-    found.push_back(name + " is left incomplete without a word");
-  }
-  // The exit code is one the program gives.
-  const bool normal = code == c.cleanExit;
-  const bool refused = code == 1 && RefusalLine(last);
-  const bool broken = code == kBreakExit && breakInjected;
-  // A console that fails cannot show the error line.
-  const bool runTimeError = injected.count(code) != 0 &&
-                            (consoleFaulted || RunTimeErrorReported(console, code));
-  if (!normal && !refused && !broken && !runTimeError) {
-    found.push_back("exit code " + std::to_string(code) + " after: " + last);
-  }
-  if (code == kBreakExit && !breakInjected) found.push_back("255 without a break");
+  std::vector<std::string> found = judge::Violations(record);
   if (!o.canaryKept) found.push_back("a byte past the image was written");
   return found;
 }
@@ -213,20 +182,15 @@ TEST_P(FaultLoop, NothingIsLost) {
   for (size_t r = 0; r < s.runs.size(); ++r) {
     const Files before = Prepare(s, r);
     const Outcome clean = RunWith(s, r, {});
-    const Check check{before, clean.left, clean.result.exitCode,
-                      MainOption(s.runs[r].commandTail)};
+    const Check check{before, clean, MainOption(s.runs[r].commandTail)};
     auto judge = [&](const std::vector<Fault>& faults, const std::string& what,
                      const std::function<std::string(const Outcome&)>& more = nullptr) {
-      const bool breakInjected = faults.size() == 1 && faults[0].breakBefore;
       const Outcome o = RunWith(s, r, faults);
       std::vector<std::string> found = Violations(check, o, faults);
       if (more) {
         const std::string also = more(o);
         if (!also.empty()) found.push_back(also);
       }
-      // Ctrl-C ends the run with 255 whenever it comes: at once, at the key
-      // wait, or once the held file sequence is complete.
-      if (breakInjected && o.result.exitCode != kBreakExit) found.push_back("a break was lost");
       ++runs;
       for (const auto& v : found) {
         ++violations;
@@ -293,7 +257,7 @@ TEST_P(FaultLoop, NothingIsLost) {
               if (i <= breakAt || later == Call::Key) continue;
               const Fault error{later, nth, kInjectedCode};
               const Outcome without = RunWith(s, r, {error});
-              const bool failed = without.result.exitCode != check.cleanExit;
+              const bool failed = without.result.exitCode != check.clean.result.exitCode;
               judge({held, error},
                     what + ", then call " + std::to_string(nth) + " of service " +
                         std::to_string(static_cast<int>(later)) + " failing",

@@ -6,15 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 
-#include "app/texts.h"
 #include "driverfile/driver_image.h"
 #include "fixture_builder.h"
 #include "fuzz_image.h"
+#include "judge.h"
 #include "platform/platform.h"
 #include "platform_double.h"
-#include "run_checks.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -34,10 +32,6 @@ namespace {
 using testdouble::Call;
 using testdouble::Fault;
 using testdouble::File;
-using runchecks::BackupName;
-using runchecks::LineBefore;
-using runchecks::RefusalLine;
-using runchecks::RunTimeErrorReported;
 
 constexpr const char* kCommandLines[] = {
     "/P", "/N", "/R", "/B", "/O", "/P /C", "/N /F /C", "/R /C", "/B /C", "/O /C", "/P /F", "/?"};
@@ -52,17 +46,32 @@ constexpr uint32_t kDriverStamp = fixture::DosStamp(1995, 7, 8, 9, 10, 12);
 constexpr const char* kResidentNames[] = {"COMM_ORG.DRV", "BAUDLIFT.DRV"};
 constexpr uint32_t kResidentStamp = fixture::DosStamp(2001, 2, 3, 4, 5, 6);
 
-// What a fault reports: DOS errors of file and console calls, and critical
+// What a fault reports: DOS errors of file and console calls (the extended
+// errors 19 to 39 and 80 too: write-protected, not ready, CRC, write and read
+// fault, general failure, sharing, disk full, file exists), and critical
 // errors (150 plus the device error number).
-constexpr uint16_t kErrorCodes[] = {2, 3, 4, 5, 6, 19, 21, 23, 29, 30, 31, 32, 39, 80, 150, 162};
+constexpr uint16_t kErrorCodes[] = {platform::kErrorFileNotFound,
+                                    platform::kErrorPathNotFound,
+                                    platform::kErrorTooManyOpenFiles,
+                                    platform::kErrorAccessDenied,
+                                    platform::kErrorInvalidHandle,
+                                    19,
+                                    21,
+                                    23,
+                                    29,
+                                    30,
+                                    31,
+                                    32,
+                                    39,
+                                    80,
+                                    platform::kErrorWriteProtected,
+                                    platform::kErrorGeneralFailure};
 constexpr uint8_t kErrorCodeCount = sizeof(kErrorCodes) / sizeof(*kErrorCodes);
 // A short transfer moves a multiple of this many bytes.
 constexpr int32_t kShortStep = 320;
 
 // A fault's kind, in the low two bits of its third header byte.
 enum class Kind : uint8_t { kError, kShort, kPersistent, kBreak };
-
-constexpr char kHideCursor[] = "\x1b[>5h";
 
 constexpr uint8_t kCanary = 0xA5;
 constexpr auto kCanaryBlock = [] {
@@ -188,16 +197,10 @@ Outcome RunInWorld(const Input& input, bool withFaults) {
   return outcome;
 }
 
-bool Holds(const File& file, const uint8_t* bytes, size_t size) {
-  return file.bytes.size() == size &&
-         (size == 0 || std::memcmp(file.bytes.data(), bytes, size) == 0);
-}
-
-const File* Find(const std::vector<File>& files, const char* name) {
-  for (const File& file : files) {
-    if (file.name == name) return &file;
-  }
-  return nullptr;
+judge::Files Neutral(const std::vector<File>& files) {
+  judge::Files neutral;
+  for (const File& file : files) neutral.push_back({file.name, file.bytes, file.stamp});
+  return neutral;
 }
 
 // The exit code a fault that came may end the run with.
@@ -211,127 +214,50 @@ int CodeOf(const Fault& fault) {
   return fault.code;
 }
 
+// The run as the judge takes it; a run in which a fault came is compared
+// with the same run without faults.
 void Judge(const Input& input, const Outcome& outcome) {
-  auto require = [&](bool condition, const char* what) {
-    if (!condition) Broken(what, input, outcome);
-  };
-  const std::string& console = outcome.result.console;
-  size_t lastStart = console.size();
-  const std::string_view last = LineBefore(console, &lastStart);
-  const int code = outcome.result.exitCode;
-
-  int came = 0;
-  bool breakCame = false;
-  bool consoleFailed = false;
-  bool stampFailed = false;
-  bool codeExplained = false;
+  judge::Record record;
+  record.mode = input.mode;
+  SetUpWorld(input);
+  record.before = Neutral(testdouble::TheWorld().files);
+  record.after = Neutral(outcome.files);
+  record.transcript = outcome.result.console;
+  record.exitCode = outcome.result.exitCode;
+  judge::Faults& came = record.faults;
   for (int i = 0; i < input.faultCount; ++i) {
     const Fault& fault = input.faults[i];
     if (outcome.callCount[static_cast<int>(fault.call)] < fault.nth) continue;
-    ++came;
     if (fault.breakBefore) {
-      breakCame = true;
+      came.breakCame = true;
       continue;
     }
-    consoleFailed = consoleFailed || fault.call == Call::Console;
-    stampFailed = stampFailed || fault.call == Call::SetStamp;
-    codeExplained = codeExplained || CodeOf(fault) == code;
-  }
-
-  // The exit code: 0 or 1 (with its refusal), 255 after a break, or the
-  // code a fault gave, with its line unless the console is what failed.
-  if (code == 255) {
-    require(breakCame, "255 without a break");
-  } else if (code > 1) {
-    require(codeExplained, "an exit code no fault gave");
-    require(consoleFailed || RunTimeErrorReported(console, code), "an error without its line");
-  } else if (code == 1) {
-    require(RefusalLine(last), "exit code 1 without a refusal");
-  }
-  // Ctrl-C ends the run with 255 wherever it comes: at once, at the key
-  // wait, or once the held file sequence is whole.
-  if (breakCame && came == 1) require(code == 255, "a break was lost");
-  // The cursor the help prompt hides is shown again on every way out, unless
-  // the console is what failed.
-  if (!consoleFailed) {
-    size_t hidden = std::string::npos;
-    for (size_t at = console.find(kHideCursor); at != std::string::npos;
-         at = console.find(kHideCursor, at + 1)) {
-      hidden = at;
+    came.failed = true;
+    came.numbers.insert(CodeOf(fault));
+    if (fault.call == Call::Console) {
+      // The first console write that fails cuts its line; one that fails
+      // from then on, or after another failure, can cost the error line.
+      came.consoleFailed = true;
+      came.consoleLost = came.consoleLost || fault.persistent || input.faultCount > 1;
     }
-    require(hidden == std::string::npos ||
-                console.find(app::text::kShowCursor, hidden) != std::string::npos,
-            "the cursor is left hidden");
+    came.stampFailed = came.stampFailed || fault.call == Call::SetStamp;
+    came.keyWaitFailed = came.keyWaitFailed || fault.call == Call::Key;
   }
-
-  const std::vector<File>& left = outcome.files;
-  auto isDriver = [&](const File& file) {
-    return Holds(file, input.driver, input.driverSize) && file.stamp == kDriverStamp;
-  };
-  // As it was before the run, under its own name.
-  auto foundSo = [&](const File& file) {
-    if (isDriver(file)) return file.name == "COMM.DRV";
-    for (int i = 0; i < 2; ++i) {
-      const char* name = kResidentNames[i];
-      if ((input.residents >> i & 1) != 0 && file.name == name && file.stamp == kResidentStamp &&
-          Holds(file, reinterpret_cast<const uint8_t*>(name), std::strlen(name))) {
-        return true;
-      }
-    }
-    return false;
-  };
-  bool driverKept = false;
-  bool changed = left.size() != 1u + (input.residents & 1) + (input.residents >> 1);
-  for (const File& file : left) {
-    driverKept = driverKept || Holds(file, input.driver, input.driverSize);
-    changed = changed || !foundSo(file);
+  if (came.failed || came.breakCame) {
+    const Outcome clean = RunInWorld(input, false);
+    record.done = Neutral(clean.files);
+    record.doneTranscript = clean.result.console;
+    record.doneExit = clean.result.exitCode;
+  } else {
+    record.done = record.after;
+    record.doneTranscript = record.transcript;
+    record.doneExit = record.exitCode;
   }
-  require(driverKept, "the driver as found is gone");
-  // COMM.DRV as found, or after a complete run the new driver with the old
-  // one under its backup name; where a failed undo leaves the driver under
-  // another name, the last line says which.
-  const File* comm = Find(left, "COMM.DRV");
-  if (comm == nullptr || !isDriver(*comm)) {
-    const char* backupName = BackupName(input.mode);
-    const File* backup = backupName == nullptr ? nullptr : Find(left, backupName);
-    const bool swapped = comm != nullptr && backup != nullptr && isDriver(*backup);
-    bool told = false;
-    for (const File& file : left) {
-      told = told || (isDriver(file) && last == app::text::kDriverIsNow + file.name);
-    }
-    require(swapped || (comm == nullptr && told), "COMM.DRV lost or changed");
+  std::string found;
+  for (const std::string& violation : judge::Violations(record)) {
+    found += (found.empty() ? "" : "; ") + violation;
   }
-  if (changed) {
-    const bool passed = console.find(app::text::kThisIsOriginal) != std::string::npos ||
-                        console.find(app::text::kAlreadyPatched) != std::string::npos;
-    require(passed, "a file was written without a passing check");
-    require(came != 0 || code == 0, "a file was written by a run that failed");
-  }
-
-  // Every file left is whole: as found, or the output as the same run
-  // without faults leaves it (its stamp too, unless setting it failed),
-  // unless the last line names it as incomplete.
-  std::vector<File> clean;
-  bool cleanRun = false;
-  for (const File& file : left) {
-    require(Find(left, file.name.c_str()) == &file, "two files of one name");
-    require(
-        file.name == "COMM.DRV" || file.name == kResidentNames[0] || file.name == kResidentNames[1],
-        "a file of a name the program never writes");
-    if (isDriver(file) || foundSo(file)) continue;
-    if (last == file.name + app::text::kIsIncomplete) continue;
-    require(file.bytes.size() == input.driverSize, "a file written is not the driver's size");
-    if (came == 0) continue;
-    if (!cleanRun) {
-      clean = RunInWorld(input, false).files;
-      cleanRun = true;
-    }
-    bool whole = false;
-    for (const File& done : clean) {
-      whole = whole || (done.bytes == file.bytes && (stampFailed || done.stamp == file.stamp));
-    }
-    require(whole, "a file is left incomplete without a word");
-  }
+  if (!found.empty()) Broken(found.c_str(), input, outcome);
 }
 
 // A fault as a seed chooses it.
@@ -398,17 +324,19 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
   // The instants where a driver is most easily lost, for /P and for /B.
   auto addFaults = [&](uint8_t selector, const fixture::Image& image) {
     add(selector, image, 0, {Call::Write, 1, Kind::kShort, 0});
-    add(selector, image, 0, {Call::Write, 1, Kind::kError, 39}, {Call::Delete, 1, Kind::kError, 5});
-    add(selector, image, 0, {Call::Rename, 2, Kind::kError, 5}, {Call::UndoRename, 1, Kind::kError, 31});
+    add(selector, image, 0, {Call::Write, 1, Kind::kError, 39},
+        {Call::Delete, 1, Kind::kError, platform::kErrorAccessDenied});
+    add(selector, image, 0, {Call::Rename, 2, Kind::kError, platform::kErrorAccessDenied},
+        {Call::UndoRename, 1, Kind::kError, 31});
     add(selector, image, 0, {Call::Rename, 1, Kind::kError, 19});
     add(selector, image, 0, {Call::Rename, 2, Kind::kBreak, 0});
     add(selector, image, 0, {Call::Create, 1, Kind::kBreak, 0});
     add(selector, image, 0, {Call::GetStamp, 1, Kind::kError, 30});
     add(selector, image, 0, {Call::Close, 3, Kind::kError, 29});
-    add(selector, image, 0, {Call::SetStamp, 1, Kind::kError, 6});
+    add(selector, image, 0, {Call::SetStamp, 1, Kind::kError, platform::kErrorInvalidHandle});
     add(selector, image, 0, {Call::Console, 20, Kind::kPersistent, 29});
     add(selector, image, 3);
-    add(selector, image, 3, {Call::Exists, 1, Kind::kError, 2});
+    add(selector, image, 3, {Call::Exists, 1, Kind::kError, platform::kErrorFileNotFound});
   };
   addFaults(0, fixture::Unpatched(fixture::kV3));
   addFaults(3, fixture::Patched(fixture::kV3));

@@ -1,8 +1,9 @@
 // One fuzz input: a header that chooses the command line, the files found
 // beside COMM.DRV and up to two faults of the test double, then COMM.DRV
 // itself (or a disk image, as fuzz_image.h tells). Runs the whole program
-// against the test double and checks that nothing outside the image was touched, the driver was never lost and no
-// file is left that looks complete and is not.
+// against the test double, checks that nothing outside the image was
+// touched, and hands the run to the judge (judge.h); a violation aborts, for
+// the fuzzer to keep the input.
 #pragma once
 
 #include <stddef.h>

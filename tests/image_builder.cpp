@@ -1,13 +1,11 @@
 #include "image_builder.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace imagebuilder {
 namespace {
@@ -152,34 +150,6 @@ std::string Extension(const DiskSpec& spec) {
   return "IMG";
 }
 
-int RunProgram(const std::vector<std::string>& words, std::string* output) {
-  int ends[2];
-  if (pipe(ends) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-  posix_spawn_file_actions_addclose(&actions, ends[0]);
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(ends[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(ends[0], buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
-  close(ends[0]);
-  if (output != nullptr) *output = text;
-  if (spawned != 0) return 127;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* error) {
   unlink(volume.c_str());
   std::vector<std::string> words;
@@ -207,7 +177,7 @@ bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* 
              "-h", std::to_string(hidden), "-n", "BAUDLIFT", volume, std::to_string(bytes / 1024)};
   }
   std::string output;
-  if (RunProgram(words, &output) == 0) return true;
+  if (childprocess::Run(words, &output) == 0) return true;
   *error = words[0] + ": " + output;
   return false;
 }

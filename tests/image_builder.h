@@ -56,7 +56,4 @@ uint64_t VolumeOffset(const DiskSpec& spec);
 // Every container the differential suite runs, by name.
 const std::vector<DiskSpec>& AllContainers();
 
-// Runs a program with its output captured: its exit code, 127 when it cannot start.
-int RunProgram(const std::vector<std::string>& words, std::string* output = nullptr);
-
 }  // namespace imagebuilder

@@ -9,8 +9,6 @@
 // fsck.fat -n must find both volumes clean. Two emulator starts, side by
 // side, hold all the images.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,12 +17,11 @@
 #include <sstream>
 #include <thread>
 
+#include "child_process.h"
 #include "dos_suite.h"
 #include "host_files.h"
 #include "image_builder.h"
 #include "scenarios.h"
-
-extern char** environ;
 
 namespace {
 
@@ -88,7 +85,7 @@ std::vector<Placed> Placement() {
 
 uint64_t FreeBytes(const std::string& volume) {
   std::string output;
-  imagebuilder::RunProgram({"mdir", "-i", volume, "::/"}, &output);
+  childprocess::Run({"mdir", "-i", volume, "::/"}, &output);
   const size_t at = output.rfind(" bytes free");
   std::string digits;
   for (size_t i = output.rfind('\n', at) + 1; i < at; ++i) {
@@ -103,67 +100,7 @@ std::string FileName(const Placed& p) {
 
 void Must(const std::vector<std::string>& words) {
   std::string output;
-  ASSERT_EQ(imagebuilder::RunProgram(words, &output), 0) << words[0] << ": " << output;
-}
-
-// The program's stdout for one run with `keys` as standard input; its
-// standard error must stay empty.
-int RunHost(const std::vector<std::string>& words, const std::string& keysFile, std::string* out,
-            std::string* err) {
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, keysFile.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(outPipe[0], buffer, sizeof(buffer))) > 0) out->append(buffer, static_cast<size_t>(got));
-  while ((got = read(errPipe[0], buffer, sizeof(buffer))) > 0) err->append(buffer, static_cast<size_t>(got));
-  close(outPipe[0]);
-  close(errPipe[0]);
-  if (spawned != 0) return 127;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The files of one folder of a bare volume.
-std::vector<LeftFile> FilesOn(const std::string& volume, const std::string& folder,
-                              const std::string& scratch) {
-  const std::string host = scratch + "/" + folder;
-  hostfiles::RemoveTree(host);
-  hostfiles::MakeFolder(host);
-  std::string listing;
-  imagebuilder::RunProgram({"mdir", "-b", "-i", volume, "::/" + folder}, &listing);
-  std::vector<LeftFile> files;
-  if (listing.find("::/") == std::string::npos) return files;
-  imagebuilder::RunProgram({"mcopy", "-m", "-n", "-i", volume, "::/" + folder + "/*", host + "/"});
-  files = hostfiles::FilesIn(host);
-  std::string attributes;
-  imagebuilder::RunProgram({"mattrib", "-i", volume, "::/" + folder + "/*"}, &attributes);
-  std::istringstream lines(attributes);
-  for (std::string line; std::getline(lines, line);) {
-    for (auto& file : files) {
-      const std::string tail = "/" + file.name;
-      if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
-        file.readOnly = line.substr(0, line.find("::")).find('R') != std::string::npos;
-      }
-    }
-  }
-  return files;
+  ASSERT_EQ(childprocess::Run(words, &output), 0) << words[0] << ": " << output;
 }
 
 class ImageMode : public testing::Test {
@@ -219,7 +156,7 @@ class ImageMode : public testing::Test {
       std::vector<std::string> words = {"timeout", "400", kNode, kRunnerDir + "/run_pc98.js", dir, dir + "-out",
                                         "--timeout", "360"};
       words.insert(words.end(), mounts[s].begin(), mounts[s].end());
-      emulators.emplace_back([s, words] { status_[s] = imagebuilder::RunProgram(words, &output_[s]); });
+      emulators.emplace_back([s, words] { status_[s] = childprocess::Run(words, &output_[s]); });
     }
     RunHostCases();
     for (auto& t : emulators) t.join();
@@ -246,7 +183,7 @@ class ImageMode : public testing::Test {
           std::istringstream tail(c.scenario.runs[r].commandTail);
           for (std::string word; tail >> word;) words.push_back(word);
           HostRun run;
-          run.exitCode = RunHost(words, keys, &run.console, &run.errors);
+          run.exitCode = childprocess::Run(words, &run.console, keys, &run.errors);
           hostRuns_[p.spec.name + "/" + dossuite::RunId(c, r)] = run;
         }
       }
@@ -295,8 +232,8 @@ TEST_F(ImageMode, EveryContainerGivesWhatTheDosProgramGivesOnIt) {
         EXPECT_EQ(host.errors, "");
         dossuite::ExpectRecorded(out + "/T", id, host.console, host.exitCode);
       }
-      const auto hostFiles = FilesOn(hostVolume, c.folder, scratch + "/h");
-      const auto dosFiles = FilesOn(dosVolume, c.folder, scratch + "/d");
+      const auto hostFiles = dossuite::FilesOnVolume(hostVolume, c.folder, scratch + "/h");
+      const auto dosFiles = dossuite::FilesOnVolume(dosVolume, c.folder, scratch + "/d");
       ASSERT_EQ(hostFiles.size(), dosFiles.size());
       for (size_t i = 0; i < hostFiles.size(); ++i) {
         EXPECT_EQ(hostFiles[i].name, dosFiles[i].name);
@@ -307,7 +244,8 @@ TEST_F(ImageMode, EveryContainerGivesWhatTheDosProgramGivesOnIt) {
     }
     for (const auto& volume : {hostVolume, dosVolume}) {
       std::string report;
-      EXPECT_EQ(imagebuilder::RunProgram({"fsck.fat", "-n", volume}, &report), 0) << volume << ": " << report;
+      EXPECT_EQ(childprocess::Run({"fsck.fat", "-n", volume}, &report), 0)
+          << volume << ": " << report;
     }
   }
 }

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "child_process.h"
 #include "fat/container.h"
 #include "fat/partitions.h"
 #include "fat/volume.h"
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
+#include "judge.h"
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
 
@@ -68,7 +70,7 @@ std::string Temp() {
 
 void Must(const std::vector<std::string>& words) {
   std::string output;
-  ASSERT_EQ(imagebuilder::RunProgram(words, &output), 0) << words[0] << ": " << output;
+  ASSERT_EQ(childprocess::Run(words, &output), 0) << words[0] << ": " << output;
 }
 
 const fixture::Image kDriver = fixture::Unpatched(fixture::kV3);
@@ -86,7 +88,7 @@ std::string MakeImage(const DiskSpec& spec, const std::vector<std::string>& fold
     for (size_t at = 0; at != std::string::npos;) {
       const size_t next = folder.find('/', at);
       path = folder.substr(0, next);
-      imagebuilder::RunProgram({"mmd", "-D", "s", "-i", volume, "::/" + path});
+      childprocess::Run({"mmd", "-D", "s", "-i", volume, "::/" + path});
       at = next == std::string::npos ? next : next + 1;
     }
     Must({"mcopy", "-i", volume, Temp() + "/COMM.DRV", Temp() + "/README.TXT", "::/" + folder + "/"});
@@ -330,9 +332,9 @@ void OpenOn(const std::string& image, bool readOnly = false) {
 std::string Listing() {
   hostfiles::WriteFile(Temp() + "/listed", memory);
   std::string listing;
-  imagebuilder::RunProgram({"mdir", "-b", "-i", Temp() + "/listed", "::/WINDOWS/SYSTEM"}, &listing);
+  childprocess::Run({"mdir", "-b", "-i", Temp() + "/listed", "::/WINDOWS/SYSTEM"}, &listing);
   std::string report;
-  EXPECT_EQ(imagebuilder::RunProgram({"fsck.fat", "-n", Temp() + "/listed"}, &report), 0) << report;
+  EXPECT_EQ(childprocess::Run({"fsck.fat", "-n", Temp() + "/listed"}, &report), 0) << report;
   return listing;
 }
 
@@ -568,13 +570,28 @@ std::vector<Write> ReadLog(const std::string& path) {
 
 std::string FileOnVolume(const std::string& volume, const std::string& path) {
   std::string bytes;
-  if (imagebuilder::RunProgram({"mtype", "-i", volume, "::/" + path}, &bytes) != 0) return "<missing>";
+  if (childprocess::Run({"mtype", "-i", volume, "::/" + path}, &bytes) != 0) return "<missing>";
   return bytes;
+}
+
+// The files of the driver's folder on `volume`, by their contents.
+judge::Files DriverFolder(const std::string& volume) {
+  std::string listing;
+  childprocess::Run({"mdir", "-b", "-i", volume, "::/WINDOWS/SYSTEM"}, &listing);
+  judge::Files files;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(line.rfind('/') + 1);
+    if (line.rfind("::/", 0) != 0 || name.empty()) continue;
+    const std::string bytes = FileOnVolume(volume, "WINDOWS/SYSTEM/" + name);
+    files.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+  }
+  return files;
 }
 
 // fsck.fat -n finds nothing, or only clusters no file holds.
 bool AtWorstLostClusters(const std::string& volume, std::string* report) {
-  if (imagebuilder::RunProgram({"fsck.fat", "-n", volume}, report) == 0) return true;
+  if (childprocess::Run({"fsck.fat", "-n", volume}, report) == 0) return true;
   std::istringstream lines(*report);
   for (std::string line; std::getline(lines, line);) {
     const bool harmless = line.rfind("fsck.fat", 0) == 0 || line.find("Leaving filesystem unchanged") != std::string::npos ||
@@ -620,28 +637,41 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   ASSERT_GT(log.size(), 2u);
   const std::string image = Temp() + "/cut";
   const std::string volume = Temp() + "/cut-volume";
-  auto fileAfter = [&](const std::string& bytes, const std::string& name) {
-    hostfiles::WriteFile(image, bytes);
+  auto folderAfter = [&](size_t writes) {
+    hostfiles::WriteFile(image, Replayed(original, log, writes));
     std::string error;
     EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.spec, image, volume, &error)) << error;
-    return FileOnVolume(volume, "WINDOWS/SYSTEM/" + name);
+    return DriverFolder(volume);
   };
-  const std::string found = fileAfter(original, "COMM.DRV");
-  const std::string made = fileAfter(Replayed(original, log, log.size()), cut.newName);
-  EXPECT_NE(made, found);
-  EXPECT_EQ(made.size(), found.size());
+  judge::Record record;
+  record.mode = cut.tail[1];
+  record.faults.powerCut = true;
+  record.before = folderAfter(0);
+  record.done = folderAfter(log.size());
+  int betweenTheRenames = 0;
   for (size_t k = 0; k <= log.size(); ++k) {
     SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
-    const std::string now = fileAfter(Replayed(original, log, k), "COMM.DRV");
-    if (now != found) {
-      // Only the whole new driver may stand in its place, the old one aside.
-      EXPECT_EQ(now, made);
-      EXPECT_EQ(FileOnVolume(volume, std::string("WINDOWS/SYSTEM/") + cut.oldName), found);
-    }
+    record.after = folderAfter(k);
+    for (const auto& violation : judge::Violations(record)) ADD_FAILURE() << violation;
+    betweenTheRenames += judge::BetweenTheRenames(record) ? 1 : 0;
     std::string report;
     EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
   }
-  printf("%s: %zu writes, every prefix checked\n", cut.name, log.size());
+  // The whole run: a new driver of the old one's size under its name, the
+  // old one under its own; never a moment between two renames.
+  auto bytesOf = [](const judge::Files& files, const char* name) {
+    for (const auto& file : files) {
+      if (file.name == name) return file.bytes;
+    }
+    return std::vector<uint8_t>{};
+  };
+  const std::vector<uint8_t> found = bytesOf(record.before, "COMM.DRV");
+  const std::vector<uint8_t> made = bytesOf(record.done, cut.newName);
+  EXPECT_NE(made, found);
+  EXPECT_EQ(made.size(), found.size());
+  EXPECT_EQ(bytesOf(record.done, cut.oldName), found);
+  EXPECT_EQ(betweenTheRenames, 0);
+  printf("%s: %zu writes, every prefix judged\n", cut.name, log.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,10 +3,13 @@
 #include <map>
 
 #include "fixture_builder.h"
+#include "platform/platform.h"
 #include "platform_double.h"
 #include "transcripts.h"
 
 namespace {
+
+using enum platform::DosError;
 
 using fixture::DosStamp;
 using fixture::Image;
@@ -125,7 +128,7 @@ TEST_F(OutputFiles, AnOutputThatCannotBeCreatedIsRefused) {
     testdouble::ResetWorld();
     PutFile("COMM.DRV", fixture::Patched(kV3), kFound);
     if (readOnly) PutFile("COMM_ORG.DRV", {9}, 3, true);
-    if (!readOnly) TheWorld().faults.push_back({Call::Create, 1, 4, -1});
+    if (!readOnly) TheWorld().faults.push_back({Call::Create, 1, kErrorTooManyOpenFiles, -1});
     const auto result = RunProgram("/R");
     EXPECT_EQ(result.console, t::Banner(false) + t::DiskSpace(1'000'000) + t::PatchedVerdict() +
                                   "ERROR:  Don't Make (COMM_ORG.DRV)\r\n");
@@ -143,18 +146,30 @@ TEST_F(OutputFiles, AFailedFileOperationLeavesOnlyComDrvAsItWas) {
     std::string end;  // what follows the disk check
     int exitCode;
   } cases[] = {
-      {{Call::Length, 1, 6, -1}, "Runtime error 006 at 0001:0122.\r\n", 6},
-      {{Call::Close, 1, 6, -1}, "Runtime error 006 at 0001:013E.\r\n", 6},
-      {{Call::GetStamp, 1, 6, -1}, "Runtime error 006 at 0001:01E6.\r\n", 6},
+      {{Call::Length, 1, kErrorInvalidHandle, -1},
+       "Runtime error 006 at 0001:0122.\r\n",
+       kErrorInvalidHandle},
+      {{Call::Close, 1, kErrorInvalidHandle, -1},
+       "Runtime error 006 at 0001:013E.\r\n",
+       kErrorInvalidHandle},
+      {{Call::GetStamp, 1, kErrorInvalidHandle, -1},
+       "Runtime error 006 at 0001:01E6.\r\n",
+       kErrorInvalidHandle},
       {{Call::Seek, 1, 25, -1}, "Runtime error 025 at 0001:0204.\r\n", 25},
-      {{Call::Read, 1, 0, 10479}, "Runtime error 100 at 0001:0231.\r\n", 100},
+      {{Call::Read, 1, 0, 10479}, "Runtime error 100 at 0001:0231.\r\n", kErrorShortRead},
       {{Call::Read, 1, 30, -1}, "Runtime error 030 at 0001:0231.\r\n", 30},
-      {{Call::Close, 2, 6, -1}, "Runtime error 006 at 0001:0257.\r\n", 6},
-      {{Call::Write, 1, 0, 4096}, verdict + "Runtime error 101 at 0001:0445.\r\n", 101},
-      {{Call::Write, 1, 0, 0}, verdict + "Runtime error 101 at 0001:0445.\r\n", 101},
+      {{Call::Close, 2, kErrorInvalidHandle, -1},
+       "Runtime error 006 at 0001:0257.\r\n",
+       kErrorInvalidHandle},
+      {{Call::Write, 1, 0, 4096},
+       verdict + "Runtime error 101 at 0001:0445.\r\n",
+       kErrorShortWrite},
+      {{Call::Write, 1, 0, 0}, verdict + "Runtime error 101 at 0001:0445.\r\n", kErrorShortWrite},
       {{Call::Write, 1, 29, -1}, verdict + "Runtime error 029 at 0001:0445.\r\n", 29},
       {{Call::Seek, 2, 25, -1}, verdict + "Runtime error 025 at 0001:0418.\r\n", 25},
-      {{Call::Close, 3, 6, -1}, verdict + "Runtime error 006 at 0001:0483.\r\n", 6},
+      {{Call::Close, 3, kErrorInvalidHandle, -1},
+       verdict + "Runtime error 006 at 0001:0483.\r\n",
+       kErrorInvalidHandle},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.end);
@@ -181,13 +196,13 @@ TEST_F(OutputFiles, AFailedSecondRenameIsUndoneBeforeTheRunTimeError) {
     SCOPED_TRACE(c.tail);
     testdouble::ResetWorld();
     PutFile("COMM.DRV", c.found, kFound);
-    TheWorld().faults.push_back({Call::Rename, 2, 5, -1});
+    TheWorld().faults.push_back({Call::Rename, 2, kErrorAccessDenied, -1});
     const auto result = RunProgram(c.tail);
     const bool forward = c.tail[1] == 'P';
     EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) +
                                   (forward ? t::OriginalVerdict() : t::PatchedVerdict()) +
                                   "Runtime error 005 at 0000:0F3A.\r\n");
-    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.exitCode, kErrorAccessDenied);
     const Directory files = Files();
     EXPECT_EQ(files.at("COMM.DRV"), (Left{c.found, kFound}));
     EXPECT_EQ(files.size(), 2u);
@@ -213,24 +228,49 @@ TEST_F(OutputFiles, FaultsInTheFileSequenceAreToldAndLoseNothing) {
     int exitCode;
     Directory left;
   } cases[] = {
-      {"undo fails after /P", "/P", unpatched, {{Call::Rename, 2, 31}, {Call::UndoRename, 1, 29}},
-       "Runtime error 031 at 0001:0568.\r\nCOMM.DRV is now COMM_ORG.DRV\r\n", 31,
+      {"undo fails after /P",
+       "/P",
+       unpatched,
+       {{Call::Rename, 2, 31}, {Call::UndoRename, 1, 29}},
+       "Runtime error 031 at 0001:0568.\r\nCOMM.DRV is now COMM_ORG.DRV\r\n",
+       31,
        {{"BAUDLIFT.DRV", {patched, kVersionTime}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
-      {"undo fails after /B", "/B", patched, {{Call::Rename, 2, 31}, {Call::UndoRename, 1, 29}},
-       "Runtime error 031 at 0001:0568.\r\nCOMM.DRV is now BAUDLIFT.DRV\r\n", 31,
+      {"undo fails after /B",
+       "/B",
+       patched,
+       {{Call::Rename, 2, 31}, {Call::UndoRename, 1, 29}},
+       "Runtime error 031 at 0001:0568.\r\nCOMM.DRV is now BAUDLIFT.DRV\r\n",
+       31,
        {{"BAUDLIFT.DRV", {patched, kFound}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
-      {"delete fails", "/N", unpatched, {{Call::Write, 1, 0, 4096}, {Call::Delete, 1, 29}},
-       "Runtime error 101 at 0001:0445.\r\nBAUDLIFT.DRV is incomplete\r\n", 101,
-       {{"BAUDLIFT.DRV", {Image(patched.begin(), patched.begin() + 4096),
-                          testdouble::kSystemNowStamp}},
+      {"delete fails",
+       "/N",
+       unpatched,
+       {{Call::Write, 1, 0, 4096}, {Call::Delete, 1, 29}},
+       "Runtime error 101 at 0001:0445.\r\nBAUDLIFT.DRV is incomplete\r\n",
+       kErrorShortWrite,
+       {{"BAUDLIFT.DRV",
+         {Image(patched.begin(), patched.begin() + 4096), testdouble::kSystemNowStamp}},
         {"COMM.DRV", {unpatched, kFound}}}},
-      {"first rename fails", "/P", unpatched, {{Call::Rename, 1, 31}},
-       "Runtime error 031 at 0001:0531.\r\n", 31,
+      {"first rename fails",
+       "/P",
+       unpatched,
+       {{Call::Rename, 1, 31}},
+       "Runtime error 031 at 0001:0531.\r\n",
+       31,
        {{"BAUDLIFT.DRV", {patched, kVersionTime}}, {"COMM.DRV", {unpatched, kFound}}}},
-      {"break while writing", "/P", unpatched, {breakAtWrite}, "", 255,
+      {"break while writing",
+       "/P",
+       unpatched,
+       {breakAtWrite},
+       "",
+       255,
        {{"COMM.DRV", {patched, kVersionTime}}, {"COMM_ORG.DRV", {unpatched, kFound}}}},
-      {"break while writing, second rename fails", "/P", unpatched,
-       {breakAtWrite, {Call::Rename, 2, 5, -1}}, "Runtime error 005 at 0000:0F3A.\r\n", 5,
+      {"break while writing, second rename fails",
+       "/P",
+       unpatched,
+       {breakAtWrite, {Call::Rename, 2, kErrorAccessDenied, -1}},
+       "Runtime error 005 at 0000:0F3A.\r\n",
+       kErrorAccessDenied,
        {{"BAUDLIFT.DRV", {patched, kVersionTime}}, {"COMM.DRV", {unpatched, kFound}}}},
   };
   for (const auto& c : cases) {

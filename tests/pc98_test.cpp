@@ -19,15 +19,14 @@
 
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "app/texts.h"
+#include "child_process.h"
 #include "dos_suite.h"
 #include "fixture_builder.h"
 
 namespace {
 
-using dossuite::Command;
 using dossuite::DosCase;
 using fixture::kFound;
 using hostfiles::LeftFile;
@@ -73,7 +72,7 @@ const std::vector<Series> kSeries = {{"5mhz", {}}, {"8mhz", {"--timer-mhz", "8"}
 
 void Mtools(const std::vector<std::string>& words) {
   std::string output;
-  ASSERT_EQ(Command(words, &output), 0) << words[0] << ": " << output;
+  ASSERT_EQ(childprocess::Run(words, &output), 0) << words[0] << ": " << output;
 }
 
 // A FAT disk image with no partition table, as mtools makes it.
@@ -93,7 +92,7 @@ void PutOnImage(const std::string& image, const std::string& scratch, const std:
 
 uint64_t FreeBytes(const std::string& image) {
   std::string output;
-  Command({"mdir", "-i", image, "::/"}, &output);
+  childprocess::Run({"mdir", "-i", image, "::/"}, &output);
   const size_t at = output.rfind(" bytes free");
   size_t begin = output.rfind('\n', at) + 1;
   std::string digits;
@@ -101,32 +100,6 @@ uint64_t FreeBytes(const std::string& image) {
     if (isdigit(static_cast<unsigned char>(output[i]))) digits += output[i];
   }
   return digits.empty() ? 0 : std::stoull(digits);
-}
-
-// The files of one folder of an image: names, bytes, stamps, attributes.
-std::vector<LeftFile> FilesOnImage(const std::string& image, const std::string& folder,
-                                   const std::string& scratch) {
-  const std::string host = scratch + "/" + folder;
-  hostfiles::RemoveTree(host);
-  hostfiles::MakeFolder(host);
-  std::string listing;
-  Command({"mdir", "-b", "-i", image, "::/" + folder}, &listing);
-  std::vector<LeftFile> files;
-  if (listing.find("::/") == std::string::npos) return files;
-  Mtools({"mcopy", "-m", "-n", "-i", image, "::/" + folder + "/*", host + "/"});
-  files = hostfiles::FilesIn(host);
-  std::string attributes;
-  Command({"mattrib", "-i", image, "::/" + folder + "/*"}, &attributes);
-  std::istringstream lines(attributes);
-  for (std::string line; std::getline(lines, line);) {
-    for (auto& file : files) {
-      const std::string tail = "/" + file.name;
-      if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
-        file.readOnly = line.substr(0, line.find("::")).find('R') != std::string::npos;
-      }
-    }
-  }
-  return files;
 }
 
 // The cases every series runs, each on the drive its disk needs.
@@ -181,7 +154,7 @@ class Pc98 : public testing::Test {
                                       caseDir, outDir, "--timeout", "240"};
     words.insert(words.end(), extra.begin(), extra.end());
     std::string output;
-    const int status = Command(words, &output);
+    const int status = childprocess::Run(words, &output);
     if (status != 0) runnerErrors_ += caseDir + ": exit " + std::to_string(status) + ": " + output;
     return status;
   }
@@ -328,7 +301,7 @@ TEST_F(Pc98, CasesOnTheFatDiskEqualTheHostCoreInBothSeries) {
         }
         dossuite::ExpectLikeHostCore(c, out + "/T", left, {byte, false, true});
       } else {
-        const auto left = FilesOnImage(images.at(c.drive), c.folder, root_ + "/scratch");
+        const auto left = dossuite::FilesOnVolume(images.at(c.drive), c.folder, root_ + "/scratch");
         dossuite::ExpectLikeHostCore(c, out + "/T", left, {byte, true, true});
       }
     }

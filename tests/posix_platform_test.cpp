@@ -16,24 +16,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <limits>
 #include <map>
-#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "child_process.h"
 #include "fixture_builder.h"
+#include "judge.h"
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
 #include "platform/posix_calls.h"
-#include "run_checks.h"
 
 namespace {
 
 using platform::FileHandle;
 using platform::PosixCalls;
+using enum platform::DosError;
 
 // The names of the table's calls, in its order, made from the one list.
 const char* const kCallNames[] = {
@@ -146,14 +148,29 @@ struct ErrorRow {
   uint16_t elsewhere;
 };
 constexpr ErrorRow kErrorRows[] = {
-    {ENOENT, 2, 2, 2},          {ENOTDIR, 3, 3, 3},         {ENAMETOOLONG, 3, 3, 3},
-    {EMFILE, 4, 4, 4},          {ENFILE, 4, 4, 4},          {EACCES, 5, 5, 5},
-    {EPERM, 5, 5, 5},           {EEXIST, 5, 5, 5},          {EISDIR, 5, 5, 5},
-    {ETXTBSY, 5, 5, 5},         {EBADF, 6, 6, 6},           {ENOSPC, 162, 101, 162},
-    {EFBIG, 162, 101, 162},     {EDQUOT, 162, 101, 162},    {EROFS, 150, 150, 150},
-    {ENXIO, 152, 152, 152},     {ENODEV, 152, 152, 152},    {ENOMEDIUM, 152, 152, 152},
-    {EIO, 161, 160, 162},       {EPIPE, 160, 160, 160},     {ELOOP, 162, 162, 162},
-    {ENOMEM, 162, 162, 162},    {EOVERFLOW, 162, 162, 162},
+    {ENOENT, kErrorFileNotFound, kErrorFileNotFound, kErrorFileNotFound},
+    {ENOTDIR, kErrorPathNotFound, kErrorPathNotFound, kErrorPathNotFound},
+    {ENAMETOOLONG, kErrorPathNotFound, kErrorPathNotFound, kErrorPathNotFound},
+    {EMFILE, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles},
+    {ENFILE, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles},
+    {EACCES, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {EPERM, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {EEXIST, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {EISDIR, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {ETXTBSY, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {EBADF, kErrorInvalidHandle, kErrorInvalidHandle, kErrorInvalidHandle},
+    {ENOSPC, kErrorGeneralFailure, kErrorShortWrite, kErrorGeneralFailure},
+    {EFBIG, kErrorGeneralFailure, kErrorShortWrite, kErrorGeneralFailure},
+    {EDQUOT, kErrorGeneralFailure, kErrorShortWrite, kErrorGeneralFailure},
+    {EROFS, kErrorWriteProtected, kErrorWriteProtected, kErrorWriteProtected},
+    {ENXIO, kErrorDriveNotReady, kErrorDriveNotReady, kErrorDriveNotReady},
+    {ENODEV, kErrorDriveNotReady, kErrorDriveNotReady, kErrorDriveNotReady},
+    {ENOMEDIUM, kErrorDriveNotReady, kErrorDriveNotReady, kErrorDriveNotReady},
+    {EIO, kErrorReadFault, kErrorWriteFault, kErrorGeneralFailure},
+    {EPIPE, kErrorWriteFault, kErrorWriteFault, kErrorWriteFault},
+    {ELOOP, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
+    {ENOMEM, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
+    {EOVERFLOW, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
 };
 
 uint16_t ExpectedNumber(const std::string& call, int error) {
@@ -218,7 +235,7 @@ TEST_F(PosixPlatform, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(platform::GetFileLength(handle, &length), 0);
   EXPECT_EQ(length, 3u);
   EXPECT_EQ(platform::CloseFile(handle), 0);
-  EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), 2);
+  EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), kErrorFileNotFound);
 }
 
 TEST_F(PosixPlatform, TheExactSpellingWinsOverOtherCaseVariants) {
@@ -252,15 +269,15 @@ TEST_F(PosixPlatform, CreateKeepsAnExistingCaseVariantAndNamesNewFilesInUpperCas
 TEST_F(PosixPlatform, RenameNeverReplacesAnExistingFile) {
   Make("comm.drv", "driver");
   Make("comm_org.drv", "kept");
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 5);
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "Comm_Org.Drv"), 5);
-  EXPECT_EQ(platform::RenameFile("MISSING.DRV", "OTHER.DRV"), 2);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), kErrorAccessDenied);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "Comm_Org.Drv"), kErrorAccessDenied);
+  EXPECT_EQ(platform::RenameFile("MISSING.DRV", "OTHER.DRV"), kErrorFileNotFound);
   EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 0);
   EXPECT_EQ(Names(), (std::vector<std::string>{"BAUDLIFT.DRV", "comm_org.drv"}));
   EXPECT_EQ(Content("BAUDLIFT.DRV"), "driver");
   EXPECT_EQ(Content("comm_org.drv"), "kept");
   EXPECT_EQ(platform::DeleteFile("Baudlift.drv"), 0);
-  EXPECT_EQ(platform::DeleteFile("Baudlift.drv"), 2);
+  EXPECT_EQ(platform::DeleteFile("Baudlift.drv"), kErrorFileNotFound);
 }
 
 TEST_F(PosixPlatform, StampsAreDosPackedLocalTime) {
@@ -467,11 +484,11 @@ TEST_F(PosixPlatform, ShortAndInterruptedTransfers) {
     }
     return platform::kSystemCalls.write(fd, bytes, 2);
   };
-  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), 101);
+  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), kErrorShortWrite);
   EXPECT_EQ(moved, 2);
   platform::posixCalls.write = [](int, const void*, size_t) -> ssize_t { return 0; };
-  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), 101);
-  EXPECT_EQ(platform::WriteConsole("x", 1), 101);
+  EXPECT_EQ(platform::WriteFile(handle, buffer, 6, &moved), kErrorShortWrite);
+  EXPECT_EQ(platform::WriteConsole("x", 1), kErrorShortWrite);
   platform::posixCalls = platform::kSystemCalls;
   EXPECT_EQ(platform::CloseFile(handle), 0);
   EXPECT_EQ(Content("A.DRV"), "abcdefab");
@@ -510,7 +527,7 @@ TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
     SCOPED_TRACE(call);
     Inject(call, 1, EIO);
     FileHandle handle = 0;
-    EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 162);
+    EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), kErrorGeneralFailure);
     EXPECT_EQ(Content("BAUDLIFT.DRV"), "old");
   }
   // A new file is a plain file of one name by its making: once it is made,
@@ -529,19 +546,19 @@ TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
 TEST_F(PosixPlatform, TheUndoOfARenameGoesBackToTheExactName) {
   Make("COMM.DRV", "driver");
   Make("comm.drv", "variant");
-  EXPECT_EQ(platform::UndoLastRename(), 2);
+  EXPECT_EQ(platform::UndoLastRename(), kErrorFileNotFound);
   ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
-  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), 2);
+  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), kErrorFileNotFound);
   Make("BAUDLIFT.DRV", "new");
-  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), 5);
+  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), kErrorAccessDenied);
   EXPECT_EQ(platform::UndoLastRename(), 0);
-  EXPECT_EQ(platform::UndoLastRename(), 2);
+  EXPECT_EQ(platform::UndoLastRename(), kErrorFileNotFound);
   EXPECT_EQ(Names(), (std::vector<std::string>{"BAUDLIFT.DRV", "COMM.DRV", "comm.drv"}));
   EXPECT_EQ(Content("COMM.DRV"), "driver");
   // Only a file of exactly that name is in the way.
   ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
   Make("COMM.DRV", "taken");
-  EXPECT_EQ(platform::UndoLastRename(), 5);
+  EXPECT_EQ(platform::UndoLastRename(), kErrorAccessDenied);
   EXPECT_EQ(Content("COMM_ORG.DRV"), "driver");
 }
 
@@ -555,7 +572,7 @@ TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
   // A name taken in the meantime is never replaced.
   ASSERT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 0);
   Make("COMM.DRV", "taken");
-  EXPECT_EQ(platform::UndoLastRename(), 5);
+  EXPECT_EQ(platform::UndoLastRename(), kErrorAccessDenied);
   unlink("COMM.DRV");
   EXPECT_EQ(platform::UndoLastRename(), 0);
   // An unlink that fails takes the new link away again.
@@ -567,13 +584,13 @@ TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
     }
     return platform::kSystemCalls.unlink(name);
   };
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 162);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), kErrorGeneralFailure);
   Inject("renameat2", 1, EINVAL, true);
   platform::posixCalls.link = [](const char*, const char*) {
     errno = EPERM;
     return -1;
   };
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 5);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), kErrorAccessDenied);
   EXPECT_EQ(Names(), (std::vector<std::string>{"COMM.DRV", "COMM_ORG.DRV"}));
   EXPECT_EQ(Content("COMM.DRV"), "driver");
 }
@@ -584,19 +601,19 @@ TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
 TEST_F(PosixPlatform, ARenameThatCannotBeMadeDurableIsTakenBack) {
   Make("COMM.DRV", "driver");
   Inject("fsync", 1, EIO);
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 160);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), kErrorWriteFault);
   EXPECT_EQ(Names(), std::vector<std::string>{"COMM.DRV"});
   Inject("open", 1, EACCES);
   EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
   Inject("open", 1, ENOMEM);
-  EXPECT_EQ(platform::RenameFile("COMM_ORG.DRV", "BAUDLIFT.DRV"), 162);
+  EXPECT_EQ(platform::RenameFile("COMM_ORG.DRV", "BAUDLIFT.DRV"), kErrorGeneralFailure);
   EXPECT_EQ(Names(), std::vector<std::string>{"COMM_ORG.DRV"});
   // The output is flushed before its close, its folder after.
   FileHandle handle = 0;
   for (const int nth : {1, 2}) {
     ASSERT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
     Inject("fsync", nth, ENOSPC);
-    EXPECT_EQ(platform::CloseFile(handle), 101) << nth;
+    EXPECT_EQ(platform::CloseFile(handle), kErrorShortWrite) << nth;
   }
 }
 
@@ -632,7 +649,7 @@ TEST_F(PosixPlatform, ADirectoryThatCannotBeListedIsSearchedByTheNamesAsWritten)
     ASSERT_EQ(platform::OpenExistingFile("comm.drv", &handle), 0);
     EXPECT_EQ(platform::CloseFile(handle), 0);
     EXPECT_FALSE(platform::FileExists("COMM_ORG.DRV"));
-    EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), 2);
+    EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), kErrorFileNotFound);
   }
   // A listing that fails after a variant was found keeps that variant.
   platform::posixCalls = platform::kSystemCalls;
@@ -743,7 +760,10 @@ TEST_F(PosixPlatform, FreeSpaceThatOverflowsIsTheLargestFigure) {
   const struct {
     int error;
     uint16_t code;
-  } failures[] = {{EIO, 162}, {ENOMEDIUM, 152}, {EACCES, 15}, {ENOENT, 15}};
+  } failures[] = {{EIO, kErrorGeneralFailure},
+                  {ENOMEDIUM, kErrorDriveNotReady},
+                  {EACCES, kErrorInvalidDrive},
+                  {ENOENT, kErrorInvalidDrive}};
   for (const auto& f : failures) {
     Inject("statvfs", 1, f.error);
     uint64_t bytes = 0;
@@ -921,12 +941,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     const struct timespec found[2] = {{0, UTIME_OMIT}, {kFoundTime, 0}};
     utimensat(AT_FDCWD, (directory_ + "/COMM.DRV").c_str(), found, 0);
     memset(shared_, 0, sizeof(Shared));
-    int output[2];
-    EXPECT_EQ(pipe(output), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(output[0]);
-      dup2(output[1], STDOUT_FILENO);
+    const childprocess::Ended ended = childprocess::RunForked([&] {
       const int nothing = open("/dev/null", O_RDONLY);
       dup2(nothing, STDIN_FILENO);
       if (chdir(directory_.c_str()) != 0) _exit(200);
@@ -948,96 +963,60 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
       char* argv[] = {program, option.data(), nullptr};
       platform::StartPosix(2, argv);
       app::ProgramMain();
-    }
-    close(output[1]);
+    });
     RunResult result;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(output[0], buffer, sizeof(buffer))) > 0) result.output.append(buffer, got);
-    close(output[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.output = ended.output;
+    result.exitCode = ended.exitCode;
+    result.signal = ended.signal;
     // The free-space figure changes from run to run.
-    const std::string lead = "Disk Free Space is ";
-    const size_t at = result.output.find(lead);
-    if (at != std::string::npos) {
-      const size_t end = result.output.find_first_not_of("0123456789", at + lead.size());
-      result.output.replace(at + lead.size(), end - at - lead.size(), "N");
-    }
+    result.output = judge::WithoutFreeSpace(result.output);
     result.files = Files();
     result.shared = *shared_;
     return result;
   }
 
-  // What must hold after a run with each of `calls` failing with `error`;
-  // empty when it does, else what went wrong.
-  std::string Violation(const RunResult& clean, const RunResult& run,
-                        const std::vector<std::string>& calls, int error) const {
-    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
-    std::set<std::string> whole = {driver};
-    for (const auto& [name, content] : clean.files) whole.insert(content);
-    std::string last = run.output;
-    if (last.size() >= 2) last.resize(last.size() - 2);
-    last = last.substr(last.rfind("\r\n") == std::string::npos ? 0 : last.rfind("\r\n") + 2);
-    std::string driverAt = "COMM.DRV";
-    std::string incomplete;
-    const std::string now = "COMM.DRV is now ";
-    const std::string isIncomplete = " is incomplete";
-    if (last.rfind(now, 0) == 0) driverAt = last.substr(now.size());
-    if (last.size() > isIncomplete.size() &&
-        last.compare(last.size() - isIncomplete.size(), isIncomplete.size(), isIncomplete) == 0) {
-      incomplete = last.substr(0, last.size() - isIncomplete.size());
-    }
-    if (run.signal != 0) return "ended by signal " + std::to_string(run.signal);
-    if (run.files.count(driverAt) == 0) return "no " + driverAt;
-    if (driverAt != "COMM.DRV" && run.files.at(driverAt) != driver) return driverAt + " is not the driver";
-    for (const auto& [name, content] : run.files) {
-      if (name != "COMM.DRV" && name != "COMM_ORG.DRV" && name != "BAUDLIFT.DRV") return "left " + name;
-      if (name != incomplete && whole.count(content) == 0) return name + " is incomplete";
-    }
-    if (run.exitCode == clean.exitCode && run.output == clean.output && run.files == clean.files) return "";
-    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
-    if (run.exitCode == 1 && runchecks::RefusalLine(last) && run.files == before) return "";
-    // A rename whose fallback could neither finish nor take its new name
-    // away again leaves that name taken: the answer for a taken name.
-    for (const char* aside : {"COMM_ORG.DRV", "BAUDLIFT.DRV"}) {
-      const std::string taken = std::string("exist ") + aside + " !!";
-      if (run.exitCode == 0 && run.output.find(taken) != std::string::npos && run.files.count(aside)) {
-        return "";
-      }
-    }
-    std::set<int> expected;
-    bool writeFailed = false;
-    for (const auto& call : calls) {
-      expected.insert(ExpectedNumber(call, error));
-      writeFailed = writeFailed || call == "write";
-    }
-    if (expected.count(run.exitCode) == 0) {
-      return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(*expected.begin());
-    }
-    // Where a console write fails, the console may not tell it either.
-    if (!writeFailed && !runchecks::RunTimeErrorReported(run.output, run.exitCode)) {
-      return "no runtime error line";
-    }
-    return "";
+  // The run as the judge takes it, against the run without faults.
+  judge::Record Record(const RunResult& clean, const RunResult& run) const {
+    const fixture::Image& driver = GetParam().driver;
+    judge::Record record;
+    record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
+    record.before = {{"COMM.DRV", driver}};
+    record.done = judge::FromContents(clean.files);
+    record.doneTranscript = clean.output;
+    record.doneExit = clean.exitCode;
+    record.after = judge::FromContents(run.files);
+    record.transcript = run.output;
+    record.exitCode = run.exitCode;
+    record.signal = run.signal;
+    return record;
   }
 
-  // After a signal: ended by that signal, with the files as they were or as
-  // the complete run leaves them, and the cursor the prompt hides shown.
-  std::string SignalViolation(const RunResult& clean, const RunResult& run, int signal) const {
-    const std::string driver(GetParam().driver.begin(), GetParam().driver.end());
-    const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
-    if (run.signal != signal) {
-      return "ended with exit " + std::to_string(run.exitCode) + ", signal " + std::to_string(run.signal);
+  // What went wrong after a run with each of `calls` failing with `error`.
+  std::vector<std::string> Violations(const RunResult& clean, const RunResult& run,
+                                      const std::vector<std::string>& calls, int error,
+                                      bool persistent = false) const {
+    judge::Record record = Record(clean, run);
+    record.faults.failed = true;
+    for (const auto& call : calls) {
+      record.faults.numbers.insert(ExpectedNumber(call, error));
+      // A write may be the console's: one that fails cuts its line, and one
+      // that fails from then on, or after another failure, can cost the
+      // error line.
+      if (call == "write") {
+        record.faults.consoleFailed = true;
+        record.faults.consoleLost = record.faults.consoleLost || persistent || calls.size() > 1;
+      }
+      record.faults.stampFailed = record.faults.stampFailed || call == "futimens";
     }
-    if (run.files != before && run.files != clean.files) return "files neither as before nor as after";
-    const size_t hidden = run.output.rfind("\x1b[>5h");
-    if (hidden != std::string::npos && run.output.find("\x1b[>5l", hidden) == std::string::npos) {
-      return "the cursor is left hidden";
-    }
-    return "";
+    return judge::Violations(record);
+  }
+
+  // After a signal: ended by it, at once or once the files are whole.
+  std::vector<std::string> SignalViolations(const RunResult& clean, const RunResult& run,
+                                            int signal) const {
+    judge::Record record = Record(clean, run);
+    record.faults.signal = signal;
+    return judge::Violations(record);
   }
 
   struct Tally {
@@ -1045,13 +1024,15 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     int violations = 0;
   };
 
-  void Judge(const std::string& what, const RunResult& run, const std::string& violation,
-             Tally* tally) const {
+  void Judge(const std::string& what, const RunResult& run,
+             const std::vector<std::string>& violations, Tally* tally) const {
     ++tally->runs;
     EXPECT_TRUE(run.shared.fired) << what;
-    if (violation.empty()) return;
+    if (violations.empty()) return;
     ++tally->violations;
-    ADD_FAILURE() << what << ": " << violation << "\n" << run.output;
+    std::string text;
+    for (const auto& violation : violations) text += "\n  " + violation;
+    ADD_FAILURE() << what << ":" << text << "\n" << run.output;
   }
 
   // Without the no-replace rename only the calls that stand in for it are
@@ -1072,9 +1053,9 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
           fault.error = error;
           fault.persistent = persistent;
           const RunResult run = Run(fault, noReplaceRename);
-          Judge(name + " call " + std::to_string(nth) + (persistent ? " on" : "") + " failing with " +
-                    strerror(error),
-                run, Violation(clean, run, {name}, error), tally);
+          Judge(name + " call " + std::to_string(nth) + (persistent ? " on" : "") +
+                    " failing with " + strerror(error),
+                run, Violations(clean, run, {name}, error, persistent), tally);
         }
       }
     }
@@ -1124,7 +1105,7 @@ TEST_P(HostLayerUnderFaults, TwoFailuresInARow) {
         const RunResult run = Run(pair);
         Judge(std::string(kCallNames[call]) + " call " + std::to_string(nth) + ", then " +
                   kCallNames[second] + " call " + std::to_string(secondNth) + " failing",
-              run, Violation(clean, run, {kCallNames[call], kCallNames[second]}, EIO), &tally);
+              run, Violations(clean, run, {kCallNames[call], kCallNames[second]}, EIO), &tally);
       }
     }
   }
@@ -1148,7 +1129,7 @@ TEST_P(HostLayerUnderFaults, ATerminationSignalAtAnyCallEndsTheProgramByItWithTh
         const RunResult run = Run(fault);
         Judge(std::string(strsignal(signal)) + " on entry to " + kCallNames[call] + " call " +
                   std::to_string(nth),
-              run, SignalViolation(clean, run, signal), &tally);
+              run, SignalViolations(clean, run, signal), &tally);
       }
     }
     printf("%s, %s: %d runs, %d violations\n", GetParam().option.c_str(), sigabbrev_np(signal),
@@ -1206,18 +1187,26 @@ TEST_P(HostLayerUnderFaults, AHeldSignalThenAFailureIsToldAsWithoutTheSignal) {
           const bool endRefused = signal != SIGINT && run.exitCode == 255 &&
                                   (secondName == "sigaction" || secondName == "sigprocmask" ||
                                    secondName == "raise");
-          std::string violation;
+          judge::Record record = Record(clean, run);
+          record.faults.failed = true;
+          record.faults.numbers = {ExpectedNumber(secondName, EIO)};
+          record.faults.consoleFailed = secondName == "write";
+          record.faults.breakCame = signal == SIGINT;
+          record.faults.signal = signal == SIGINT ? 0 : signal;
+          std::vector<std::string> violations = judge::Violations(record);
           if (!same(run, alone) && !endRefused) {
             if (without.exitCode != clean.exitCode) {
-              if (!same(run, without)) violation = "the failure told otherwise than without the signal";
+              if (!same(run, without)) {
+                violations.push_back("the failure told otherwise than without the signal");
+              }
             } else if (signal == SIGINT ? run.exitCode != 255 : run.signal != signal) {
-              violation = "the signal lost";
+              violations.push_back("the signal lost");
             }
           }
           Judge(std::string(sigabbrev_np(signal)) + " on entry to " + kCallNames[call] + " call " +
                     std::to_string(nth) + ", then " + kCallNames[second] + " call " +
                     std::to_string(secondNth) + " failing",
-                run, violation, &tally);
+                run, violations, &tally);
         }
       }
     }

@@ -3,6 +3,7 @@
 #include "platform/host_options.h"
 #include "platform/image_file_win32.h"
 #include "platform/image_store.h"
+#include "platform/win32_calls.h"
 #include "platform/win32_windows.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ void WriteAllTo(DWORD stream, const char* text) {
   DWORD left = lstrlenA(text);
   while (left > 0) {
     DWORD put = 0;
-    if (!::WriteFile(handle, text, left, &put, nullptr) || put == 0) return;
+    if (!win32Calls.WriteFile(handle, text, left, &put, nullptr) || put == 0) return;
     text += put;
     left -= put;
   }
@@ -42,7 +43,7 @@ void EnterFolder(const char* folder) {
   static wchar_t wide[kFolderSize];
   DWORD error = ERROR_FILENAME_EXCED_RANGE;
   if (MultiByteToWideChar(CP_UTF8, 0, folder, -1, wide, kFolderSize) != 0) {
-    if (SetCurrentDirectoryW(wide)) return;
+    if (win32Calls.SetCurrentDirectoryW(wide)) return;
     error = GetLastError();
   }
   WriteAllTo(STD_ERROR_HANDLE, "baudlift: --in ");

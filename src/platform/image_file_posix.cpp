@@ -12,6 +12,7 @@
 #include "platform/dos_stamp.h"
 #include "platform/host_options.h"
 #include "platform/platform.h"
+#include "platform/posix_calls.h"
 
 namespace platform {
 namespace {
@@ -21,7 +22,7 @@ ImageFile file = {};
 
 uint16_t Read(uint64_t offset, uint8_t* buffer, uint32_t count) {
   while (count > 0) {
-    const ssize_t got = pread(fd, buffer, count, static_cast<off_t>(offset));
+    const ssize_t got = posixCalls.pread(fd, buffer, count, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return kErrorReadFault;
     buffer += got;
@@ -34,7 +35,7 @@ uint16_t Read(uint64_t offset, uint8_t* buffer, uint32_t count) {
 uint16_t Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   if (offset + count > file.size) return kErrorWriteFault;
   while (count > 0) {
-    const ssize_t put = pwrite(fd, buffer, count, static_cast<off_t>(offset));
+    const ssize_t put = posixCalls.pwrite(fd, buffer, count, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return kErrorWriteFault;
     buffer += put;
@@ -44,7 +45,7 @@ uint16_t Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   return 0;
 }
 
-uint16_t Flush() { return fsync(fd) == 0 ? 0 : kErrorWriteFault; }
+uint16_t Flush() { return posixCalls.fsync(fd) == 0 ? 0 : kErrorWriteFault; }
 
 uint32_t Now() {
   const time_t seconds = time(nullptr);
@@ -56,7 +57,7 @@ uint32_t Now() {
 
 uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, uint8_t code) {
   snprintf(message, size, "baudlift: --image %s: %s\n", path, why);
-  if (fd >= 0) close(fd);
+  if (fd >= 0) posixCalls.close(fd);
   fd = -1;
   return code;
 }
@@ -66,21 +67,22 @@ uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, ui
 uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message,
                        uint16_t messageSize) {
   bool readOnly = false;
-  fd = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  fd = posixCalls.open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     readOnly = true;
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    fd = posixCalls.open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   }
   if (fd < 0) return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (posixCalls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     return Fail(message, messageSize, path, "not a regular file", kExitNoInput);
   }
   // Both kinds of lock: an emulator may hold either.
   struct flock range = {};
   range.l_type = readOnly ? F_RDLCK : F_WRLCK;
   range.l_whence = SEEK_SET;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fcntl(fd, F_OFD_SETLK, &range) != 0) {
+  if (posixCalls.flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      posixCalls.fcntl(fd, F_OFD_SETLK, &range) != 0) {
     if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
       return Fail(message, messageSize, path, "in use by another program", kExitImageLocked);
     }

@@ -1,6 +1,12 @@
-// Every system call of the Windows layer goes through this table, so that a
-// test can make any one of them fail. The one list below makes both the
-// table's fields and their names.
+// Every call of the Windows layer that can fail goes through this table, so
+// that a test can make any one of them fail. The one list below makes both
+// the table's fields and their names. Left out: what cannot fail
+// (GetStdHandle, GetCurrentProcess, GetLastError, lstrlenA, Sleep,
+// ExitProcess, the lock and the break event's SetEvent and ResetEvent); the
+// character-set conversions, whose failure is a name too long for its buffer
+// and is told so; and the break event's creation, once a process, whose
+// failure makes every wait for a key fail, which the key wait takes as any
+// failed wait.
 #pragma once
 
 #include "platform/win32_windows.h"
@@ -36,6 +42,7 @@ namespace platform {
     (const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local, LPSYSTEMTIME universal))          \
   X(BOOL, GetDiskFreeSpaceExW,                                                                     \
     (LPCWSTR folder, PULARGE_INTEGER available, PULARGE_INTEGER total, PULARGE_INTEGER free))      \
+  X(BOOL, SetCurrentDirectoryW, (LPCWSTR folder))                                                  \
   X(BOOL, GetConsoleMode, (HANDLE console, LPDWORD mode))                                          \
   X(BOOL, SetConsoleMode, (HANDLE console, DWORD mode))                                            \
   X(BOOL, ReadConsoleInputW, (HANDLE console, PINPUT_RECORD records, DWORD count, LPDWORD read))   \

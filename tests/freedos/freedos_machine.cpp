@@ -1,18 +1,15 @@
 #include "freedos_machine.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace freedos {
 namespace {
@@ -42,8 +39,6 @@ const std::string kMachineByteProgram = {
     '\xC6', '\x06', '\x01', '\x05', '\x24',  // mov byte [0501h], 24h
     '\xCD', '\x20',                          // int 20h
 };
-// What a file that mtools cannot read holds for the tests.
-const char kUnreadable[] = "(unreadable)";
 // Room on the boot floppy for results and transcripts.
 const char* const kDropped[] = {"::/VIM.EXE", "::/NASM.EXE"};
 
@@ -68,21 +63,10 @@ std::string MakeScratch(const std::string& suite) {
 }
 
 int Run(const std::vector<std::string>& words, const std::string& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return 127;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string output;
+  const int status = childprocess::Run(words, &output);
+  hostfiles::WriteFile(log, output);
+  return status;
 }
 
 std::string Tool(const std::vector<std::string>& words, const std::string& log) {
@@ -165,38 +149,6 @@ std::string PutFile(const std::string& volume, const std::string& folder, const 
   std::string failure = Tool({"mcopy", "-m", "-o", "-i", volume, host, target}, log);
   if (failure.empty() && readOnly) failure = Tool({"mattrib", "-i", volume, "+r", target}, log);
   return failure;
-}
-
-std::vector<hostfiles::LeftFile> FilesOn(const std::string& volume, const std::string& folder,
-                                         const std::string& scratch) {
-  const std::string host = scratch + "/files";
-  const std::string log = scratch + "/files.log";
-  const std::string from = "::/" + (folder.empty() ? "" : folder + "/");
-  hostfiles::RemoveTree(host);
-  hostfiles::MakeFolder(host);
-  // One file at a time: a file whose clusters cannot be followed is kept
-  // with the bytes mtools could read, none.
-  Run({"mdir", "-b", "-a", "-i", volume, from}, log);
-  std::istringstream names(hostfiles::ReadFile(log));
-  for (std::string line; std::getline(names, line);) {
-    const std::string name = line.substr(line.rfind('/') + 1);
-    if (line.rfind("::/", 0) != 0 || name.empty() || name == "." || name == "..") continue;
-    if (Run({"mcopy", "-m", "-n", "-i", volume, from + name, host + "/" + name}, log) != 0) {
-      hostfiles::WriteFile(host + "/" + name, kUnreadable);
-    }
-  }
-  std::vector<hostfiles::LeftFile> files = hostfiles::FilesIn(host);
-  Run({"mattrib", "-i", volume, from + "*"}, log);
-  std::istringstream lines(hostfiles::ReadFile(log));
-  for (std::string line; std::getline(lines, line);) {
-    for (auto& file : files) {
-      const std::string tail = "/" + file.name;
-      if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
-        file.readOnly = line.substr(0, line.find("::")).find('R') != std::string::npos;
-      }
-    }
-  }
-  return files;
 }
 
 std::string ReadFrom(const std::string& volume, const std::string& path, const std::string& scratch) {

@@ -57,9 +57,6 @@ std::string MakeHardDisk(const std::string& image, std::string* volume, const st
 std::string PutFile(const std::string& volume, const std::string& folder, const std::string& name,
                     const std::vector<uint8_t>& bytes, uint32_t stamp, bool readOnly,
                     const std::string& scratch);
-// The files of a volume folder: names, bytes, stamps, attributes.
-std::vector<hostfiles::LeftFile> FilesOn(const std::string& volume, const std::string& folder,
-                                         const std::string& scratch);
 // One file's bytes; empty when it is not there.
 std::string ReadFrom(const std::string& volume, const std::string& path, const std::string& scratch);
 

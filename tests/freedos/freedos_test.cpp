@@ -33,13 +33,12 @@
 
 #include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
 
 #include "dos_suite.h"
 #include "fixture_builder.h"
 #include "freedos_machine.h"
-#include "run_checks.h"
+#include "judge.h"
 
 namespace {
 
@@ -172,7 +171,7 @@ TEST_F(FreeDosScenarios, TranscriptsExitCodesFilesAndStampsEqualTheHostCore) {
     }
   }
   for (const auto& c : cases_) {
-    const auto left = freedos::FilesOn(volume_, c.folder, root_);
+    const auto left = dossuite::FilesOnVolume(volume_, c.folder, root_);
     dossuite::ExpectLikeHostCore(c, transcripts, left, {kMachineByte, true, true});
   }
 }
@@ -233,7 +232,7 @@ std::string LauncherLines(const std::string& folder, char mode, int n, const std
 void Collect(const std::string& dir, const std::string& id, const std::string& folder, Outcome* o) {
   o->record = ParseRecord(freedos::ReadFrom(dir + "/a.img", "R/" + id + ".TXT", dir));
   o->console = freedos::ReadFrom(dir + "/a.img", "T/" + id + ".TXT", dir);
-  o->left = freedos::FilesOn(dir + "/b.img", folder, dir);
+  o->left = dossuite::FilesOnVolume(dir + "/b.img", folder, dir);
 }
 
 // One main option's run as the host core gives it.
@@ -249,6 +248,12 @@ std::map<std::string, LeftFile> ByName(const std::vector<LeftFile>& files) {
   std::map<std::string, LeftFile> map;
   for (const auto& file : files) map[file.name] = file;
   return map;
+}
+
+judge::Files Neutral(const std::map<std::string, LeftFile>& files) {
+  judge::Files neutral;
+  for (const auto& [name, file] : files) neutral.push_back({name, file.bytes, file.stamp});
+  return neutral;
 }
 
 enum class Sweep { kBreak, kDiskError, kPowerCut };
@@ -278,58 +283,32 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
     found.push_back("no result recorded");
     return v;
   }
-  const std::string last = cut ? "" : std::string(runchecks::LastLine(o.console));
-  const auto left = ByName(o.left);
-  const std::vector<uint8_t>& old = e.before.at("COMM.DRV").bytes;
-  const std::vector<uint8_t>& fresh = e.after.at("COMM.DRV").bytes;
-  const char* backup = runchecks::BackupName(e.option);
-  auto holds = [&](const char* name, const std::vector<uint8_t>& bytes) {
-    const auto at = name == nullptr ? left.end() : left.find(name);
-    return at != left.end() && at->second.bytes == bytes;
-  };
-  // COMM.DRV with its old bytes, or with its new ones and the old driver
-  // under its second name; or where the last line says.
-  const bool same = holds("COMM.DRV", old);
-  const bool swapped = holds("COMM.DRV", fresh) && holds(backup, old);
-  bool told = false;
-  for (const auto& [name, file] : left) told = told || (file.bytes == old && last == "COMM.DRV is now " + name);
-  v.renameWindow = cut && left.count("COMM.DRV") == 0 && holds(backup, old);
-  if (!same && !swapped && !told && !v.renameWindow) found.push_back("COMM.DRV lost or changed");
-  // Every file whole: bytes and stamp of a file before or after the clean
-  // run; or named as incomplete; or, after a power cut, empty.
-  std::set<std::pair<std::vector<uint8_t>, uint32_t>> whole;
-  for (const auto* files : {&e.before, &e.after}) {
-    for (const auto& [name, file] : *files) whole.insert({file.bytes, file.stamp});
-  }
-  for (const auto& [name, file] : left) {
-    if (whole.count({file.bytes, file.stamp}) != 0) continue;
-    if (last == name + " is incomplete") continue;
-    if (cut && file.bytes.empty()) continue;
-    found.push_back(name + " is left incomplete (" + std::to_string(file.bytes.size()) + " bytes)");
-  }
   const std::string kinds = o.record.Kinds();
   const bool failed = sweep == Sweep::kDiskError && n >= 1 && static_cast<size_t>(n) <= kinds.size();
   const bool failedWrite = failed && kinds[n - 1] == 'W';
+  judge::Record r;
+  r.mode = e.option;
+  r.before = Neutral(e.before);
+  r.done = Neutral(e.after);
+  r.doneTranscript = e.console;
+  r.doneExit = e.exitCode;
+  r.after = Neutral(ByName(o.left));
+  r.transcript = o.console;
+  r.exitCode = o.record.Number("exit");
+  r.faults.powerCut = cut;
+  r.faults.breakCame = sweep == Sweep::kBreak && o.record.Number("taken") == 1;
+  // The kernel chooses the number a failed disk request ends with.
+  r.faults.failed = failed;
+  found = judge::Violations(r);
+  v.renameWindow = judge::BetweenTheRenames(r);
   if (!cut) {
     const int code = o.record.Number("exit");
     if (o.record.Number("type") != 0) {
       found.push_back("ended by DOS (termination type " + o.record.fields.at("type") + "), exit " +
                       std::to_string(code));
     }
-    if (sweep != Sweep::kPowerCut && o.record.Number("injected") != 1) found.push_back("the fault was not put in");
-    if (sweep == Sweep::kBreak) {
-      if (o.record.Number("taken") == 1 && code != kBreakExit) {
-        found.push_back("exit " + std::to_string(code) + " after a delivered break");
-      }
-      if (o.record.Number("taken") != 1 && code != e.exitCode) {
-        found.push_back("exit " + std::to_string(code) + " with the break not taken");
-      }
-    } else {
-      const bool normal = code == e.exitCode;
-      const bool refused = code == 1 && runchecks::RefusalLine(last);
-      const bool runTimeError = code > 1 && code < kBreakExit && runchecks::RunTimeErrorReported(o.console, code);
-      if (!normal && !refused && !runTimeError) found.push_back("exit " + std::to_string(code) + " after: " + last);
-    }
+    if (sweep != Sweep::kPowerCut && o.record.Number("injected") != 1)
+      found.push_back("the fault was not put in");
   }
   // The floppy: the break sweep's is checked once for all its runs.
   v.fatCopiesDiffer = o.check.FatCopiesDiffer();
@@ -513,8 +492,8 @@ class FreeDosSweeps : public testing::Test {
         ++violations;
         std::string text;
         for (const auto& line : v.violations) text += "\n  " + line;
-        ADD_FAILURE() << kSweepNames[static_cast<int>(sweep)] << " " << n << ":" << text << "\n  last line: "
-                      << runchecks::LastLine(o.console);
+        ADD_FAILURE() << kSweepNames[static_cast<int>(sweep)] << " " << n << ":" << text
+                      << "\n  last line: " << judge::LastLine(o.console);
       }
       EXPECT_GT(optionRuns, 0);
     }

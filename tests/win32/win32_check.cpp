@@ -227,14 +227,4 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
   return {captured, exitCode};
 }
 
-std::string WithoutFreeSpace(std::string output) {
-  const std::string lead = "Disk Free Space is ";
-  const size_t at = output.find(lead);
-  if (at != std::string::npos) {
-    const size_t end = output.find_first_not_of("0123456789", at + lead.size());
-    output.replace(at + lead.size(), end - at - lead.size(), "N");
-  }
-  return output;
-}
-
 }  // namespace wincheck

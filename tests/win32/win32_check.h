@@ -67,7 +67,4 @@ struct RunResult {
 // captured, its exits caught, every call through the faulty table.
 RunResult RunProgram(const std::vector<std::string>& arguments);
 
-// The free-space figure of a transcript replaced by "N".
-std::string WithoutFreeSpace(std::string output);
-
 }  // namespace wincheck

@@ -4,14 +4,14 @@
 // (alone, with every removal of a file failing too, and from the Nth call
 // on), a general failure from the Nth call on, a full disk for writes, and
 // Ctrl-C on entry to the call instead. After each run only what must hold
-// is checked: COMM.DRV is never lost, no file is left that looks complete
-// and is not, and the run ends normally, with one of its refusals, with the
-// DOS number of the failure, or after a break with 255 and whole files.
+// is checked, by the judge (judge.h) against the same run without faults.
 #include <stdio.h>
 
-#include <set>
+#include <cctype>
 
 #include "fixture_builder.h"
+#include "judge.h"
+#include "platform/platform.h"
 #include "win32_check.h"
 
 namespace {
@@ -46,77 +46,40 @@ std::map<std::string, std::string> Run(const Mode& mode, const Injection& fault,
   ::CloseHandle(driver);
   wincheck::Inject(fault);
   *result = wincheck::RunProgram({mode.option});
-  result->output = wincheck::WithoutFreeSpace(result->output);
   return wincheck::Files();
 }
 
-std::string LastLine(const std::string& output) {
-  std::string last = output;
-  if (last.size() >= 2) last.resize(last.size() - 2);
-  const size_t at = last.rfind("\r\n");
-  return at == std::string::npos ? last : last.substr(at + 2);
-}
-
-// Empty when what must hold after the run holds, else what went wrong.
-std::string Violation(const Mode& mode, const std::map<std::string, std::string>& clean,
-                      const wincheck::RunResult& cleanRun,
-                      const std::map<std::string, std::string>& files,
-                      const wincheck::RunResult& run, int number, bool writeFailed,
-                      bool removalFailed) {
-  const std::string driver(mode.driver.begin(), mode.driver.end());
-  std::set<std::string> whole = {driver};
-  for (const auto& [name, content] : clean) whole.insert(content);
-  const std::string last = LastLine(run.output);
-  std::string driverAt = "COMM.DRV";
-  std::string incomplete;
-  const std::string now = "COMM.DRV is now ";
-  const std::string isIncomplete = " is incomplete";
-  if (last.rfind(now, 0) == 0) driverAt = last.substr(now.size());
-  if (last.size() > isIncomplete.size() &&
-      last.compare(last.size() - isIncomplete.size(), isIncomplete.size(), isIncomplete) == 0) {
-    incomplete = last.substr(0, last.size() - isIncomplete.size());
-  }
-  if (files.count(driverAt) == 0) return "no " + driverAt;
-  if (driverAt != "COMM.DRV" && files.at(driverAt) != driver)
-    return driverAt + " is not the driver";
-  for (const auto& [name, content] : files) {
-    if (name != "COMM.DRV" && name != "COMM_ORG.DRV" && name != "BAUDLIFT.DRV")
-      return "left " + name;
-    // A create that fails after making its file, and then cannot remove
-    // it, leaves it empty: nothing that looks like a driver.
-    const bool leftEmpty = removalFailed && content.empty();
-    if (name != incomplete && whole.count(content) == 0 && !leftEmpty) {
-      return name + " is incomplete";
-    }
-  }
-  const std::map<std::string, std::string> before = {{"COMM.DRV", driver}};
-  // The cursor the help prompt hides is shown again on every way out.
-  const size_t hidden = run.output.rfind("\x1b[>5h");
-  if (hidden != std::string::npos && run.output.find("\x1b[>5l", hidden) == std::string::npos &&
-      run.exitCode != number) {
-    return "the cursor is left hidden";
-  }
+// What went wrong in `run`, against the clean run: a failure that must end
+// it with `number`, or with kBreakExit a break.
+std::vector<std::string> Violations(const Mode& mode,
+                                    const std::map<std::string, std::string>& clean,
+                                    const wincheck::RunResult& cleanRun,
+                                    const std::map<std::string, std::string>& files,
+                                    const wincheck::RunResult& run, int number,
+                                    const Injection& injection, bool writeFailed) {
+  judge::Record record;
+  record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(mode.option[1])));
+  record.before = {{"COMM.DRV", mode.driver}};
+  record.done = judge::FromContents(clean);
+  record.doneTranscript = cleanRun.output;
+  record.doneExit = cleanRun.exitCode;
+  record.after = judge::FromContents(files);
+  record.transcript = run.output;
+  record.exitCode = run.exitCode;
+  judge::Faults& came = record.faults;
   if (number == kBreakExit) {
-    if (run.exitCode != kBreakExit)
-      return "exit " + std::to_string(run.exitCode) + " after a break";
-    if (files != before && files != clean)
-      return "files neither as found nor complete after a break";
-    return "";
+    came.breakCame = true;
+  } else {
+    came.failed = true;
+    came.numbers = {number};
+    // The console's writes are the table's WriteFile too.
+    came.consoleFailed = writeFailed;
+    came.consoleLost = writeFailed && injection.persistent;
+    // A create that fails after making its file, and then cannot remove it,
+    // leaves it empty: nothing that looks like a driver.
+    came.removalFailed = injection.alsoCall >= 0;
   }
-  if (run.exitCode == cleanRun.exitCode && run.output == cleanRun.output && files == clean)
-    return "";
-  const bool refusal = last.rfind("ERROR:  ", 0) == 0 || last == "Error :Not Enough Disk Space !!";
-  std::map<std::string, std::string> notEmpty = files;
-  if (removalFailed) std::erase_if(notEmpty, [](const auto& file) { return file.second.empty(); });
-  if (run.exitCode == 1 && refusal && notEmpty == before) return "";
-  if (run.exitCode != number) {
-    return "exit " + std::to_string(run.exitCode) + ", not " + std::to_string(number);
-  }
-  char line[32];
-  snprintf(line, sizeof(line), "Runtime error %03d at ", number);
-  // Where the writes fail, the console cannot tell it either.
-  if (run.output.find(line) == std::string::npos && !writeFailed) return "no runtime error line";
-  return "";
+  return judge::Violations(record);
 }
 
 struct Tally {
@@ -141,8 +104,9 @@ void Sweep(const Mode& mode, Tally* tally) {
   for (int call = 0; call < platform::kWin32CallCount; ++call) {
     if (call == exitCall) continue;
     for (int nth = 1; nth <= counts[call]; ++nth) {
-      std::vector<Fault> faults = {{ERROR_WRITE_FAULT, false, 160}, {ERROR_GEN_FAILURE, true, 162}};
-      if (call == writeCall) faults.push_back({ERROR_DISK_FULL, false, 101});
+      std::vector<Fault> faults = {{ERROR_WRITE_FAULT, false, platform::kErrorWriteFault},
+                                   {ERROR_GEN_FAILURE, true, platform::kErrorGeneralFailure}};
+      if (call == writeCall) faults.push_back({ERROR_DISK_FULL, false, platform::kErrorShortWrite});
       std::vector<Injection> injections;
       for (const Fault& fault : faults)
         injections.push_back({call, nth, fault.error, fault.persistent});
@@ -164,11 +128,13 @@ void Sweep(const Mode& mode, Tally* tally) {
         for (const Fault& fault : faults) {
           if (!injection.breakInstead && fault.error == injection.error) number = fault.number;
         }
-        const std::string violation =
-            Violation(mode, clean, cleanRun, files, run, number,
-                      call == writeCall && !injection.breakInstead, injection.alsoCall >= 0);
-        if (violation.empty()) continue;
+        const std::vector<std::string> found =
+            Violations(mode, clean, cleanRun, files, run, number, injection,
+                       call == writeCall && !injection.breakInstead);
+        if (found.empty()) continue;
         ++tally->violations;
+        std::string violation;
+        for (const auto& line : found) violation += (violation.empty() ? "" : "; ") + line;
         wincheck::Fail(
             __FILE__, __LINE__,
             std::string(mode.option) + ": " + platform::kWin32CallNames[call] + " call " +

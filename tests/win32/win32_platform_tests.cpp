@@ -14,6 +14,7 @@ namespace {
 
 using platform::FileHandle;
 using platform::win32Calls;
+using enum platform::DosError;
 using wincheck::Content;
 using wincheck::Make;
 using wincheck::Names;
@@ -82,7 +83,7 @@ void NamesMatchWithoutRegardToCase() {
   WIN_CHECK_EQ(platform::GetFileLength(handle, &length), 0);
   WIN_CHECK_EQ(length, 3u);
   WIN_CHECK_EQ(platform::CloseFile(handle), 0);
-  WIN_CHECK_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), 2);
+  WIN_CHECK_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), kErrorFileNotFound);
   WIN_CHECK(platform::FileExists("Comm.Drv"));
   WIN_CHECK(!platform::FileExists("COMM_ORG.DRV"));
 }
@@ -113,9 +114,9 @@ void RenameNeverReplacesAnExistingFileAndWritesThrough() {
   moveFlags.clear();
   Make("comm.drv", "driver");
   Make("comm_org.drv", "kept");
-  WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 5);
-  WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "Comm_Org.Drv"), 5);
-  WIN_CHECK_EQ(platform::RenameFile("MISSING.DRV", "OTHER.DRV"), 2);
+  WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), kErrorAccessDenied);
+  WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "Comm_Org.Drv"), kErrorAccessDenied);
+  WIN_CHECK_EQ(platform::RenameFile("MISSING.DRV", "OTHER.DRV"), kErrorFileNotFound);
   WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "baudlift.drv"), 0);
   CHECK_NAMES((Strings{"BAUDLIFT.DRV", "comm_org.drv"}));
   WIN_CHECK(Content("BAUDLIFT.DRV") == "driver");
@@ -125,26 +126,26 @@ void RenameNeverReplacesAnExistingFileAndWritesThrough() {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   };
-  WIN_CHECK_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM_ORG.DRV"), 5);
+  WIN_CHECK_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM_ORG.DRV"), kErrorAccessDenied);
   WIN_CHECK(Content("comm_org.drv") == "kept");
   for (const DWORD flags : moveFlags)
     WIN_CHECK_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));
   win32Calls = platform::kSystemWin32Calls;
   WIN_CHECK_EQ(platform::DeleteFile("Baudlift.drv"), 0);
-  WIN_CHECK_EQ(platform::DeleteFile("Baudlift.drv"), 2);
+  WIN_CHECK_EQ(platform::DeleteFile("Baudlift.drv"), kErrorFileNotFound);
 }
 
 void TheUndoOfARenameGoesBackToTheExactName() {
   Make("Comm.Drv", "driver");
   WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
-  WIN_CHECK_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), 2);
+  WIN_CHECK_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), kErrorFileNotFound);
   WIN_CHECK_EQ(platform::UndoLastRename(), 0);
-  WIN_CHECK_EQ(platform::UndoLastRename(), 2);
+  WIN_CHECK_EQ(platform::UndoLastRename(), kErrorFileNotFound);
   CHECK_NAMES((Strings{"Comm.Drv"}));
   // A file that took the name in the meantime, in any case, is not replaced.
   WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
   Make("comm.drv", "taken");
-  WIN_CHECK_EQ(platform::UndoLastRename(), 5);
+  WIN_CHECK_EQ(platform::UndoLastRename(), kErrorAccessDenied);
   WIN_CHECK(Content("COMM_ORG.DRV") == "driver");
   WIN_CHECK(Content("comm.drv") == "taken");
 }
@@ -263,7 +264,9 @@ void StampsTakeTheDaylightOffsetOfTheirOwnDate() {
   platform::CloseFile(handle);
 }
 
-// The DOS numbers of the error table: on a read, on a write, elsewhere.
+// The DOS numbers of the error table: on a read, on a write, elsewhere; the
+// numbers without a name are DOS's own, which the system gives as they are
+// (156 is the critical seek error, 150 plus 6).
 struct ErrorRow {
   DWORD error;
   uint16_t onRead;
@@ -271,18 +274,30 @@ struct ErrorRow {
   uint16_t elsewhere;
 };
 constexpr ErrorRow kErrorRows[] = {
-    {ERROR_FILE_NOT_FOUND, 2, 2, 2},           {ERROR_PATH_NOT_FOUND, 3, 3, 3},
-    {ERROR_TOO_MANY_OPEN_FILES, 4, 4, 4},      {ERROR_ACCESS_DENIED, 5, 5, 5},
-    {ERROR_INVALID_HANDLE, 6, 6, 6},           {ERROR_WRITE_PROTECT, 150, 150, 150},
-    {ERROR_NOT_READY, 152, 152, 152},          {ERROR_SEEK, 156, 156, 156},
-    {ERROR_WRITE_FAULT, 160, 160, 160},        {ERROR_READ_FAULT, 161, 161, 161},
-    {ERROR_GEN_FAILURE, 162, 162, 162},        {ERROR_SHARING_VIOLATION, 32, 32, 32},
-    {ERROR_LOCK_VIOLATION, 33, 33, 33},        {ERROR_HANDLE_DISK_FULL, 39, 101, 39},
-    {ERROR_INVALID_PARAMETER, 87, 87, 87},     {ERROR_DISK_FULL, 162, 101, 162},
-    {ERROR_BROKEN_PIPE, 162, 160, 162},        {ERROR_NO_DATA, 162, 160, 162},
-    {ERROR_PIPE_NOT_CONNECTED, 162, 160, 162}, {ERROR_ALREADY_EXISTS, 5, 5, 5},
-    {ERROR_IO_DEVICE, 162, 162, 162},          {ERROR_NOT_ENOUGH_MEMORY, 8, 8, 8},
-    {ERROR_DISK_CORRUPT, 162, 162, 162},
+    {ERROR_FILE_NOT_FOUND, kErrorFileNotFound, kErrorFileNotFound, kErrorFileNotFound},
+    {ERROR_PATH_NOT_FOUND, kErrorPathNotFound, kErrorPathNotFound, kErrorPathNotFound},
+    {ERROR_TOO_MANY_OPEN_FILES, kErrorTooManyOpenFiles, kErrorTooManyOpenFiles,
+     kErrorTooManyOpenFiles},
+    {ERROR_ACCESS_DENIED, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {ERROR_INVALID_HANDLE, kErrorInvalidHandle, kErrorInvalidHandle, kErrorInvalidHandle},
+    {ERROR_WRITE_PROTECT, kErrorWriteProtected, kErrorWriteProtected, kErrorWriteProtected},
+    {ERROR_NOT_READY, kErrorDriveNotReady, kErrorDriveNotReady, kErrorDriveNotReady},
+    {ERROR_SEEK, 156, 156, 156},
+    {ERROR_WRITE_FAULT, kErrorWriteFault, kErrorWriteFault, kErrorWriteFault},
+    {ERROR_READ_FAULT, kErrorReadFault, kErrorReadFault, kErrorReadFault},
+    {ERROR_GEN_FAILURE, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
+    {ERROR_SHARING_VIOLATION, 32, 32, 32},
+    {ERROR_LOCK_VIOLATION, 33, 33, 33},
+    {ERROR_HANDLE_DISK_FULL, 39, kErrorShortWrite, 39},
+    {ERROR_INVALID_PARAMETER, 87, 87, 87},
+    {ERROR_DISK_FULL, kErrorGeneralFailure, kErrorShortWrite, kErrorGeneralFailure},
+    {ERROR_BROKEN_PIPE, kErrorGeneralFailure, kErrorWriteFault, kErrorGeneralFailure},
+    {ERROR_NO_DATA, kErrorGeneralFailure, kErrorWriteFault, kErrorGeneralFailure},
+    {ERROR_PIPE_NOT_CONNECTED, kErrorGeneralFailure, kErrorWriteFault, kErrorGeneralFailure},
+    {ERROR_ALREADY_EXISTS, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {ERROR_IO_DEVICE, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
+    {ERROR_NOT_ENOUGH_MEMORY, 8, 8, 8},
+    {ERROR_DISK_CORRUPT, kErrorGeneralFailure, kErrorGeneralFailure, kErrorGeneralFailure},
 };
 
 void EveryErrorNumberReadsAsDosWouldShowIt() {
@@ -330,14 +345,14 @@ void AWriteThatStopsShortIsADiskFull() {
     return platform::kSystemWin32Calls.WriteFile(file, bytes, 2, put, nullptr);
   };
   WIN_CHECK_EQ(platform::SeekFile(handle, 6), 0);
-  WIN_CHECK_EQ(platform::WriteFile(handle, buffer, 6, &moved), 101);
+  WIN_CHECK_EQ(platform::WriteFile(handle, buffer, 6, &moved), kErrorShortWrite);
   WIN_CHECK_EQ(moved, 2);
   win32Calls.WriteFile = [](HANDLE, LPCVOID, DWORD, LPDWORD put, LPOVERLAPPED) -> BOOL {
     *put = 0;
     return TRUE;
   };
-  WIN_CHECK_EQ(platform::WriteFile(handle, buffer, 6, &moved), 101);
-  WIN_CHECK_EQ(platform::WriteConsole("x", 1), 101);
+  WIN_CHECK_EQ(platform::WriteFile(handle, buffer, 6, &moved), kErrorShortWrite);
+  WIN_CHECK_EQ(platform::WriteConsole("x", 1), kErrorShortWrite);
   win32Calls = platform::kSystemWin32Calls;
   WIN_CHECK_EQ(platform::CloseFile(handle), 0);
   WIN_CHECK(Content("A.DRV") == "abcdefab");
@@ -400,7 +415,7 @@ void CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn() {
     c.make();
     const auto before = wincheck::Files();
     FileHandle handle = 0;
-    WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 5);
+    WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), kErrorAccessDenied);
     WIN_CHECK(wincheck::Files() == before);
     WIN_CHECK(Content("OTHER.TXT") == "precious");
     if (wincheck::Failures() != failuresBefore) printf("  in the shape: %s\n", c.shape);
@@ -432,7 +447,7 @@ void ACreateThatFailsHalfWayLeavesNothingChanged() {
     wincheck::Inject({wincheck::CallIndex(call), 1, ERROR_GEN_FAILURE});
     FileHandle handle = 0;
     const uint16_t code = platform::CreateFile("BAUDLIFT.DRV", &handle);
-    WIN_CHECK(code == 162 || code == 5);
+    WIN_CHECK(code == kErrorGeneralFailure || code == kErrorAccessDenied);
     WIN_CHECK(Content("BAUDLIFT.DRV") == "old");
     if (wincheck::Failures() != before) printf("  with %s failing\n", call);
   }
@@ -440,7 +455,7 @@ void ACreateThatFailsHalfWayLeavesNothingChanged() {
   ::DeleteFileW(L"BAUDLIFT.DRV");
   wincheck::Inject({wincheck::CallIndex("GetFileInformationByHandle"), 1, ERROR_GEN_FAILURE});
   FileHandle handle = 0;
-  WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 162);
+  WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), kErrorGeneralFailure);
   CHECK_NAMES(Strings{});
   wincheck::Inject({});
 }
@@ -449,11 +464,11 @@ void TheReadOnlyAttributeIsKeptAsDosKeepsIt() {
   Make("COMM.DRV", "driver");
   ::SetFileAttributesW(L"COMM.DRV", FILE_ATTRIBUTE_READONLY);
   FileHandle handle = 0;
-  WIN_CHECK_EQ(platform::OpenExistingFile("comm.drv", &handle), 5);
+  WIN_CHECK_EQ(platform::OpenExistingFile("comm.drv", &handle), kErrorAccessDenied);
   WIN_CHECK(platform::FileExists("COMM.DRV"));
   // A folder is refused by the system itself.
   ::CreateDirectoryW(L"FOLDER.DRV", nullptr);
-  WIN_CHECK_EQ(platform::OpenExistingFile("FOLDER.DRV", &handle), 5);
+  WIN_CHECK_EQ(platform::OpenExistingFile("FOLDER.DRV", &handle), kErrorAccessDenied);
 }
 
 // Opens for writing fail as on a write-protected disk.
@@ -477,7 +492,7 @@ void OnAWriteProtectedDiskTheDriverIsReadAndTheCreateRefused() {
   WIN_CHECK_EQ(platform::ReadFile(handle, buffer, 8, &moved), 0);
   WIN_CHECK_EQ(moved, 6);
   WIN_CHECK_EQ(platform::CloseFile(handle), 0);
-  WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 150);
+  WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), kErrorWriteProtected);
   CHECK_NAMES(Strings{"COMM.DRV"});
 }
 
@@ -504,13 +519,13 @@ void TheOutputReachesTheMediumBeforeItIsClosed() {
   WIN_CHECK_EQ(flushes, 1);
   flushError = ERROR_WRITE_FAULT;
   WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &output), 0);
-  WIN_CHECK_EQ(platform::CloseFile(output), 160);
+  WIN_CHECK_EQ(platform::CloseFile(output), kErrorWriteFault);
   flushError = ERROR_DISK_FULL;
   WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &output), 0);
-  WIN_CHECK_EQ(platform::CloseFile(output), 101);
+  WIN_CHECK_EQ(platform::CloseFile(output), kErrorShortWrite);
   flushError = 0;
   // The handle is gone also after a failed close.
-  WIN_CHECK_EQ(platform::CloseFile(output), 6);
+  WIN_CHECK_EQ(platform::CloseFile(output), kErrorInvalidHandle);
 }
 
 // The handle of the image the layer opened, for the test to close.
@@ -539,7 +554,7 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
   WIN_CHECK_EQ(image->read(999, back, 3), 0);
   WIN_CHECK(back[0] == '.' && back[1] == 'a' && back[2] == 'b');
   WIN_CHECK_EQ(image->flush(), 0);
-  WIN_CHECK_EQ(image->read(4094, back, 3), 100);
+  WIN_CHECK_EQ(image->read(4094, back, 3), kErrorShortRead);
   // Another holder, a missing image, a failing medium.
   WIN_CHECK_EQ(platform::OpenWin32ImageFile("DISK.HDM", &image, message, sizeof(message)), 75);
   WIN_CHECK(std::string(message) == "baudlift: --image DISK.HDM: another program holds it\n");
@@ -637,10 +652,10 @@ std::string Argument(uint8_t index) {
 
 void TheCommandTailIsSplitAgainByTheDosRule() {
   Start({L"baudlift", L"/P /C", L"\t-f"});
-  WIN_CHECK_EQ(platform::ArgumentCount(), 3);
+  WIN_CHECK_EQ(platform::ArgumentCount(), kErrorPathNotFound);
   WIN_CHECK(Argument(1) == "/P" && Argument(2) == "/C" && Argument(3) == "-f");
   Start({L"baudlift", L"--", L"--in", L"/N"});
-  WIN_CHECK_EQ(platform::ArgumentCount(), 2);
+  WIN_CHECK_EQ(platform::ArgumentCount(), kErrorFileNotFound);
   WIN_CHECK(Argument(1) == "--in");
   Start({L"baudlift", std::wstring(300, L'x'), L"/P"});
   WIN_CHECK_EQ(platform::ArgumentCount(), 1);

@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fixture_builder.h"
 #include "host_files.h"
 #include "image_builder.h"
+#include "platform/platform.h"
 #include "platform_double.h"
 #include "scenarios.h"
 #include "transcripts.h"
@@ -307,8 +309,8 @@ TEST_F(UnderWine, ADiskImageIsPatchedAsTheHostProgramPatchesIt) {
   const fixture::Image found = fixture::Unpatched(kV3);
   hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
   hostfiles::SetStamp(driver, kFound);
-  ASSERT_EQ(imagebuilder::RunProgram({"mmd", "-i", volume, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
-  ASSERT_EQ(imagebuilder::RunProgram({"mcopy", "-m", "-i", volume, driver, "::/WINDOWS/SYSTEM/"}), 0);
+  ASSERT_EQ(childprocess::Run({"mmd", "-i", volume, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
+  ASSERT_EQ(childprocess::Run({"mcopy", "-m", "-i", volume, driver, "::/WINDOWS/SYSTEM/"}), 0);
   const std::string image = "DISK" + imagebuilder::Extension(spec);
   ASSERT_TRUE(imagebuilder::WrapVolume(spec, volume, Path(image), &error)) << error;
   unlink(volume.c_str());
@@ -319,7 +321,7 @@ TEST_F(UnderWine, ADiskImageIsPatchedAsTheHostProgramPatchesIt) {
     SCOPED_TRACE(option);
     const Outcome windows = Start({{"--image", image, option}, ""});
     std::string host;
-    const int hostCode = imagebuilder::RunProgram(
+    const int hostCode = childprocess::Run(
         {"env", "TZ=UTC", BAUDLIFT_HOST_PROGRAM, "--image", hostCopy, option}, &host);
     EXPECT_EQ(windows.output, host);
     EXPECT_EQ(windows.exitCode, hostCode);
@@ -373,7 +375,7 @@ TEST_F(UnderWine, AWriteThatFailsLeavesNoOutputAndComDrvUntouched) {
   const Outcome outcome = Start(launch);
   EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
                                 t::OriginalVerdict() + "Runtime error 162 at 0001:0445.\r\n");
-  EXPECT_EQ(outcome.exitCode, 162);
+  EXPECT_EQ(outcome.exitCode, platform::kErrorGeneralFailure);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -383,7 +385,7 @@ TEST_F(UnderWine, AFullConsoleIsAShortWrite) {
   launch.arguments = {"/N"};
   launch.standardOutput = "/dev/full";
   const Outcome outcome = Start(launch);
-  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(outcome.exitCode, platform::kErrorShortWrite);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
@@ -404,7 +406,7 @@ TEST_F(UnderWine, AConsoleThatGoesAwayIsAWriteFault) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 160);
+  EXPECT_EQ(WEXITSTATUS(status), platform::kErrorWriteFault);
 }
 
 // Under wine a link of the host's file system is no reparse point: what
