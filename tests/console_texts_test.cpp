@@ -54,15 +54,15 @@ TEST_F(ConsoleTexts, ABreakAtThePromptShowsTheCursorAgain) {
     bool console;
     Call breakAt;  // the service a Ctrl-C comes before; Open for none
     int nth;
-    int againAt;   // a second Ctrl-C before this console write; 0 for none
+    int againAt;  // a second Ctrl-C before this console write; 0 for none
     std::string expected;
     int exitCode;
   } cases[] = {
       {"break at the wait", "\r", true, Call::Key, 1, 0, pageOne + "\x1b[>5l", 255},
       {"a second break as the cursor is shown", "\r", true, Call::Key, 1, promptWrite + 1,
        pageOne + "\x1b[>5l", 255},
-      {"break writing the prompt", "\r", true, Call::Console, promptWrite, 0,
-       pageOne + "\x1b[>5l", 255},
+      {"break writing the prompt", "\r", true, Call::Console, promptWrite, 0, pageOne + "\x1b[>5l",
+       255},
       {"break writing the erase", "\r", true, Call::Console, promptWrite + 1, 0, erased, 255},
       {"03h typed", "\x03", true, Call::Open, 0, 0, pageOne + "\x1b[>5l", 255},
       {"03h redirected", "\x03", false, Call::Open, 0, 0, t::Banner(true) + t::HelpPages(), 0},

@@ -200,7 +200,8 @@ TEST_F(DiskImages, TheBuildDateGivesEveryStampAndTheSameBytesAgain) {
     const std::string out = root_ + "/" + run;
     ASSERT_NO_FATAL_FAILURE(MakeImages(epoch, out));
     for (const char* name : {"BAUDLIFT.HDM", "BAUDLIFT.FDI", "BAUDLIFT.D88", "BAUDLIFT.IMG"}) {
-      EXPECT_TRUE(hostfiles::ReadFile(out + "/" + name) == hostfiles::ReadFile(kBuildDir + "/" + name))
+      EXPECT_TRUE(hostfiles::ReadFile(out + "/" + name) ==
+                  hostfiles::ReadFile(kBuildDir + "/" + name))
           << run << " " << name;
     }
   }
@@ -273,7 +274,8 @@ class FromTheImage : public Scratch {
     const std::string dir = root_ + "/" + format.name;
     LayOutDriveC(dir, pc98Case_, "@ECHO OFF\r\nMKDIR C:\\T\r\n");
     LayOutDriveE(dir + "/CASES.IMG", pc98Case_);
-    hostfiles::WriteFile(dir + "/" + format.name, hostfiles::ReadFile(kBuildDir + "/" + format.name));
+    hostfiles::WriteFile(dir + "/" + format.name,
+                         hostfiles::ReadFile(kBuildDir + "/" + format.name));
     return childprocess::Run(
         {"timeout", "300", kNode, kRunnerDir + "/run_pc98.js", dir, dir + "-out", "--timeout",
          "240", "--mount", std::string("imgmount a ") + format.name + " -t floppy", "--mount",
@@ -313,7 +315,8 @@ class FromTheImage : public Scratch {
   // from, after the run.
   static void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
                                  const std::vector<hostfiles::LeftFile>& left, bool stamps,
-                                 const std::string& disk, const Format& format, uint8_t machineByte) {
+                                 const std::string& disk, const Format& format,
+                                 uint8_t machineByte) {
     dossuite::ExpectLikeHostCore(c, transcripts, left, {machineByte, stamps, false});
     EXPECT_TRUE(hostfiles::ReadFile(disk) == hostfiles::ReadFile(kBuildDir + "/" + format.name))
         << "the program changed the disk it ran from";
@@ -322,7 +325,8 @@ class FromTheImage : public Scratch {
   static void ExpectPc98LikeHostCore(const Format& format) {
     const std::string out = root_ + "/" + format.name + "-out";
     const auto left = FilesOnDisk(out + "/CASES.IMG", root_ + "/left", pc98Case_.folder + "/");
-    ExpectLikeHostCore(pc98Case_, out + "/T", left, true, out + "/" + format.name, format, kPc98MachineByte);
+    ExpectLikeHostCore(pc98Case_, out + "/T", left, true, out + "/" + format.name, format,
+                       kPc98MachineByte);
   }
 
   static DosCase pc98Case_;
@@ -353,7 +357,8 @@ TEST_F(FromTheImage, FdiInPc98ModePatchesLikeTheHostCore) {
 TEST_F(FromTheImage, ImgInDosBoxPatchesLikeTheHostCore) {
   ASSERT_EQ(imgStatus_, 0) << log_;
   const std::string drive = root_ + "/dosbox/c";
-  ExpectLikeHostCore(dosBoxCase_, drive + "/T", hostfiles::FilesIn(drive + "/" + dosBoxCase_.folder), false,
+  ExpectLikeHostCore(dosBoxCase_, drive + "/T",
+                     hostfiles::FilesIn(drive + "/" + dosBoxCase_.folder), false,
                      root_ + "/dosbox/BAUDLIFT.IMG", kFormats[2], kDosBoxMachineByte);
 }
 

@@ -25,7 +25,8 @@ std::string ExitCodeLadder() {
     text += "IF ERRORLEVEL " + std::to_string(n) + " GOTO E" + std::to_string(n) + "\r\n";
   }
   for (int n = 255; n >= 0; --n) {
-    text += ":E" + std::to_string(n) + "\r\nECHO " + std::to_string(n) + ">C:\\T\\RC.TXT\r\nGOTO END\r\n";
+    text += ":E" + std::to_string(n) + "\r\nECHO " + std::to_string(n) +
+            ">C:\\T\\RC.TXT\r\nGOTO END\r\n";
   }
   return text + ":END\r\n";
 }
@@ -112,8 +113,8 @@ void PutKeyFiles(const std::string& driveC, const DosCase& c) {
 
 std::string RecordedRun(const std::string& command, const std::string& id) {
   // The rename goes on drive C: DOSBox renames only on the current drive.
-  return command + " > C:\\T\\" + id + ".TXT\r\nCALL C:\\CODE.BAT\r\nC:\r\nREN C:\\T\\RC.TXT " + id +
-         ".RC\r\n";
+  return command + " > C:\\T\\" + id + ".TXT\r\nCALL C:\\CODE.BAT\r\nC:\r\nREN C:\\T\\RC.TXT " +
+         id + ".RC\r\n";
 }
 
 std::string RunId(const DosCase& c, size_t run) { return c.folder + "R" + std::to_string(run); }
@@ -124,13 +125,14 @@ std::string RunLines(const DosCase& c, const std::string& program) {
   for (size_t r = 0; r < c.scenario.runs.size(); ++r) {
     const std::string id = RunId(c, r);
     lines += drive + ":\r\n" +
-             RecordedRun(program + " " + c.scenario.runs[r].commandTail + " < C:\\K\\" + id + ".TXT", id);
+             RecordedRun(
+                 program + " " + c.scenario.runs[r].commandTail + " < C:\\K\\" + id + ".TXT", id);
   }
   return lines;
 }
 
-void ExpectRecorded(const std::string& transcripts, const std::string& id, const std::string& console,
-                    int exitCode) {
+void ExpectRecorded(const std::string& transcripts, const std::string& id,
+                    const std::string& console, int exitCode) {
   EXPECT_EQ(hostfiles::ReadFile(transcripts + "/" + id + ".TXT"), console);
   EXPECT_EQ(hostfiles::ReadFile(transcripts + "/" + id + ".RC"), std::to_string(exitCode) + "\r\n");
 }
@@ -159,7 +161,8 @@ void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
     ExpectRecorded(transcripts, id, host.console, host.exitCode);
   }
   std::vector<testdouble::File> expected = testdouble::TheWorld().files;
-  std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(expected.begin(), expected.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
   ASSERT_EQ(left.size(), expected.size());
   for (size_t i = 0; i < left.size(); ++i) {
     SCOPED_TRACE(left[i].name);

@@ -63,8 +63,8 @@ std::string RunId(const DosCase& c, size_t run);
 
 // Expects the run recorded as `id` in `transcripts` (C:\T as a host folder)
 // to have written `console` and ended with `exitCode`.
-void ExpectRecorded(const std::string& transcripts, const std::string& id, const std::string& console,
-                    int exitCode);
+void ExpectRecorded(const std::string& transcripts, const std::string& id,
+                    const std::string& console, int exitCode);
 
 struct Compare {
   uint8_t machineByte;

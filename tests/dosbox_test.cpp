@@ -34,13 +34,19 @@ std::vector<DosCase> Cases() {
   int n = 0;
   for (const auto& s : scenario::All()) cases.push_back({'C', "S" + std::to_string(n++), s});
   const fixture::Image driver = fixture::Unpatched(fixture::kV3);
-  cases.push_back({'D', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
+  cases.push_back(
+      {'D', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
   // Read-only files, refused because DOSBox runs as an ordinary user.
-  cases.push_back({'C', "RODRV", {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}},
-                                  {{"/P", "", "", 1}}, {}}});
-  cases.push_back({'C', "ROOUT", {"ReadOnlyOutput",
-                                  {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
-                                  {{"/N", "", "", 1}}, {}}});
+  cases.push_back(
+      {'C',
+       "RODRV",
+       {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
+  cases.push_back({'C',
+                   "ROOUT",
+                   {"ReadOnlyOutput",
+                    {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
+                    {{"/N", "", "", 1}},
+                    {}}});
   // Ctrl-C's byte in redirected input is a key like any other.
   cases.push_back({'C', "CTRLC", {"ControlCFromAFile", {}, {{"", "\x03", "", 0}}, {}}});
   return cases;
@@ -61,8 +67,7 @@ std::vector<VersionCase> VersionCases() {
   const std::vector<scenario::FileSpec> found = {{"COMM.DRV", driver, kFound}};
   const std::string refusal = "BAUDLIFT needs DOS 3.1 or later.\r\n";
   return {{"0 99", true, {'C', "DOS099", {"Dos099", found, {{"/N", "", refusal, 0}}, found}}},
-          {"2 11", true,
-           {'C', "DOS211", {"Dos211", found, {{"/N", "", refusal, 1}}, found}}},
+          {"2 11", true, {'C', "DOS211", {"Dos211", found, {{"/N", "", refusal, 1}}, found}}},
           {"3 10", false, {'C', "DOS310", {"Dos310", found, {{"/N", "", "", 0}}, {}}}}};
 }
 
@@ -139,7 +144,9 @@ TEST_F(DosBox, TheEmulatorRanEveryCase) {
 TEST(DosExe, TheHeaderAsksForAtMost48KiBWithTheStackInside) {
   const std::string exe = hostfiles::ReadFile(BAUDLIFT_EXE);
   ASSERT_GE(exe.size(), 32u);
-  auto word = [&](size_t at) { return static_cast<uint8_t>(exe[at]) | static_cast<uint8_t>(exe[at + 1]) << 8; };
+  auto word = [&](size_t at) {
+    return static_cast<uint8_t>(exe[at]) | static_cast<uint8_t>(exe[at + 1]) << 8;
+  };
   const uint32_t lastPage = word(2) == 0 ? 512 : word(2);
   const uint32_t loadImage = (word(4) - 1) * 512 + lastPage - word(8) * 16;
   const uint32_t demand = loadImage + word(10) * 16;

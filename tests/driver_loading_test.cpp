@@ -86,7 +86,8 @@ TEST_F(DriverLoading, UnknownSizesUpTo20000AreANoticeAndLargerOnesRefused) {
     std::string after;
     int exitCode;
   } cases[] = {
-      {20000, "ERROR:  File Size (COMM.DRV 20000)\r\n" + t::kTry + "Can Not Patch Type COMM.DRV\r\n", 1},
+      {20000,
+       "ERROR:  File Size (COMM.DRV 20000)\r\n" + t::kTry + "Can Not Patch Type COMM.DRV\r\n", 1},
       {20001, "ERROR:  File Size (COMM.DRV 20001)\r\n", 1},
       {0, "ERROR:  File Size (COMM.DRV 0)\r\n" + t::kTry + "Can Not Patch Type COMM.DRV\r\n", 1},
   };

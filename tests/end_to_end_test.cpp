@@ -41,7 +41,6 @@ namespace {
 namespace t = transcript;
 using scenario::FileSpec;
 
-
 // Said beside a child's exit code, for the code that is not the program's.
 constexpr char kSetupFailed[] =
     "exit 202 is the child's setup failing before the program ran: its line on standard error says "
@@ -84,7 +83,7 @@ struct Launch {
   std::string input;
   bool unprivileged = false;
   rlim_t fileSizeLimit = RLIM_INFINITY;
-  std::string standardOutput = "";  // a file instead of the pipe the test reads
+  std::string standardOutput = "";        // a file instead of the pipe the test reads
   std::vector<std::string> wrapper = {};  // a program that runs the program
 };
 
@@ -125,8 +124,10 @@ class EndToEnd : public testing::Test {
     const std::string program = launch.unprivileged ? programCopy.Path() : BAUDLIFT_PROGRAM;
     const childprocess::Ended ended = childprocess::RunForked(
         [&] {
-          if (!launch.standardOutput.empty()) dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
-          if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
+          if (!launch.standardOutput.empty())
+            dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
+          if (chdir(directory_.c_str()) != 0)
+            hostfiles::EndChildSetup("cannot enter " + directory_);
           setenv("TZ", "UTC", 1);
           if (launch.fileSizeLimit != RLIM_INFINITY) {
             // The signal the limit sends keeps its default action, which would
@@ -139,9 +140,11 @@ class EndToEnd : public testing::Test {
             hostfiles::EndChildSetup("cannot become user 65534");
           }
           std::vector<char*> argv;
-          for (const auto& argument : launch.wrapper) argv.push_back(const_cast<char*>(argument.c_str()));
+          for (const auto& argument : launch.wrapper)
+            argv.push_back(const_cast<char*>(argument.c_str()));
           argv.push_back(const_cast<char*>(program.c_str()));
-          for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+          for (const auto& argument : launch.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
           argv.push_back(nullptr);
           execv(argv[0], argv.data());
           hostfiles::EndChildSetup(std::string("cannot run ") + argv[0]);
@@ -174,8 +177,7 @@ class EndToEnd : public testing::Test {
   std::string directory_;
 };
 
-class EndToEndScenario : public EndToEnd,
-                         public testing::WithParamInterface<scenario::Scenario> {};
+class EndToEndScenario : public EndToEnd, public testing::WithParamInterface<scenario::Scenario> {};
 
 TEST_P(EndToEndScenario, TranscriptsAndFilesLeft) {
   const scenario::Scenario& s = GetParam();
@@ -183,7 +185,8 @@ TEST_P(EndToEndScenario, TranscriptsAndFilesLeft) {
   for (const auto& run : s.runs) {
     SCOPED_TRACE(run.commandTail);
     const Outcome outcome = Run(run.commandTail, run.keys);
-    EXPECT_EQ(outcome.output, scenario::WithFreeSpace(run.console, PrintedFreeSpace(outcome.output)));
+    EXPECT_EQ(outcome.output,
+              scenario::WithFreeSpace(run.console, PrintedFreeSpace(outcome.output)));
     EXPECT_EQ(outcome.exitCode, run.exitCode);
   }
   ExpectFiles(s.after);
@@ -249,8 +252,12 @@ TEST_F(EndToEnd, HostOptions) {
       {{"--in", folder, "/N"}, "", 0},
       {{"--image"}, "baudlift: --image: needs a value\n", 64},
       {{"--image", image, "--image", image, "/N"}, "baudlift: --image: given twice\n", 64},
-      {{"--image", "none.img", "/N"}, "baudlift: --image none.img: No such file or directory\n", 66},
-      {{"--image", image, "--partition", "2", "/N"}, "baudlift: --image: the disk has no partition 2\n", 65},
+      {{"--image", "none.img", "/N"},
+       "baudlift: --image none.img: No such file or directory\n",
+       66},
+      {{"--image", image, "--partition", "2", "/N"},
+       "baudlift: --image: the disk has no partition 2\n",
+       65},
       {{"--image", image, "--in", "\\WIN", "/N"}, "baudlift: --image: no folder \\WIN\n", 66},
       {{"--image", image, "--partition", "1", "--in", "C:\\WINDOWS\\SYSTEM", "/N"}, "", 0},
       {{"--image", image, "/N"}, "", 0},
@@ -341,23 +348,55 @@ TEST_F(EndToEnd, ArrangementsThatAreRefusedAndLeftAsTheyWere) {
     std::function<bool(const std::string&)> special;
     std::string expected;
   } rows[] = {
-      {"read-only driver, ordinary user", "/P", {{"COMM.DRV", driver, kFound, true}}, true, false, nullptr,
+      {"read-only driver, ordinary user",
+       "/P",
+       {{"COMM.DRV", driver, kFound, true}},
+       true,
+       false,
+       nullptr,
        notFound},
-      {"read-only driver, root", "/P", {{"COMM.DRV", driver, kFound, true}}, false, false, nullptr, notFound},
-      {"read-only output, ordinary user", "/N",
-       {{"BAUDLIFT.DRV", {1}, kFound, true}, {"COMM.DRV", driver, kFound}}, true, false, nullptr, dontMake},
-      {"read-only output, root", "/N", {{"BAUDLIFT.DRV", {1}, kFound, true}, {"COMM.DRV", driver, kFound}},
-       false, false, nullptr, dontMake},
-      {"driver a named pipe", "/P", {}, false, false,
-       [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }, notFound},
-      {"driver a link to a device", "/P", {}, false, false,
-       [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }, notFound},
+      {"read-only driver, root",
+       "/P",
+       {{"COMM.DRV", driver, kFound, true}},
+       false,
+       false,
+       nullptr,
+       notFound},
+      {"read-only output, ordinary user",
+       "/N",
+       {{"BAUDLIFT.DRV", {1}, kFound, true}, {"COMM.DRV", driver, kFound}},
+       true,
+       false,
+       nullptr,
+       dontMake},
+      {"read-only output, root",
+       "/N",
+       {{"BAUDLIFT.DRV", {1}, kFound, true}, {"COMM.DRV", driver, kFound}},
+       false,
+       false,
+       nullptr,
+       dontMake},
+      {"driver a named pipe",
+       "/P",
+       {},
+       false,
+       false,
+       [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; },
+       notFound},
+      {"driver a link to a device",
+       "/P",
+       {},
+       false,
+       false,
+       [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; },
+       notFound},
       {"driver a socket", "/P", {}, false, false, socketDriver, notFound},
       {"read-only mount", "/P", {{"COMM.DRV", driver, kFound}}, false, true, nullptr, dontMake},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    if (row.readOnlyMount && mount("tmpfs", directory_.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0) {
+    if (row.readOnlyMount &&
+        mount("tmpfs", directory_.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0) {
       printf("read-only mount: %s, row left out\n", strerror(errno));
       continue;
     }
@@ -375,7 +414,8 @@ TEST_F(EndToEnd, ArrangementsThatAreRefusedAndLeftAsTheyWere) {
     // Should the driver be read after all, the wait on it ends.
     launch.wrapper = {"/usr/bin/timeout", "-s", "KILL", "20"};
     const Outcome outcome = Start(launch);
-    EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) + row.expected);
+    EXPECT_EQ(outcome.output,
+              t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) + row.expected);
     EXPECT_EQ(outcome.exitCode, 1);
     if (row.special) {
       struct stat left = {};
@@ -461,9 +501,9 @@ TEST_F(EndToEnd, NoFileIsCreatedOverALinkNorOverTheDriver) {
     kDriverLinksToItInLowerCase,
   };
   for (const auto& run : runs) {
-    for (const Shape shape : {Shape::kLinkOutside, Shape::kDanglingOutside, Shape::kLinkToDriver,
-                              Shape::kHardLinkToDriver, Shape::kDriverLinksToIt,
-                              Shape::kDriverLinksToItInLowerCase}) {
+    for (const Shape shape :
+         {Shape::kLinkOutside, Shape::kDanglingOutside, Shape::kLinkToDriver,
+          Shape::kHardLinkToDriver, Shape::kDriverLinksToIt, Shape::kDriverLinksToItInLowerCase}) {
       SCOPED_TRACE(std::string(run.option) + " shape " + std::to_string(static_cast<int>(shape)));
       const Outside outside(directory_);
       if (shape == Shape::kLinkOutside) {
@@ -471,13 +511,15 @@ TEST_F(EndToEnd, NoFileIsCreatedOverALinkNorOverTheDriver) {
         hostfiles::SetStamp(outside.path(), kFound);
       }
       const fixture::Image driver = run.patched ? fixture::Patched(kV3) : fixture::Unpatched(kV3);
-      const bool driverLinks = shape == Shape::kDriverLinksToIt || shape == Shape::kDriverLinksToItInLowerCase;
+      const bool driverLinks =
+          shape == Shape::kDriverLinksToIt || shape == Shape::kDriverLinksToItInLowerCase;
       // The plain file that holds the driver.
       std::string held = "COMM.DRV";
       if (driverLinks) {
         held = run.output;
         if (shape == Shape::kDriverLinksToItInLowerCase) {
-          std::transform(held.begin(), held.end(), held.begin(), [](char c) { return std::tolower(c); });
+          std::transform(held.begin(), held.end(), held.begin(),
+                         [](char c) { return std::tolower(c); });
         }
         ASSERT_EQ(symlink(held.c_str(), Path("COMM.DRV").c_str()), 0);
       }
@@ -561,8 +603,7 @@ TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
     std::string verdict;
     FileSpec output;
   } cases[] = {
-      {"/P", unpatched, t::OriginalVerdict(),
-       {"BAUDLIFT.DRV", patched, fixture::kVersionTime}},
+      {"/P", unpatched, t::OriginalVerdict(), {"BAUDLIFT.DRV", patched, fixture::kVersionTime}},
       {"/B", patched, t::PatchedVerdict(), {"COMM_ORG.DRV", unpatched, kFound}},
   };
   for (const auto& c : cases) {
@@ -570,12 +611,13 @@ TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
     Put({"COMM.DRV", c.driver, kFound});
     Put({"comm.drv", {7}, kFound});
     const Outcome outcome = Run(c.option);
-    EXPECT_EQ(outcome.output, t::Banner(true) +
-                                  t::DiskSpace(PrintedFreeSpace(outcome.output)) + c.verdict +
-                                  "Runtime error 005 at 0000:0F3A.\r\n");
+    EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                  c.verdict + "Runtime error 005 at 0000:0F3A.\r\n");
     EXPECT_EQ(outcome.exitCode, platform::kErrorAccessDenied);
-    std::vector<FileSpec> left = {c.output, {"COMM.DRV", c.driver, kFound}, {"comm.drv", {7}, kFound}};
-    std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::vector<FileSpec> left = {
+        c.output, {"COMM.DRV", c.driver, kFound}, {"comm.drv", {7}, kFound}};
+    std::sort(left.begin(), left.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
     ExpectFiles(left);
     for (const auto& file : Files()) unlink(Path(file.name).c_str());
   }
@@ -721,7 +763,8 @@ TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgramAndTakenWhole) {
     close(terminal);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << kSetupFailed;
-    EXPECT_NE(seen.find("More Help *" + k.echo + "\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("More Help *" + k.echo + "\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos)
+        << seen;
     EXPECT_EQ(std::string(buffer, left > 0 ? left : 0), "") << "left for the shell";
   }
 }
@@ -768,7 +811,8 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   close(output[0]);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255) << kSetupFailed;
-  EXPECT_EQ(written, t::Banner(true) + t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
+  EXPECT_EQ(written, t::Banner(true) +
+                         t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
                          "\x1b[>5l");
 }
 
@@ -845,7 +889,8 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       const std::string line = trace.substr(at, end - at);
       at = end + 1;
       const size_t open = line.find('(');
-      if (open == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0) continue;
+      if (open == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0)
+        continue;
       const std::string name = line.substr(0, open);
       if (line.rfind("rt_sigaction(SIGINT,", 0) == 0) started = true;
       const int nth = ++seen[name];
@@ -991,11 +1036,14 @@ TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast)
       for (int i = 0; i < 2 * n - 1; ++i) from = line.find('"', from) + 1;
       return line.substr(from, line.find('"', from) - from);
     };
-    const auto descriptor = [&line] { return line.substr(line.find('(') + 1, line.find(')') - line.find('(') - 1); };
+    const auto descriptor = [&line] {
+      return line.substr(line.find('(') + 1, line.find(')') - line.find('(') - 1);
+    };
     if (line.starts_with("openat(")) {
       const std::string name = quoted(1);
       opened[value] = name == "." ? "folder" : name;
-      if (line.find("O_CREAT") != std::string::npos || line.find("O_NOFOLLOW") != std::string::npos) {
+      if (line.find("O_CREAT") != std::string::npos ||
+          line.find("O_NOFOLLOW") != std::string::npos) {
         output = value;
       }
     } else if (line.starts_with("fsync(") || line.starts_with("fdatasync(")) {
@@ -1025,14 +1073,17 @@ TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast)
   printf("%s: %s\n", option.c_str(), order.empty() ? "no flush, nothing written" : order.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, EndToEndUnderStrace,
-    testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)}, TracedMode{"/N", fixture::Unpatched(kV3)},
-                    TracedMode{"/R", fixture::Patched(kV3)}, TracedMode{"/B", fixture::Patched(kV3)},
-                    TracedMode{"/O", fixture::Patched(kV3, {.oldLayout = true})},
-                    TracedMode{"/?", fixture::Unpatched(kV3), "a"}),
-    [](const auto& info) {
-      return info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1);
-    });
+INSTANTIATE_TEST_SUITE_P(Options, EndToEndUnderStrace,
+                         testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)},
+                                         TracedMode{"/N", fixture::Unpatched(kV3)},
+                                         TracedMode{"/R", fixture::Patched(kV3)},
+                                         TracedMode{"/B", fixture::Patched(kV3)},
+                                         TracedMode{"/O",
+                                                    fixture::Patched(kV3, {.oldLayout = true})},
+                                         TracedMode{"/?", fixture::Unpatched(kV3), "a"}),
+                         [](const auto& info) {
+                           return info.param.option == "/?" ? std::string("Help")
+                                                            : info.param.option.substr(1);
+                         });
 
 }  // namespace

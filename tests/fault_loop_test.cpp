@@ -36,8 +36,8 @@ constexpr int kBreakExit = 255;
 enum class Kind { kError, kShort, kPersistent, kDouble, kBreak, kHeldBreakThenError, kCount };
 
 const char* KindName(Kind kind) {
-  static const char* const names[] = {"Error", "Short", "Persistent", "Double", "Break",
-                                      "HeldBreakThenError"};
+  static const char* const names[] = {"Error",  "Short", "Persistent",
+                                      "Double", "Break", "HeldBreakThenError"};
   return names[static_cast<int>(kind)];
 }
 
@@ -59,7 +59,8 @@ struct Outcome {
 // A fresh world with the scenario's files, after its runs before run `r`.
 Files Prepare(const scenario::Scenario& s, size_t r) {
   testdouble::ResetWorld();
-  for (const auto& file : s.before) testdouble::PutFile(file.name, file.bytes, file.stamp, file.readOnly);
+  for (const auto& file : s.before)
+    testdouble::PutFile(file.name, file.bytes, file.stamp, file.readOnly);
   for (size_t i = 0; i < r; ++i) {
     TheWorld().keys = s.runs[i].keys;
     testdouble::RunProgram(s.runs[i].commandTail);
@@ -160,7 +161,8 @@ bool SameEnd(const Outcome& a, const Outcome& b) {
   if (a.left.size() != b.left.size()) return false;
   for (const auto& [name, file] : a.left) {
     const auto other = b.left.find(name);
-    if (other == b.left.end() || other->second.bytes != file.bytes || other->second.stamp != file.stamp) {
+    if (other == b.left.end() || other->second.bytes != file.bytes ||
+        other->second.stamp != file.stamp) {
       return false;
     }
   }
@@ -248,7 +250,9 @@ TEST_P(FaultLoop, NothingIsLost) {
             Fault held{call, n, 0};
             held.breakBefore = true;
             const Outcome alone = RunWith(s, r, {held});
-            if (std::find(alone.sequence.begin(), alone.sequence.end(), Call::Key) != alone.sequence.end()) break;
+            if (std::find(alone.sequence.begin(), alone.sequence.end(), Call::Key) !=
+                alone.sequence.end())
+              break;
             std::map<Call, int> seen;
             const size_t breakAt = PositionOf(alone.sequence, call, n);
             for (size_t i = 0; i < alone.sequence.size(); ++i) {
@@ -263,7 +267,8 @@ TEST_P(FaultLoop, NothingIsLost) {
                         std::to_string(static_cast<int>(later)) + " failing",
                     [&](const Outcome& o) -> std::string {
                       if (SameEnd(o, alone)) return "";
-                      if (failed && !SameEnd(o, without)) return "the failure told otherwise than without the break";
+                      if (failed && !SameEnd(o, without))
+                        return "the failure told otherwise than without the break";
                       if (!failed && o.result.exitCode != kBreakExit) return "a held break lost";
                       return "";
                     });
@@ -283,7 +288,8 @@ TEST_P(FaultLoop, NothingIsLost) {
 std::vector<Param> AllParams() {
   std::vector<Param> params;
   for (size_t i = 0; i < scenario::All().size(); ++i) {
-    for (int k = 0; k < static_cast<int>(Kind::kCount); ++k) params.push_back({i, static_cast<Kind>(k)});
+    for (int k = 0; k < static_cast<int>(Kind::kCount); ++k)
+      params.push_back({i, static_cast<Kind>(k)});
   }
   return params;
 }

@@ -6,7 +6,13 @@ namespace {
 // Bytes that begin a site pattern, the signature or the compressed magic.
 bool Reserved(uint8_t byte) {
   switch (byte) {
-    case 0x3D: case 0x50: case 0xB1: case 0x5B: case 0xBA: case 0xE8: case 0x53:
+    case 0x3D:
+    case 0x50:
+    case 0xB1:
+    case 0x5B:
+    case 0xBA:
+    case 0xE8:
+    case 0x53:
       return true;
     default:
       return false;

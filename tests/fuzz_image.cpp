@@ -57,7 +57,8 @@ bool Take(fat::DiskIo* io) {
     uint8_t found = 0;
     if (fat::FindFoldersHolding("COMM.DRV", hits, 2, &found) != fat::kOk || found != 1) continue;
     fat::Route route;
-    if (fat::FindRoute(hits[0].path, &route) != fat::kOk || fat::CheckRoute(route) != fat::kOk) continue;
+    if (fat::FindRoute(hits[0].path, &route) != fat::kOk || fat::CheckRoute(route) != fat::kOk)
+      continue;
     fat::WorkInFolder(route.folders[route.depth]);
     return true;
   }
@@ -140,7 +141,8 @@ void RunImageInput(const uint8_t* data, size_t size) {
   uint8_t h = 0;
   if (fat::CreateFile("BAUDLIFT.DRV", kStamp, &h) != fat::kOk) return;
   uint32_t moved = 0;
-  const fat::Status wrote = fat::WriteFile(h, driver.data(), static_cast<uint32_t>(driver.size()), &moved);
+  const fat::Status wrote =
+      fat::WriteFile(h, driver.data(), static_cast<uint32_t>(driver.size()), &moved);
   fat::WriteStamp(h, kStamp);
   if (fat::CloseFile(h, kStamp) != fat::kOk || wrote != fat::kOk) return;
   if (moved != driver.size()) {

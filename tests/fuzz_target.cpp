@@ -33,8 +33,8 @@ using testdouble::Call;
 using testdouble::Fault;
 using testdouble::File;
 
-constexpr const char* kCommandLines[] = {
-    "/P", "/N", "/R", "/B", "/O", "/P /C", "/N /F /C", "/R /C", "/B /C", "/O /C", "/P /F", "/?"};
+constexpr const char* kCommandLines[] = {"/P",       "/N",    "/R",    "/B",    "/O",    "/P /C",
+                                         "/N /F /C", "/R /C", "/B /C", "/O /C", "/P /F", "/?"};
 constexpr size_t kCommandLineCount = sizeof(kCommandLines) / sizeof(*kCommandLines);
 // The main option of each command line.
 constexpr char kModes[] = "PNRBOPNRBOP?";
@@ -284,7 +284,8 @@ void RunOneInput(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> SeedInputs() {
   auto faultBytes = [](const Choice& c, uint8_t* bytes) {
     uint8_t parameter = static_cast<uint8_t>(c.code);
-    for (uint8_t i = 0; c.kind != Kind::kShort && c.kind != Kind::kBreak && i < kErrorCodeCount; ++i) {
+    for (uint8_t i = 0; c.kind != Kind::kShort && c.kind != Kind::kBreak && i < kErrorCodeCount;
+         ++i) {
       if (kErrorCodes[i] == c.code) parameter = i;
     }
     bytes[0] = static_cast<uint8_t>(c.call);

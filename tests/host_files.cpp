@@ -32,8 +32,9 @@ void MakeFolder(const std::string& path) {
 }
 
 void RemoveTree(const std::string& path) {
-  nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
-       16, FTW_DEPTH | FTW_PHYS);
+  nftw(
+      path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
+      16, FTW_DEPTH | FTW_PHYS);
 }
 
 time_t StampToTime(uint32_t stamp) {
@@ -50,8 +51,8 @@ time_t StampToTime(uint32_t stamp) {
 uint32_t TimeToStamp(time_t seconds) {
   struct tm when;
   gmtime_r(&seconds, &when);
-  return fixture::DosStamp(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min,
-                           when.tm_sec);
+  return fixture::DosStamp(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour,
+                           when.tm_min, when.tm_sec);
 }
 
 void SetStamp(const std::string& path, uint32_t stamp) {
@@ -74,7 +75,8 @@ std::vector<LeftFile> FilesIn(const std::string& directory) {
                      TimeToStamp(status.st_mtime), (status.st_mode & 0222) == 0});
   }
   closedir(dir);
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(files.begin(), files.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
   return files;
 }
 

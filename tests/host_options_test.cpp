@@ -40,9 +40,12 @@ TEST(HostOptions, RefusalsNameTheOptionAndWhy) {
       {{"--image", "a", "--image", "b"}, "baudlift: --image: given twice\n"},
       {{"--help", "--help"}, "baudlift: --help: given twice\n"},
       {{"--version", "--version"}, "baudlift: --version: given twice\n"},
-      {{"--image", "d.hdi", "--partition", "0"}, "baudlift: --partition: needs a number from 1 to 16\n"},
-      {{"--image", "d.hdi", "--partition", "17"}, "baudlift: --partition: needs a number from 1 to 16\n"},
-      {{"--image", "d.hdi", "--partition", "2x"}, "baudlift: --partition: needs a number from 1 to 16\n"},
+      {{"--image", "d.hdi", "--partition", "0"},
+       "baudlift: --partition: needs a number from 1 to 16\n"},
+      {{"--image", "d.hdi", "--partition", "17"},
+       "baudlift: --partition: needs a number from 1 to 16\n"},
+      {{"--image", "d.hdi", "--partition", "2x"},
+       "baudlift: --partition: needs a number from 1 to 16\n"},
       {{"--image", "d.hdi", "--partition", "1", "--partition", "1"},
        "baudlift: --partition: given twice\n"},
       {{"--partition", "2", "/P"}, "baudlift: --partition: needs --image\n"},
@@ -83,7 +86,8 @@ TEST(HostOptions, TheDosOptionsStartAfterTheHostOnes) {
 }
 
 TEST(HostOptions, TheVersionIsTheProgramsOwn) {
-  EXPECT_EQ(std::string(platform::kHostVersionText), std::string("baudlift ") + app::VersionText + "\n");
+  EXPECT_EQ(std::string(platform::kHostVersionText),
+            std::string("baudlift ") + app::VersionText + "\n");
 }
 
 }  // namespace

@@ -57,11 +57,11 @@ std::string Pc98Disk(const DiskSpec& spec, const std::string& volume) {
   disk[510] = 0x55;
   disk[511] = static_cast<char>(0xAA);
   const size_t e = spec.diskSector;
-  disk[e] = static_cast<char>(0xA0);                       // bootable, MS-DOS
+  disk[e] = static_cast<char>(0xA0);                          // bootable, MS-DOS
   disk[e + 1] = static_cast<char>(spec.fat12 ? 0xA1 : 0xE1);  // active, FAT12 or FAT16
-  Put16(&disk, e + 10, 1);                                 // IPL and start: cylinder 1
+  Put16(&disk, e + 10, 1);                                    // IPL and start: cylinder 1
   Put16(&disk, e + 6, 1);
-  Put16(&disk, e + 14, cylinders - 1);                     // end cylinder
+  Put16(&disk, e + 14, cylinders - 1);  // end cylinder
   disk.replace(e + 16, 16, "MS-DOS          ");
   disk += volume;
   disk.resize(cylinders * CylinderBytes(spec), '\0');
@@ -73,7 +73,8 @@ std::string IbmDisk(const DiskSpec& spec, const std::string& volume) {
   const uint32_t sectors = static_cast<uint32_t>(volume.size() / kIbmSector);
   std::string disk(CylinderBytes(spec), '\0');
   disk[0x1BE] = static_cast<char>(0x80);
-  disk[0x1BE + 4] = static_cast<char>(spec.fat12 ? 0x01 : (volume.size() < (32u << 20) ? 0x04 : 0x06));
+  disk[0x1BE + 4] =
+      static_cast<char>(spec.fat12 ? 0x01 : (volume.size() < (32u << 20) ? 0x04 : 0x06));
   Put32(&disk, 0x1BE + 8, start);
   Put32(&disk, 0x1BE + 12, sectors);
   disk[510] = 0x55;
@@ -117,7 +118,8 @@ std::string D88(const std::string& volume) {
 std::string FromD88(const std::string& image) {
   std::string volume(k2hdBytes, '\0');
   for (uint32_t t = 0; t < k2hdCylinders * 2; ++t) {
-    size_t p = static_cast<uint8_t>(image[0x20 + t * 4]) | static_cast<uint8_t>(image[0x21 + t * 4]) << 8 |
+    size_t p = static_cast<uint8_t>(image[0x20 + t * 4]) |
+               static_cast<uint8_t>(image[0x21 + t * 4]) << 8 |
                static_cast<uint8_t>(image[0x22 + t * 4]) << 16;
     for (uint32_t i = 0; i < k2hdSectors; ++i) {
       const uint32_t r = static_cast<uint8_t>(image[p + 2]);
@@ -138,14 +140,22 @@ bool IsFloppy(const DiskSpec& spec) {
 
 std::string Extension(const DiskSpec& spec) {
   switch (spec.container) {
-    case Container::kFloppy144: return "IMG";
-    case Container::kHdm: return "HDM";
-    case Container::kFdi: return "FDI";
-    case Container::kD88: return "D88";
-    case Container::kHdi: return "HDI";
-    case Container::kNhd: return "NHD";
-    case Container::kIbmDisk: return "IMG";
-    case Container::kBareDisk: return "IMG";
+    case Container::kFloppy144:
+      return "IMG";
+    case Container::kHdm:
+      return "HDM";
+    case Container::kFdi:
+      return "FDI";
+    case Container::kD88:
+      return "D88";
+    case Container::kHdi:
+      return "HDI";
+    case Container::kNhd:
+      return "NHD";
+    case Container::kIbmDisk:
+      return "IMG";
+    case Container::kBareDisk:
+      return "IMG";
   }
   return "IMG";
 }
@@ -158,23 +168,41 @@ bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* 
   } else if (spec.container == Container::kBareDisk) {
     // The geometry DOSBox-X takes a bare hard-disk volume in.
     const uint64_t sectors = (uint64_t{spec.megabytes} << 20) / 512;
-    words = {"mformat", "-C", "-i", volume, "-T", std::to_string(sectors), "-h", "16", "-s", "32", "-H", "0",
-             "-c", std::to_string(spec.clusterBytes / 512), "-v", "BAUDLIFT", "::"};
+    words = {"mformat", "-C",
+             "-i",      volume,
+             "-T",      std::to_string(sectors),
+             "-h",      "16",
+             "-s",      "32",
+             "-H",      "0",
+             "-c",      std::to_string(spec.clusterBytes / 512),
+             "-v",      "BAUDLIFT",
+             "::"};
   } else if (IsFloppy(spec)) {
-    words = {"mkfs.fat", "-C", "-F", "12", "-S", "1024", "-s", "1", "-f", "2", "-r", "192", "-R", "1",
-             "-M", "0xFE", "-g", "2/8", "-h", "0", "-n", "BAUDLIFT", volume, "1232"};
+    words = {"mkfs.fat", "-C",  "-F", "12",  "-S", "1024",     "-s",   "1",
+             "-f",       "2",   "-r", "192", "-R", "1",        "-M",   "0xFE",
+             "-g",       "2/8", "-h", "0",   "-n", "BAUDLIFT", volume, "1232"};
   } else {
-    const uint64_t bytes = spec.container == Container::kBareDisk ? uint64_t{spec.megabytes} << 20
-                                                                  : VolumeCylinders(spec) * CylinderBytes(spec);
+    const uint64_t bytes = spec.container == Container::kBareDisk
+                               ? uint64_t{spec.megabytes} << 20
+                               : VolumeCylinders(spec) * CylinderBytes(spec);
     // Clusters of 2 KB, larger where a big volume would need too many.
     uint32_t clusterBytes = spec.clusterBytes;
     while (bytes / clusterBytes > kMaxClusters) clusterBytes *= 2;
     const uint32_t perCluster = clusterBytes / spec.logicalSector;
-    const uint64_t hidden = spec.container == Container::kBareDisk ? 0 : CylinderBytes(spec) / spec.logicalSector;
-    words = {"mkfs.fat", "-C", "-F", spec.fat12 ? "12" : "16", "-S", std::to_string(spec.logicalSector),
-             "-s", std::to_string(perCluster), "-f", "2", "-r", "512", "-R", "1", "-M", "0xF8",
-             "-g", std::to_string(kHeads) + "/" + std::to_string(kSectorsPerTrack),
-             "-h", std::to_string(hidden), "-n", "BAUDLIFT", volume, std::to_string(bytes / 1024)};
+    const uint64_t hidden =
+        spec.container == Container::kBareDisk ? 0 : CylinderBytes(spec) / spec.logicalSector;
+    words = {"mkfs.fat", "-C",
+             "-F",       spec.fat12 ? "12" : "16",
+             "-S",       std::to_string(spec.logicalSector),
+             "-s",       std::to_string(perCluster),
+             "-f",       "2",
+             "-r",       "512",
+             "-R",       "1",
+             "-M",       "0xF8",
+             "-g",       std::to_string(kHeads) + "/" + std::to_string(kSectorsPerTrack),
+             "-h",       std::to_string(hidden),
+             "-n",       "BAUDLIFT",
+             volume,     std::to_string(bytes / 1024)};
   }
   std::string output;
   if (childprocess::Run(words, &output) == 0) return true;
@@ -189,17 +217,23 @@ bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::stri
   switch (spec.container) {
     case Container::kFloppy144:
     case Container::kHdm:
-    case Container::kBareDisk: out = v; break;
-    case Container::kFdi:
-      out = Geometry8(0, 0x90, kHdiHeader, static_cast<uint32_t>(k2hdBytes), k2hdSectorBytes, k2hdSectors,
-                      2, k2hdCylinders) + v;
+    case Container::kBareDisk:
+      out = v;
       break;
-    case Container::kD88: out = D88(v); break;
+    case Container::kFdi:
+      out = Geometry8(0, 0x90, kHdiHeader, static_cast<uint32_t>(k2hdBytes), k2hdSectorBytes,
+                      k2hdSectors, 2, k2hdCylinders) +
+            v;
+      break;
+    case Container::kD88:
+      out = D88(v);
+      break;
     case Container::kHdi: {
       const std::string disk = Pc98Disk(spec, v);
       const uint32_t cylinders = static_cast<uint32_t>(disk.size() / CylinderBytes(spec));
-      out = Geometry8(0, 0, kHdiHeader, static_cast<uint32_t>(disk.size()), spec.diskSector, kSectorsPerTrack,
-                      kHeads, cylinders) + disk;
+      out = Geometry8(0, 0, kHdiHeader, static_cast<uint32_t>(disk.size()), spec.diskSector,
+                      kSectorsPerTrack, kHeads, cylinders) +
+            disk;
       break;
     }
     case Container::kNhd: {
@@ -214,18 +248,25 @@ bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::stri
       out = h + disk;
       break;
     }
-    case Container::kIbmDisk: out = IbmDisk(spec, v); break;
+    case Container::kIbmDisk:
+      out = IbmDisk(spec, v);
+      break;
   }
   return Store(image, out, error);
 }
 
 uint64_t VolumeOffset(const DiskSpec& spec) {
   switch (spec.container) {
-    case Container::kFdi: return kHdiHeader;
-    case Container::kHdi: return kHdiHeader + CylinderBytes(spec);
-    case Container::kNhd: return kNhdHeader + CylinderBytes(spec);
-    case Container::kIbmDisk: return CylinderBytes(spec);
-    default: return 0;
+    case Container::kFdi:
+      return kHdiHeader;
+    case Container::kHdi:
+      return kHdiHeader + CylinderBytes(spec);
+    case Container::kNhd:
+      return kNhdHeader + CylinderBytes(spec);
+    case Container::kIbmDisk:
+      return CylinderBytes(spec);
+    default:
+      return 0;
   }
 }
 

@@ -40,7 +40,9 @@ std::string Extension(const DiskSpec& spec);
 // per track, 8 heads; the volume starts at cylinder 1.
 constexpr uint32_t kSectorsPerTrack = 17;
 constexpr uint32_t kHeads = 8;
-inline uint64_t CylinderBytes(const DiskSpec& spec) { return uint64_t{spec.diskSector} * kSectorsPerTrack * kHeads; }
+inline uint64_t CylinderBytes(const DiskSpec& spec) {
+  return uint64_t{spec.diskSector} * kSectorsPerTrack * kHeads;
+}
 
 // Formats the bare volume of `spec` into `volume`; false with `error` set.
 bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* error);

@@ -44,7 +44,8 @@ uint16_t MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   memory.replace(offset, count, reinterpret_cast<const char*>(buffer), count);
   if (logFd >= 0) {
     const uint64_t head[2] = {offset, count};
-    if (write(logFd, head, sizeof(head)) != sizeof(head) || write(logFd, buffer, count) != count) _exit(203);
+    if (write(logFd, head, sizeof(head)) != sizeof(head) || write(logFd, buffer, count) != count)
+      _exit(203);
   }
   return 0;
 }
@@ -76,7 +77,8 @@ void Must(const std::vector<std::string>& words) {
 const fixture::Image kDriver = fixture::Unpatched(fixture::kV3);
 
 // A volume of `spec` holding \WINDOWS\SYSTEM\COMM.DRV and README.TXT, in its container.
-std::string MakeImage(const DiskSpec& spec, const std::vector<std::string>& folders = {"WINDOWS/SYSTEM"}) {
+std::string MakeImage(const DiskSpec& spec,
+                      const std::vector<std::string>& folders = {"WINDOWS/SYSTEM"}) {
   const std::string volume = Temp() + "/volume";
   const std::string image = Temp() + "/image";
   std::string error;
@@ -91,7 +93,8 @@ std::string MakeImage(const DiskSpec& spec, const std::vector<std::string>& fold
       childprocess::Run({"mmd", "-D", "s", "-i", volume, "::/" + path});
       at = next == std::string::npos ? next : next + 1;
     }
-    Must({"mcopy", "-i", volume, Temp() + "/COMM.DRV", Temp() + "/README.TXT", "::/" + folder + "/"});
+    Must({"mcopy", "-i", volume, Temp() + "/COMM.DRV", Temp() + "/README.TXT",
+          "::/" + folder + "/"});
   }
   EXPECT_TRUE(imagebuilder::WrapVolume(spec, volume, image, &error)) << error;
   return hostfiles::ReadFile(image);
@@ -106,7 +109,9 @@ constexpr size_t kFat1 = 512;
 constexpr size_t kFat2 = 512 + 9 * 512;
 constexpr size_t kData = 33 * 512;
 
-size_t EntryOf(const std::string& image, const char* name11) { return image.find(std::string(name11, 11)); }
+size_t EntryOf(const std::string& image, const char* name11) {
+  return image.find(std::string(name11, 11));
+}
 uint16_t Word(const std::string& s, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
 }
@@ -124,7 +129,9 @@ void SetFat12(std::string* s, uint32_t cluster, uint16_t value, bool both = true
     if (!both) return;
   }
 }
-uint32_t FirstCluster(const std::string& s, const char* name11) { return Word(s, EntryOf(s, name11) + 26); }
+uint32_t FirstCluster(const std::string& s, const char* name11) {
+  return Word(s, EntryOf(s, name11) + 26);
+}
 
 struct BadImage {
   const char* name;
@@ -137,10 +144,16 @@ struct BadImage {
 
 const std::vector<BadImage>& BadImages() {
   static const std::vector<BadImage> table = {
-      {"Truncated", [] { return MakeImage(kFloppy).substr(0, 700 * 1024); }, 65, "does not fit the volume"},
+      {"Truncated", [] { return MakeImage(kFloppy).substr(0, 700 * 1024); }, 65,
+       "does not fit the volume"},
       {"TruncatedHdi", [] { return MakeImage(kHdi).substr(0, 1 << 20); }, 65, "sizes do not match"},
-      {"HdiDataSizeLies", [] { auto s = MakeImage(kHdi); PutWord(&s, 12, 0x1234); return s; }, 65,
-       "sizes do not match"},
+      {"HdiDataSizeLies",
+       [] {
+         auto s = MakeImage(kHdi);
+         PutWord(&s, 12, 0x1234);
+         return s;
+       },
+       65, "sizes do not match"},
       {"NhdHeaderSizeLies",
        [] {
          auto s = MakeImage({"nhd", Container::kNhd, 1024, false, 16});
@@ -168,7 +181,8 @@ const std::vector<BadImage>& BadImages() {
       {"ChainsCrossLinked",
        [] {
          auto s = MakeImage(kFloppy);
-         PutWord(&s, EntryOf(s, "README  TXT") + 26, static_cast<uint16_t>(FirstCluster(s, "COMM    DRV") + 5));
+         PutWord(&s, EntryOf(s, "README  TXT") + 26,
+                 static_cast<uint16_t>(FirstCluster(s, "COMM    DRV") + 5));
          return s;
        },
        65, "share a cluster"},
@@ -205,7 +219,8 @@ const std::vector<BadImage>& BadImages() {
          auto s = MakeImage(kFloppy);
          const size_t system = EntryOf(s, "SYSTEM     ");
          const uint32_t cluster = Word(s, system + 26);
-         const size_t slot = kData + (cluster - 2) * 512 + 4 * 32;  // after ., .., COMM.DRV, README.TXT
+         const size_t slot =
+             kData + (cluster - 2) * 512 + 4 * 32;  // after ., .., COMM.DRV, README.TXT
          s.replace(slot, 32, s.substr(system, 32));
          s.replace(slot, 11, "LOOP       ");
          return s;
@@ -241,8 +256,11 @@ const std::vector<BadImage>& BadImages() {
        64, "several partitions hold COMM.DRV: 1 2; choose one with --partition N"},
       {"NoDriver", [] { return MakeImage(kFloppy, {}); }, 66, "no COMM.DRV"},
       {"NoSuchFolder", [] { return MakeImage(kFloppy); }, 66, "no folder \\WIN", "\\WIN"},
-      {"TwoFoldersHoldTheDriver", [] { return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "WIN31/SYSTEM"}); }, 64,
-       "\\WINDOWS\\SYSTEM \\WIN31\\SYSTEM; choose one with --in"},
+      {"TwoFoldersHoldTheDriver",
+       [] {
+         return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "WIN31/SYSTEM"});
+       },
+       64, "\\WINDOWS\\SYSTEM \\WIN31\\SYSTEM; choose one with --in"},
   };
   return table;
 }
@@ -256,7 +274,8 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
   writes = 0;
   const platform::ImageFile image = MemoryImage();
   char message[256] = {};
-  EXPECT_EQ(platform::OpenImageStore(&image, bad.partition, bad.folder, message, sizeof(message)), bad.exitCode);
+  EXPECT_EQ(platform::OpenImageStore(&image, bad.partition, bad.folder, message, sizeof(message)),
+            bad.exitCode);
   const std::string line = message;
   EXPECT_NE(line.find(bad.says), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
@@ -266,7 +285,9 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageStoreRefuses, testing::ValuesIn(BadImages()),
-                         [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BadImage>& info) {
+                           return std::string(info.param.name);
+                         });
 
 fat::Status FatRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   return static_cast<fat::Status>(MemoryRead(offset, buffer, count));
@@ -291,14 +312,31 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     bool fat12 = true;
     uint32_t sector = 1024;
     switch (spec.container) {
-      case Container::kFloppy144: sector = 512; break;
-      case Container::kHdm: kind = ContainerKind::kHdm; break;
-      case Container::kFdi: kind = ContainerKind::kFdi; break;
-      case Container::kD88: kind = ContainerKind::kD88; break;
-      case Container::kHdi: kind = ContainerKind::kHdi; table = TableKind::kPc98; break;
-      case Container::kNhd: kind = ContainerKind::kNhd; table = TableKind::kPc98; break;
-      case Container::kIbmDisk: table = TableKind::kIbm; break;
-      case Container::kBareDisk: break;
+      case Container::kFloppy144:
+        sector = 512;
+        break;
+      case Container::kHdm:
+        kind = ContainerKind::kHdm;
+        break;
+      case Container::kFdi:
+        kind = ContainerKind::kFdi;
+        break;
+      case Container::kD88:
+        kind = ContainerKind::kD88;
+        break;
+      case Container::kHdi:
+        kind = ContainerKind::kHdi;
+        table = TableKind::kPc98;
+        break;
+      case Container::kNhd:
+        kind = ContainerKind::kNhd;
+        table = TableKind::kPc98;
+        break;
+      case Container::kIbmDisk:
+        table = TableKind::kIbm;
+        break;
+      case Container::kBareDisk:
+        break;
     }
     if (!imagebuilder::IsFloppy(spec)) {
       fat12 = spec.fat12;
@@ -341,8 +379,9 @@ std::string Listing() {
 uint16_t Put(const char* name, const std::string& bytes, platform::FileHandle* handle) {
   uint16_t code = platform::CreateFile(name, handle);
   uint16_t moved = 0;
-  if (code == 0) code = platform::WriteFile(*handle, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                            static_cast<uint16_t>(bytes.size()), &moved);
+  if (code == 0)
+    code = platform::WriteFile(*handle, reinterpret_cast<const uint8_t*>(bytes.data()),
+                               static_cast<uint16_t>(bytes.size()), &moved);
   return code;
 }
 
@@ -369,7 +408,9 @@ TEST(ImageFiles, ARenamePairWhoseEntriesShareASectorIsOneWrite) {
   EXPECT_EQ(writes, 0);
   ASSERT_EQ(platform::RenameFile("NEW.DRV", "COMM.DRV"), 0);
   EXPECT_EQ(writes, 1);
-  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM_ORG.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/COMM.DRV\n");
+  EXPECT_EQ(
+      Listing(),
+      "::/WINDOWS/SYSTEM/COMM_ORG.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/COMM.DRV\n");
 }
 
 TEST(ImageFiles, ARenamePairAcrossSectorsIsTwoWritesTheFirstRenameFirst) {
@@ -403,11 +444,14 @@ TEST(ImageFiles, LongNamesGoWithTheirEntryOnRenameAndDelete) {
   hostfiles::WriteFile(Temp() + "/listed", s);
   hostfiles::WriteFile(Temp() + "/long", "long names\r\n");
   Must({"mcopy", "-i", Temp() + "/listed", Temp() + "/long", "::/WINDOWS/SYSTEM/A long name.txt"});
-  Must({"mcopy", "-i", Temp() + "/listed", Temp() + "/long", "::/WINDOWS/SYSTEM/Another long name.txt"});
+  Must({"mcopy", "-i", Temp() + "/listed", Temp() + "/long",
+        "::/WINDOWS/SYSTEM/Another long name.txt"});
   OpenOn(hostfiles::ReadFile(Temp() + "/listed"));
   ASSERT_EQ(platform::RenameFile("ALONGN~1.TXT", "SHORT.TXT"), 0);
   ASSERT_EQ(platform::DeleteFile("ANOTHE~1.TXT"), 0);
-  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/SHORT.TXT\n");
+  EXPECT_EQ(
+      Listing(),
+      "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/SHORT.TXT\n");
   // No long name is left without its entry: the store takes the image again.
   OpenOn(memory);
 }
@@ -468,7 +512,8 @@ TEST(ImageFiles, AFullVolumeGivesAShortWriteAndItsFreeSpaceIsTheFreeClusters) {
   EXPECT_EQ(free, 3u * 512);
   ASSERT_EQ(platform::CreateFile("SHORT.BIN", &h), 0);
   uint16_t moved = 0;
-  ASSERT_EQ(platform::WriteFile(h, reinterpret_cast<const uint8_t*>(block.data()), 8 * 512, &moved), 0);
+  ASSERT_EQ(platform::WriteFile(h, reinterpret_cast<const uint8_t*>(block.data()), 8 * 512, &moved),
+            0);
   EXPECT_EQ(moved, 3 * 512);
   ASSERT_EQ(platform::CloseFile(h), 0);
   ASSERT_EQ(platform::GetFreeDiskSpace(&free), 0);
@@ -486,7 +531,9 @@ TEST(ImageFiles, ANewEntryAtTheFoldersEndKeepsWhatLiesPastTheEndPastIt) {
   platform::FileHandle h;
   ASSERT_EQ(Put("NEW.DRV", "new", &h), 0);
   ASSERT_EQ(platform::CloseFile(h), 0);
-  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/NEW.DRV\n");
+  EXPECT_EQ(
+      Listing(),
+      "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/NEW.DRV\n");
   OpenOn(memory);
 }
 
@@ -594,13 +641,18 @@ bool AtWorstLostClusters(const std::string& volume, std::string* report) {
   if (childprocess::Run({"fsck.fat", "-n", volume}, report) == 0) return true;
   std::istringstream lines(*report);
   for (std::string line; std::getline(lines, line);) {
-    const bool harmless = line.rfind("fsck.fat", 0) == 0 || line.find("Leaving filesystem unchanged") != std::string::npos ||
-                          line.find("lost cluster") != std::string::npos || line.find("Reclaimed") != std::string::npos ||
-                          line.find("Free cluster summary") != std::string::npos ||
-                          line.find("FATs differ") != std::string::npos || line.find("Orphaned") != std::string::npos ||
-                          line.find("files,") != std::string::npos || line.find("Using first FAT") != std::string::npos ||
-                          line.find("(Yes)") != std::string::npos || line.find("Reclaim") != std::string::npos ||
-                          line.find(" bytes in ") != std::string::npos || line.find("Perform changes") != std::string::npos;
+    const bool harmless =
+        line.rfind("fsck.fat", 0) == 0 ||
+        line.find("Leaving filesystem unchanged") != std::string::npos ||
+        line.find("lost cluster") != std::string::npos ||
+        line.find("Reclaimed") != std::string::npos ||
+        line.find("Free cluster summary") != std::string::npos ||
+        line.find("FATs differ") != std::string::npos ||
+        line.find("Orphaned") != std::string::npos || line.find("files,") != std::string::npos ||
+        line.find("Using first FAT") != std::string::npos ||
+        line.find("(Yes)") != std::string::npos || line.find("Reclaim") != std::string::npos ||
+        line.find(" bytes in ") != std::string::npos ||
+        line.find("Perform changes") != std::string::npos;
     if (!harmless && !line.empty()) return false;
   }
   return true;
@@ -618,7 +670,8 @@ struct PowerCut {
 class PowerCutAfterAnyWrite : public testing::TestWithParam<PowerCut> {};
 
 std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t count) {
-  for (size_t i = 0; i < count; ++i) bytes.replace(log[i].offset, log[i].bytes.size(), log[i].bytes);
+  for (size_t i = 0; i < count; ++i)
+    bytes.replace(log[i].offset, log[i].bytes.size(), log[i].bytes);
   return bytes;
 }
 
@@ -679,7 +732,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PowerCut{"FloppyPatch", kFloppy, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
                     PowerCut{"HdiPatch", kHdi, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
                     PowerCut{"FloppyPatchInto", kFloppy, nullptr, "/N", "BAUDLIFT.DRV", "COMM.DRV"},
-                    PowerCut{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N", "BAUDLIFT.DRV", "COMM.DRV"},
+                    PowerCut{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N", "BAUDLIFT.DRV",
+                             "COMM.DRV"},
                     PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"}),
     [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
 

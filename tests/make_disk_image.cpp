@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
     }
     if (verb == "format" && argc == 4) ok = imagebuilder::FormatVolume(spec, argv[3], &error);
     if (verb == "wrap" && argc == 5) ok = imagebuilder::WrapVolume(spec, argv[3], argv[4], &error);
-    if (verb == "unwrap" && argc == 5) ok = imagebuilder::UnwrapVolume(spec, argv[3], argv[4], &error);
-    if (!ok) fprintf(stderr, "make_disk_image: %s\n", error.empty() ? "wrong arguments" : error.c_str());
+    if (verb == "unwrap" && argc == 5)
+      ok = imagebuilder::UnwrapVolume(spec, argv[3], argv[4], &error);
+    if (!ok)
+      fprintf(stderr, "make_disk_image: %s\n", error.empty() ? "wrong arguments" : error.c_str());
     return ok ? 0 : 1;
   }
   fprintf(stderr, "make_disk_image: no container %s\n", name.c_str());

@@ -66,8 +66,9 @@ TEST_F(OutputFiles, RestoredStampFollowsWhatThePatchedImageStores) {
     PutFile("COMM.DRV", patched, kPatchedFound);
     EXPECT_EQ(RunProgram(c.tail).exitCode, 0);
     const bool renames = c.tail[1] == 'B';
-    EXPECT_EQ(Files(), (Directory{{renames ? "BAUDLIFT.DRV" : "COMM.DRV", {patched, kPatchedFound}},
-                                  {renames ? "COMM.DRV" : "COMM_ORG.DRV", {unpatched, c.expected}}}));
+    EXPECT_EQ(Files(),
+              (Directory{{renames ? "BAUDLIFT.DRV" : "COMM.DRV", {patched, kPatchedFound}},
+                         {renames ? "COMM.DRV" : "COMM_ORG.DRV", {unpatched, c.expected}}}));
   }
 }
 
@@ -97,9 +98,12 @@ TEST_F(OutputFiles, AFirstRenameThatFailsIsReportedAndTheRunGoesOn) {
     const char* line;
     const char* written;
   } cases[] = {
-      {"/P", fixture::Unpatched(kV3), "COMM_ORG.DRV", "Already  exist COMM_ORG.DRV !!", "BAUDLIFT.DRV"},
-      {"/P", fixture::Unpatched(kV3), "Comm_Org.Drv", "Already  exist COMM_ORG.DRV !!", "BAUDLIFT.DRV"},
-      {"/B", fixture::Patched(kV3), "BAUDLIFT.DRV", "Already exist BAUDLIFT.DRV !!", "COMM_ORG.DRV"},
+      {"/P", fixture::Unpatched(kV3), "COMM_ORG.DRV", "Already  exist COMM_ORG.DRV !!",
+       "BAUDLIFT.DRV"},
+      {"/P", fixture::Unpatched(kV3), "Comm_Org.Drv", "Already  exist COMM_ORG.DRV !!",
+       "BAUDLIFT.DRV"},
+      {"/B", fixture::Patched(kV3), "BAUDLIFT.DRV", "Already exist BAUDLIFT.DRV !!",
+       "COMM_ORG.DRV"},
       {"/O", fixture::Patched(kV3, {.oldLayout = true}), "baudlift.drv",
        "Already exist BAUDLIFT.DRV !!", "COMM_ORG.DRV"},
   };
@@ -111,9 +115,8 @@ TEST_F(OutputFiles, AFirstRenameThatFailsIsReportedAndTheRunGoesOn) {
     const auto result = RunProgram(c.tail);
     const bool forward = c.tail[1] == 'P';
     EXPECT_EQ(result.console, t::Banner(true) + t::DiskSpace(1'000'000) +
-                                  (forward ? t::OriginalVerdict() : t::PatchedVerdict()) +
-                                  c.line + "\r\n" +
-                                  (forward ? t::Congratulation() : t::RePatchUpOk()));
+                                  (forward ? t::OriginalVerdict() : t::PatchedVerdict()) + c.line +
+                                  "\r\n" + (forward ? t::Congratulation() : t::RePatchUpOk()));
     EXPECT_EQ(result.exitCode, 0);
     const Directory files = Files();
     EXPECT_EQ(files.at("COMM.DRV"), (Left{c.found, kFound}));
@@ -290,10 +293,9 @@ TEST_F(OutputFiles, FaultsInTheFileSequenceAreToldAndLoseNothing) {
 TEST_F(OutputFiles, NothingIsCreatedBeforeTheCheckAndComDrvIsOnlyRenamed) {
   PutFile("COMM.DRV", fixture::Unpatched(kV3), kFound);
   RunProgram("/P");
-  EXPECT_EQ(TheWorld().calls,
-            (std::vector<std::string>{"open COMM.DRV", "open COMM.DRV", "create BAUDLIFT.DRV",
-                                      "rename COMM.DRV COMM_ORG.DRV",
-                                      "rename BAUDLIFT.DRV COMM.DRV"}));
+  EXPECT_EQ(TheWorld().calls, (std::vector<std::string>{
+                                  "open COMM.DRV", "open COMM.DRV", "create BAUDLIFT.DRV",
+                                  "rename COMM.DRV COMM_ORG.DRV", "rename BAUDLIFT.DRV COMM.DRV"}));
 }
 
 }  // namespace

@@ -40,10 +40,16 @@ TEST(PatchRecipe, EveryLayoutPatchesToTheFixturesImageAndBack) {
       {"variant 1", fixture::kKnownLayouts[1], 1, {}, {0xE8, 0x30, 0x07, 0x90}},
       {"variant 2", fixture::kKnownLayouts[2], 2, {}, {0xE8, 0xBE, 0x02, 0x90}},
       {"variant 3", fixture::kV3, 3, {0xBA, 0x10, 0x00, 0xEB, 0x47}, {0xE8, 0xCB, 0x02, 0x90}},
-      {"relocated, searched", fixture::kRelocatedLayout, driverfile::SearchedVariant,
-       {0xBA, 0x10, 0x00, 0xEB, 0x4B}, {0xE8, 0xC3, 0x07, 0x90}},
-      {"patch area below the rate site, searched", {400, 200, 100, 0}, driverfile::SearchedVariant,
-       {}, {0xE8, 0x90, 0xFF, 0x90}},
+      {"relocated, searched",
+       fixture::kRelocatedLayout,
+       driverfile::SearchedVariant,
+       {0xBA, 0x10, 0x00, 0xEB, 0x4B},
+       {0xE8, 0xC3, 0x07, 0x90}},
+      {"patch area below the rate site, searched",
+       {400, 200, 100, 0},
+       driverfile::SearchedVariant,
+       {},
+       {0xE8, 0x90, 0xFF, 0x90}},
   };
   for (const auto& c : cases) {
     for (bool fax : {false, true}) {

@@ -77,8 +77,8 @@ void Mtools(const std::vector<std::string>& words) {
 
 // A FAT disk image with no partition table, as mtools makes it.
 void FormatImage(const std::string& image, int sectors, int sectorsPerCluster) {
-  Mtools({"mformat", "-C", "-i", image, "-T", std::to_string(sectors), "-h", "16", "-s", "32",
-          "-H", "0", "-c", std::to_string(sectorsPerCluster), "::"});
+  Mtools({"mformat", "-C", "-i", image, "-T", std::to_string(sectors), "-h", "16", "-s", "32", "-H",
+          "0", "-c", std::to_string(sectorsPerCluster), "::"});
 }
 
 void PutOnImage(const std::string& image, const std::string& scratch, const std::string& folder,
@@ -107,33 +107,47 @@ std::vector<DosCase> Cases() {
   std::vector<DosCase> cases;
   const fixture::Image driver = fixture::Unpatched(fixture::kV3);
   int n = 0;
-  for (const auto& s : scenario::All()) cases.push_back({'E', std::string("S").append(std::to_string(n++)), s});
-  cases.push_back({'F', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
+  for (const auto& s : scenario::All())
+    cases.push_back({'E', std::string("S").append(std::to_string(n++)), s});
+  cases.push_back(
+      {'F', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
   {
     const fixture::Layout large = {20000, 4001, 6000, 3920};
-    scenario::Scenario shortWrite{"ShortWrite", {{"COMM.DRV", fixture::Unpatched(large), kFound}},
-                                  {{"/N", "", "", 101}}, {}};
+    scenario::Scenario shortWrite{
+        "ShortWrite", {{"COMM.DRV", fixture::Unpatched(large), kFound}}, {{"/N", "", "", 101}}, {}};
     for (int i = 1; i <= kShortDummies; ++i) {
       char name[16];
       std::snprintf(name, sizeof(name), "F%03d.TXT", i);
       shortWrite.before.push_back({name, {}, kFound});
     }
     // Creating the output takes a cluster for the full folder; two remain.
-    cases.push_back({'G', "SHORT", shortWrite, {{testdouble::Call::Write, 1, 0, 2 * kClusterBytes}}});
+    cases.push_back(
+        {'G', "SHORT", shortWrite, {{testdouble::Call::Write, 1, 0, 2 * kClusterBytes}}});
   }
   // A write-protected disk: the output cannot be created.
-  cases.push_back({'H', "WPROT", {"WriteProtectedDisk", {{"COMM.DRV", driver, kFound}}, {{"/N", "", "", 1}}, {}},
+  cases.push_back({'H',
+                   "WPROT",
+                   {"WriteProtectedDisk", {{"COMM.DRV", driver, kFound}}, {{"/N", "", "", 1}}, {}},
                    {{testdouble::Call::Create, 1, 19, -1}}});
-  cases.push_back({'C', "RODRV", {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
-  cases.push_back({'C', "ROOUT", {"ReadOnlyOutput",
-                                  {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
-                                  {{"/N", "", "", 1}}, {}}});
+  cases.push_back(
+      {'C',
+       "RODRV",
+       {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
+  cases.push_back({'C',
+                   "ROOUT",
+                   {"ReadOnlyOutput",
+                    {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
+                    {{"/N", "", "", 1}},
+                    {}}});
   return cases;
 }
 
 // The disk images of the suite, by drive letter, in a folder.
 std::map<char, std::string> Images(const std::string& dir) {
-  return {{'E', dir + "/CASES.IMG"}, {'F', dir + "/FULL.IMG"}, {'G', dir + "/SHORT.IMG"}, {'H', dir + "/LOCKED.IMG"}};
+  return {{'E', dir + "/CASES.IMG"},
+          {'F', dir + "/FULL.IMG"},
+          {'G', dir + "/SHORT.IMG"},
+          {'H', dir + "/LOCKED.IMG"}};
 }
 
 class Pc98 : public testing::Test {
@@ -150,8 +164,8 @@ class Pc98 : public testing::Test {
 
   static int RunEmulator(const std::string& caseDir, const std::string& outDir,
                          const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> words = {"timeout", "300", kNode, kRunnerDir + "/run_pc98.js",
-                                      caseDir, outDir, "--timeout", "240"};
+    std::vector<std::string> words = {"timeout", "300",  kNode,       kRunnerDir + "/run_pc98.js",
+                                      caseDir,   outDir, "--timeout", "240"};
     words.insert(words.end(), extra.begin(), extra.end());
     std::string output;
     const int status = childprocess::Run(words, &output);
@@ -173,8 +187,9 @@ class Pc98 : public testing::Test {
     FormatImage(images.at('F'), 2048, 1);
     FormatImage(images.at('G'), 4096, kClusterBytes / 512);
 
-    std::string batch = "@ECHO OFF\r\nECHO @@READY@@\r\nPAUSE\r\nECHO @@GO@@\r\nMKDIR C:\\T\r\n"
-                        "C:\\MBYTE.COM > C:\\T\\MBYTE.BIN\r\n";
+    std::string batch =
+        "@ECHO OFF\r\nECHO @@READY@@\r\nPAUSE\r\nECHO @@GO@@\r\nMKDIR C:\\T\r\n"
+        "C:\\MBYTE.COM > C:\\T\\MBYTE.BIN\r\n";
     std::string readOnly;
     for (const auto& c : cases_) {
       if (c.drive == 'C') {
@@ -203,8 +218,9 @@ class Pc98 : public testing::Test {
     dossuite::WriteRunBatch(dir, batch);
     hostfiles::WriteFile(dir + "/READONLY.TXT", readOnly);
     std::vector<std::string> options = series.options;
-    for (const char* mount : {"imgmount e CASES.IMG -t hdd -fs fat", "imgmount f FULL.IMG -t hdd -fs fat",
-                              "imgmount g SHORT.IMG -t hdd -fs fat", "imgmount h LOCKED.IMG -t hdd -fs fat -ro"}) {
+    for (const char* mount :
+         {"imgmount e CASES.IMG -t hdd -fs fat", "imgmount f FULL.IMG -t hdd -fs fat",
+          "imgmount g SHORT.IMG -t hdd -fs fat", "imgmount h LOCKED.IMG -t hdd -fs fat -ro"}) {
       options.insert(options.end(), {"--mount", mount});
     }
     suiteStatus_[series.name] = RunEmulator(dir, dir + "-out", options);
@@ -346,7 +362,8 @@ TEST_F(Pc98, TheKeyWaitAtTheConsoleTakesOneKeyAndCtrlCIsABreak) {
 // 80286 is run; the start-up tells both apart from the 80386 by the flags.
 TEST_F(Pc98, An80286IsRefused) {
   ASSERT_EQ(cpuStatus_["286"], 0) << runnerErrors_;
-  dossuite::ExpectRecorded(root_ + "/cpu286-out/T", "OUT", "BAUDLIFT needs an 80386 or later CPU.\r\n", 1);
+  dossuite::ExpectRecorded(root_ + "/cpu286-out/T", "OUT",
+                           "BAUDLIFT needs an 80386 or later CPU.\r\n", 1);
 }
 
 }  // namespace

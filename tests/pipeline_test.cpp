@@ -16,7 +16,8 @@ class PipelineScenario : public testing::TestWithParam<scenario::Scenario> {};
 TEST_P(PipelineScenario, TranscriptsAndFilesLeft) {
   const scenario::Scenario& s = GetParam();
   testdouble::ResetWorld();
-  for (const auto& file : s.before) testdouble::PutFile(file.name, file.bytes, file.stamp, file.readOnly);
+  for (const auto& file : s.before)
+    testdouble::PutFile(file.name, file.bytes, file.stamp, file.readOnly);
   for (const auto& run : s.runs) {
     SCOPED_TRACE(run.commandTail);
     TheWorld().keys = run.keys;

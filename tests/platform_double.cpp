@@ -9,7 +9,6 @@
 namespace testdouble {
 namespace {
 
-
 World world;
 jmp_buf exitJump;
 bool exitArmed = false;
@@ -78,8 +77,7 @@ File* FindFile(const std::string& name) {
   return nullptr;
 }
 
-void PutFile(const std::string& name, std::vector<uint8_t> bytes, uint32_t stamp,
-             bool readOnly) {
+void PutFile(const std::string& name, std::vector<uint8_t> bytes, uint32_t stamp, bool readOnly) {
   world.files.push_back(File{name, std::move(bytes), stamp, readOnly});
 }
 

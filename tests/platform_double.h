@@ -12,8 +12,22 @@
 namespace testdouble {
 
 enum class Call {
-  Open, Create, Read, Write, Seek, Length, Close, Rename, UndoRename, Delete, Exists,
-  GetStamp, SetStamp, Console, Key, kCount
+  Open,
+  Create,
+  Read,
+  Write,
+  Seek,
+  Length,
+  Close,
+  Rename,
+  UndoRename,
+  Delete,
+  Exists,
+  GetStamp,
+  SetStamp,
+  Console,
+  Key,
+  kCount
 };
 
 struct File {
@@ -39,7 +53,7 @@ constexpr uint32_t kSystemNowStamp = (46u << 25) | (12u << 21) | (20u << 16) | (
 
 struct World {
   std::vector<File> files;
-  std::string keys;  // one byte per poll; empty means the end of input
+  std::string keys;              // one byte per poll; empty means the end of input
   bool keysFromConsole = false;  // typed at the console rather than redirected
   uint8_t machineByte = 0x24;
   uint16_t freeSpaceCode = 0;  // what the free-space query reports
@@ -49,8 +63,8 @@ struct World {
   std::vector<std::string> calls;  // a log of file calls, for order checks
   int callCount[static_cast<int>(Call::kCount)] = {};
   std::vector<Call> sequence;  // every counted call, in order
-  bool breakHeld = false;   // between HoldBreak and ReleaseBreak
-  bool breakNoted = false;  // a break came while held
+  bool breakHeld = false;      // between HoldBreak and ReleaseBreak
+  bool breakNoted = false;     // a break came while held
   std::string lastRenameFrom, lastRenameTo;
 };
 

@@ -110,8 +110,9 @@ struct Faulty<Member> {
       if (injection.signal != 0 && injection.count == injection.nth) {
         if (injection.shared != nullptr) injection.shared->fired = true;
         platform::kSystemCalls.raise(injection.signal);
-      } else if (injection.signal == 0 && (injection.count == injection.nth ||
-                                           (injection.persistent && injection.count > injection.nth))) {
+      } else if (injection.signal == 0 &&
+                 (injection.count == injection.nth ||
+                  (injection.persistent && injection.count > injection.nth))) {
         return Fail(injection.error);
       }
     }
@@ -288,10 +289,10 @@ TEST_F(PosixPlatform, StampsAreDosPackedLocalTime) {
     uint32_t set;
     uint32_t read;
   } cases[] = {
-      {(13u << 25 | 3u << 21 | 13u << 16) | (16u << 11 | 30u << 5), 0},   // 1993-03-13 16:30:00
+      {(13u << 25 | 3u << 21 | 13u << 16) | (16u << 11 | 30u << 5), 0},     // 1993-03-13 16:30:00
       {(21u << 25 | 5u << 21 | 6u << 16) | (1u << 11 | 11u << 5 | 1u), 0},  // 2001-05-06 01:11:02
       {(40u << 25 | 1u << 21 | 1u << 16) | 15u, 0},                         // 2020-01-01 00:00:30
-      {(0u << 25 | 1u << 21 | 1u << 16), 0},                                 // 1980-01-01
+      {(0u << 25 | 1u << 21 | 1u << 16), 0},                                // 1980-01-01
       {(127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u), 0},  // 2107
   };
   for (auto& c : cases) {
@@ -311,7 +312,7 @@ TEST_F(PosixPlatform, TimesDosCannotHoldAreClampedAndOddSecondsRoundDown) {
     time_t mtime;
     uint32_t stamp;
   } cases[] = {
-      {0, (1u << 21 | 1u << 16)},                                              // 1970
+      {0, (1u << 21 | 1u << 16)},  // 1970
       {4'400'000'000, (127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u)},
       {733'761'001, (13u << 25 | 4u << 21 | 2u << 16) | (14u << 11 | 30u << 5)},  // :01
   };
@@ -937,7 +938,8 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     Clear();
     const fixture::Image& driver = GetParam().driver;
     std::ofstream(directory_ + "/COMM.DRV", std::ios::binary)
-        .write(reinterpret_cast<const char*>(driver.data()), static_cast<std::streamsize>(driver.size()));
+        .write(reinterpret_cast<const char*>(driver.data()),
+               static_cast<std::streamsize>(driver.size()));
     const struct timespec found[2] = {{0, UTIME_OMIT}, {kFoundTime, 0}};
     utimensat(AT_FDCWD, (directory_ + "/COMM.DRV").c_str(), found, 0);
     memset(shared_, 0, sizeof(Shared));
@@ -1144,7 +1146,8 @@ TEST_P(HostLayerUnderFaults, AHeldSignalThenAFailureIsToldAsWithoutTheSignal) {
   const RunResult clean = Run({});
   ASSERT_EQ(clean.exitCode, 0) << clean.output;
   const auto same = [](const RunResult& a, const RunResult& b) {
-    return a.output == b.output && a.exitCode == b.exitCode && a.signal == b.signal && a.files == b.files;
+    return a.output == b.output && a.exitCode == b.exitCode && a.signal == b.signal &&
+           a.files == b.files;
   };
   // Each failure's run without the signal, by call and number.
   std::map<std::pair<int, int>, RunResult> failures;
@@ -1184,9 +1187,9 @@ TEST_P(HostLayerUnderFaults, AHeldSignalThenAFailureIsToldAsWithoutTheSignal) {
           // Where the signal's own end cannot be had (its default action
           // not set, not let through), the end is a break's.
           const std::string secondName = kCallNames[second];
-          const bool endRefused = signal != SIGINT && run.exitCode == 255 &&
-                                  (secondName == "sigaction" || secondName == "sigprocmask" ||
-                                   secondName == "raise");
+          const bool endRefused =
+              signal != SIGINT && run.exitCode == 255 &&
+              (secondName == "sigaction" || secondName == "sigprocmask" || secondName == "raise");
           judge::Record record = Record(clean, run);
           record.faults.failed = true;
           record.faults.numbers = {ExpectedNumber(secondName, EIO)};
@@ -1223,6 +1226,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Mode{"/R", fixture::Patched(kV3)}, Mode{"/B", fixture::Patched(kV3)},
                     Mode{"/O", fixture::Patched(kV3, {.oldLayout = true})},
                     Mode{"/?", fixture::Unpatched(kV3)}),
-    [](const auto& info) { return info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1); });
+    [](const auto& info) {
+      return info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1);
+    });
 
 }  // namespace

@@ -21,7 +21,9 @@ constexpr uint32_t kSectors = 8;
 constexpr uint32_t kSectorSize = 1024;
 
 uint32_t Word(const std::vector<uint8_t>& d, size_t at) { return d[at] | d[at + 1] << 8; }
-uint32_t Dword(const std::vector<uint8_t>& d, size_t at) { return Word(d, at) | Word(d, at + 2) << 16; }
+uint32_t Dword(const std::vector<uint8_t>& d, size_t at) {
+  return Word(d, at) | Word(d, at + 2) << 16;
+}
 
 struct Failure {
   std::string message;
@@ -48,14 +50,17 @@ std::vector<uint8_t> RawDisk(const std::vector<uint8_t>& d88) {
       const uint32_t c = d88[at], h = d88[at + 1], r = d88[at + 2];
       count = Word(d88, at + 4);
       const uint32_t size = Word(d88, at + 14);
-      Expect(c * kHeads + h == track, "a sector of another track in track " + std::to_string(track));
-      Expect(r >= 1 && r <= kSectors && d88[at + 3] == 3 && size == kSectorSize && count == kSectors,
-             "a sector that is not one of 8 of 1024 bytes in track " + std::to_string(track));
+      Expect(c * kHeads + h == track,
+             "a sector of another track in track " + std::to_string(track));
+      Expect(
+          r >= 1 && r <= kSectors && d88[at + 3] == 3 && size == kSectorSize && count == kSectors,
+          "a sector that is not one of 8 of 1024 bytes in track " + std::to_string(track));
       Expect(at + 16 + size <= d88.size(), "sector data past the end");
       const size_t index = (track * kSectors) + r - 1;
       Expect(!seen[index], "a sector given twice in track " + std::to_string(track));
       seen[index] = true;
-      std::copy(d88.begin() + at + 16, d88.begin() + at + 16 + size, raw.begin() + index * kSectorSize);
+      std::copy(d88.begin() + at + 16, d88.begin() + at + 16 + size,
+                raw.begin() + index * kSectorSize);
       at += 16 + size;
     }
   }

@@ -19,8 +19,10 @@ namespace t = transcript;
 
 constexpr uint32_t kEarly2020 = DosStamp(2020, 3, 1, 10, 20, 30);
 
-std::string Disk() { return std::string("Disk Free Space Check ....\r\nDisk Free Space is ") +
-                            kFreeSpace + " bytes Ok !!\r\n\r\n"; }
+std::string Disk() {
+  return std::string("Disk Free Space Check ....\r\nDisk Free Space is ") + kFreeSpace +
+         " bytes Ok !!\r\n\r\n";
+}
 
 // `renameLine` is the message of a first rename that failed.
 std::string Forward(const std::string& middle, bool fax = false,
@@ -152,11 +154,13 @@ std::vector<Scenario> Build() {
   }
   {
     const Image small = fixture::Background(47, 3);
-    all.push_back({"TinyDriver",
-                   {{"COMM.DRV", small, kFound}},
-                   {{"/P", "", t::Banner(true) + Disk() + SizeNotice(47) + kTry +
-                                   "Can Not Patch Type COMM.DRV\r\n", 1}},
-                   {{"COMM.DRV", small, kFound}}});
+    all.push_back(
+        {"TinyDriver",
+         {{"COMM.DRV", small, kFound}},
+         {{"/P", "",
+           t::Banner(true) + Disk() + SizeNotice(47) + kTry + "Can Not Patch Type COMM.DRV\r\n",
+           1}},
+         {{"COMM.DRV", small, kFound}}});
   }
   // Every main option on every fixture, found by size or by the search.
   const fixture::Layout layouts[] = {fixture::kKnownLayouts[0], fixture::kKnownLayouts[1],
@@ -187,9 +191,12 @@ std::vector<Scenario> Build() {
                    {{"/N", "", t::Banner(true) + Disk() + onPatched, known ? 0 : 1}},
                    {{"COMM.DRV", fax, kVersionTime}}});
   }
-  all.push_back({"HelpWithoutArguments", {}, {{"", "x", t::Banner(true) + t::HelpPages("x"), 0}}, {}});
-  all.push_back({"HelpForAnInvalidLine", {},
-                 {{"/P /N", "\r", t::Banner(true) + t::HelpPages() + t::InvalidParameter(), 0}}, {}});
+  all.push_back(
+      {"HelpWithoutArguments", {}, {{"", "x", t::Banner(true) + t::HelpPages("x"), 0}}, {}});
+  all.push_back({"HelpForAnInvalidLine",
+                 {},
+                 {{"/P /N", "\r", t::Banner(true) + t::HelpPages() + t::InvalidParameter(), 0}},
+                 {}});
   return all;
 }
 

@@ -83,8 +83,8 @@ TEST(SiteModel, NothingOutsideTheImageIsComparedOrWritten) {
   engine::Load(image, 0);
   engine::SetSearchedSites(95, 60, 0);
   const auto before = engine::Memory();
-  WriteSiteByte(RateCode, 9, 0x01);    // 104
-  WriteSiteByte(AreaByte, 40, 0x01);   // 100
+  WriteSiteByte(RateCode, 9, 0x01);      // 104
+  WriteSiteByte(AreaByte, 40, 0x01);     // 100
   WriteSiteByte(AreaByte, 65535, 0x01);  // wraps to 59, inside
   auto expected = before;
   expected[59] = 0x01;

@@ -35,15 +35,19 @@ TEST(StateChecks, EachModeGivesItsVerdictOnEveryImageStateAndChangesNoByte) {
   const CheckCase cases[] = {
       {"forward, unpatched", fixture::Unpatched(kV3), 3, 'P', t::OriginalVerdict(), -1},
       {"forward, patched", fixture::Patched(kV3), 3, 'N', t::ForwardOnPatched(), 0},
-      {"forward, fax-patched", fixture::Patched(v0, {.fax = true}), 0, 'P', t::ForwardOnPatched(), 0},
+      {"forward, fax-patched", fixture::Patched(v0, {.fax = true}), 0, 'P', t::ForwardOnPatched(),
+       0},
       {"forward, neither", fixture::Neither(kV3), 3, 'P', t::ForwardOnNeither(), 0},
       {"reverse, patched", fixture::Patched(kV3), 3, 'R', t::PatchedVerdict(), -1},
-      {"reverse, fax-patched", fixture::Patched(kV3, {.fax = true}), 3, 'B', t::PatchedVerdict(), -1},
+      {"reverse, fax-patched", fixture::Patched(kV3, {.fax = true}), 3, 'B', t::PatchedVerdict(),
+       -1},
       {"reverse, unpatched", fixture::Unpatched(kV3), 3, 'B', t::ReverseOnOriginal(), 0},
       {"reverse, neither", fixture::Neither(kV3), 3, 'R', t::ReverseOnNeither(), 0},
-      {"O, older layout", fixture::Patched(kV3, {.oldLayout = true}), 3, 'O', t::PatchedVerdict(), -1},
+      {"O, older layout", fixture::Patched(kV3, {.oldLayout = true}), 3, 'O', t::PatchedVerdict(),
+       -1},
       {"O, current layout", fixture::Patched(kV3), 3, 'O', t::ReverseOnNeither(), 0},
-      {"R, older layout", fixture::Patched(kV3, {.oldLayout = true}), 3, 'R', t::ReverseOnNeither(), 0},
+      {"R, older layout", fixture::Patched(kV3, {.oldLayout = true}), 3, 'R', t::ReverseOnNeither(),
+       0},
       {"O, unpatched", fixture::Unpatched(v0), 0, 'O', t::ReverseOnOriginal(), 0},
   };
   for (const auto& c : cases) {
@@ -71,8 +75,10 @@ TEST(StateChecks, EveryComparedByteMatters) {
     std::vector<int> offsets;
   } cases[] = {
       {fixture::Unpatched(kV3), 'P', {3568, 3572, 3645, 3646, 3654, 3657, 4372, 4447}},
-      {fixture::Patched(kV3), 'R', {3568, 3572, 3645, 3646, 3654, 3655, 3656, 3657, 4372, 4408,
-                                   4409, 4411, 4427, 4434, 4437, 4443}},
+      {fixture::Patched(kV3),
+       'R',
+       {3568, 3572, 3645, 3646, 3654, 3655, 3656, 3657, 4372, 4408, 4409, 4411, 4427, 4434, 4437,
+        4443}},
   };
   for (const auto& c : cases) {
     for (int offset : c.offsets) {

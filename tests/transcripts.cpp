@@ -20,8 +20,7 @@ std::string Banner(bool machineLines, bool fiveMhz) {
         "\t\t\tBaud Rate exchange 19200bps uppers",
         "\t(set 19200bps > 20800bps) (set 38400bps > 41600bps)",
     });
-    text += std::string("\t\t** This Machine is ") + (fiveMhz ? "5MHz" : "8MHz") +
-            " x ? Serise **";
+    text += std::string("\t\t** This Machine is ") + (fiveMhz ? "5MHz" : "8MHz") + " x ? Serise **";
   }
   return text + "\r\n";
 }

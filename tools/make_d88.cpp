@@ -41,15 +41,16 @@ void PutDword(std::vector<uint8_t>* out, size_t at, uint32_t value) {
 
 int main(int argc, char** argv) {
   if (argc != 4 || std::strlen(argv[2]) > kNameSize - 1) {
-    std::fprintf(stderr, "usage: make_d88 IMAGE.HDM NAME OUT.D88 (NAME of at most 16 characters)\n");
+    std::fprintf(stderr,
+                 "usage: make_d88 IMAGE.HDM NAME OUT.D88 (NAME of at most 16 characters)\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
   const std::vector<uint8_t> raw((std::istreambuf_iterator<char>(in)), {});
   constexpr size_t kRawSize = kCylinders * kHeads * kSectors * kSectorSize;
   if (raw.size() != kRawSize) {
-    std::fprintf(stderr, "make_d88: %s holds %zu bytes, not the %zu of a 2HD disk\n", argv[1], raw.size(),
-                 kRawSize);
+    std::fprintf(stderr, "make_d88: %s holds %zu bytes, not the %zu of a 2HD disk\n", argv[1],
+                 raw.size(), kRawSize);
     return 1;
   }
 

@@ -57,17 +57,19 @@ std::string Trim(const std::string& text) {
 // Markdown code marks dropped, the README's few non-ASCII signs spelt out.
 std::string Plain(const std::string& cell) {
   static const std::pair<const char*, const char*> kSigns[] = {
-      {"\u2192", "->"}, {"\u00d7", "x"}, {"\u2013", "-"}, {"\u2014", "--"},
+      {"\u2192", "->"}, {"\u00d7", "x"}, {"\u2013", "-"},  {"\u2014", "--"},
       {"\u2018", "'"},  {"\u2019", "'"}, {"\u201c", "\""}, {"\u201d", "\""}};
   std::string text;
   for (char c : cell) {
     if (c != '`') text += c;
   }
   for (const auto& [sign, spelt] : kSigns) {
-    for (size_t at; (at = text.find(sign)) != std::string::npos;) text.replace(at, std::string(sign).size(), spelt);
+    for (size_t at; (at = text.find(sign)) != std::string::npos;)
+      text.replace(at, std::string(sign).size(), spelt);
   }
   for (unsigned char c : text) {
-    if (c < 0x20 || c > 0x7E) throw Failure{"README table cell with a sign the guide cannot carry: " + cell};
+    if (c < 0x20 || c > 0x7E)
+      throw Failure{"README table cell with a sign the guide cannot carry: " + cell};
   }
   return text;
 }
@@ -95,14 +97,16 @@ Table FindTable(const std::vector<std::string>& readme, const std::string& headi
   }
   if (table.size() < 2) throw Failure{"README section \"## " + heading + "\" has no table"};
   for (const auto& row : table) {
-    if (row.size() != table[0].size()) throw Failure{"uneven table in README section \"" + heading + "\""};
+    if (row.size() != table[0].size())
+      throw Failure{"uneven table in README section \"" + heading + "\""};
   }
   return table;
 }
 
 // Fills words into lines that begin at `column`; the first line's head is
 // already written.
-void Fill(const std::string& text, size_t column, std::string* line, std::vector<std::string>* out) {
+void Fill(const std::string& text, size_t column, std::string* line,
+          std::vector<std::string>* out) {
   std::istringstream words(text);
   bool fresh = true;
   for (std::string word; words >> word;) {
@@ -175,7 +179,8 @@ std::vector<std::string> SetLines(const std::vector<std::string>& tmpl, const So
   std::vector<std::string> out;
   const std::string version = NewestVersion(sources.changelog);
   for (std::string line : tmpl) {
-    for (size_t at; (at = line.find("@VERSION@")) != std::string::npos;) line.replace(at, 9, version);
+    for (size_t at; (at = line.find("@VERSION@")) != std::string::npos;)
+      line.replace(at, 9, version);
     std::vector<std::string> set = {line};
     if (line.rfind("@TABLE ", 0) == 0 && line.back() == '@') {
       set = SetTable(FindTable(sources.readme, line.substr(7, line.size() - 8)));
@@ -191,7 +196,8 @@ std::vector<std::string> SetLines(const std::vector<std::string>& tmpl, const So
 
 std::string ToShiftJis(const std::string& utf8) {
   iconv_t convert = iconv_open("SHIFT_JIS", "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) throw Failure{"this system cannot convert UTF-8 to Shift_JIS"};
+  if (convert == reinterpret_cast<iconv_t>(-1))
+    throw Failure{"this system cannot convert UTF-8 to Shift_JIS"};
   std::string out(utf8.size() * 2 + 1, '\0');
   char* in = const_cast<char*>(utf8.data());
   size_t inLeft = utf8.size();
@@ -200,7 +206,8 @@ std::string ToShiftJis(const std::string& utf8) {
   const size_t result = iconv(convert, &in, &inLeft, &to, &toLeft);
   iconv_close(convert);
   if (result == static_cast<size_t>(-1)) {
-    throw Failure{"a character Shift_JIS cannot carry: " + std::string(in, std::min<size_t>(inLeft, 24))};
+    throw Failure{"a character Shift_JIS cannot carry: " +
+                  std::string(in, std::min<size_t>(inLeft, 24))};
   }
   out.resize(out.size() - toLeft);
   return out;
@@ -217,13 +224,15 @@ void CheckShiftJis(const std::string& line) {
     const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF);
     const auto trail = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
     if (!lead || trail < 0x40 || trail == 0x7F || trail > 0xFC) {
-      throw Failure{"a guide line that is not Shift_JIS of JIS X 0208 at byte " + std::to_string(i)};
+      throw Failure{"a guide line that is not Shift_JIS of JIS X 0208 at byte " +
+                    std::to_string(i)};
     }
     ++i;
   }
 }
 
-std::string Guide(const std::string& encoding, const std::vector<std::string>& tmpl, const Sources& sources) {
+std::string Guide(const std::string& encoding, const std::vector<std::string>& tmpl,
+                  const Sources& sources) {
   const bool japanese = encoding == "shift_jis";
   if (!japanese && encoding != "ascii") throw Failure{"unknown encoding " + encoding};
   std::string guide;
@@ -246,11 +255,13 @@ std::string Guide(const std::string& encoding, const std::vector<std::string>& t
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fprintf(stderr, "usage: make_guide ascii|shift_jis TEMPLATE README CHANGELOG LICENSE OUT\n");
+    std::fprintf(stderr,
+                 "usage: make_guide ascii|shift_jis TEMPLATE README CHANGELOG LICENSE OUT\n");
     return 2;
   }
   try {
-    const Sources sources = {Lines(ReadWhole(argv[3])), Lines(ReadWhole(argv[4])), Lines(ReadWhole(argv[5]))};
+    const Sources sources = {Lines(ReadWhole(argv[3])), Lines(ReadWhole(argv[4])),
+                             Lines(ReadWhole(argv[5]))};
     const std::string guide = Guide(argv[1], Lines(ReadWhole(argv[2])), sources);
     std::ofstream out(argv[6], std::ios::binary);
     out << guide;

@@ -23,7 +23,9 @@ void PutWord(std::vector<uint8_t>* header, size_t at, uint32_t value) {
   (*header)[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-uint32_t Word(const std::vector<uint8_t>& image, size_t at) { return image[at] | image[at + 1] << 8; }
+uint32_t Word(const std::vector<uint8_t>& image, size_t at) {
+  return image[at] | image[at + 1] << 8;
+}
 
 }  // namespace
 
@@ -42,9 +44,11 @@ int main(int argc, char** argv) {
   const uint32_t imageEnd = Word(image, 6);
   const uint32_t bssEnd = Word(image, 8);
   const uint32_t stackTop = Word(image, 10);
-  if (imageEnd != kLoadOffset + image.size() || entry < kLoadOffset + kLayoutSize || entry >= imageEnd ||
-      bssEnd < imageEnd || stackTop <= bssEnd || stackTop % 4 != 0) {
-    std::fprintf(stderr, "make_mz: layout entry %X, image end %X, BSS end %X, stack top %X does not fit a %zu-byte image\n",
+  if (imageEnd != kLoadOffset + image.size() || entry < kLoadOffset + kLayoutSize ||
+      entry >= imageEnd || bssEnd < imageEnd || stackTop <= bssEnd || stackTop % 4 != 0) {
+    std::fprintf(stderr,
+                 "make_mz: layout entry %X, image end %X, BSS end %X, stack top %X does not fit a "
+                 "%zu-byte image\n",
                  entry, imageEnd, bssEnd, stackTop, image.size());
     return 1;
   }
@@ -70,7 +74,8 @@ int main(int argc, char** argv) {
 
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(header.data()), header.size());
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
   if (!out) {
     std::perror(argv[2]);
     return 1;

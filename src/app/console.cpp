@@ -10,14 +10,26 @@ constexpr char kLineEnd[] = "\r\n";
 
 // Powers of ten for decimal output without 64-bit division, which the 16-bit
 // build has no run-time support for.
-constexpr uint64_t kPowersOfTen[] = {
-    10000000000000000000ull, 1000000000000000000ull, 100000000000000000ull,
-    10000000000000000ull,    1000000000000000ull,    100000000000000ull,
-    10000000000000ull,       1000000000000ull,       100000000000ull,
-    10000000000ull,          1000000000ull,          100000000ull,
-    10000000ull,             1000000ull,             100000ull,
-    10000ull,                1000ull,                100ull,
-    10ull,                   1ull};
+constexpr uint64_t kPowersOfTen[] = {10000000000000000000ull,
+                                     1000000000000000000ull,
+                                     100000000000000000ull,
+                                     10000000000000000ull,
+                                     1000000000000000ull,
+                                     100000000000000ull,
+                                     10000000000000ull,
+                                     1000000000000ull,
+                                     100000000000ull,
+                                     10000000000ull,
+                                     1000000000ull,
+                                     100000000ull,
+                                     10000000ull,
+                                     1000000ull,
+                                     100000ull,
+                                     10000ull,
+                                     1000ull,
+                                     100ull,
+                                     10ull,
+                                     1ull};
 
 }  // namespace
 

@@ -19,8 +19,7 @@ constexpr char kMachineFiveMhzFirst[] = "PC-9801 (5MHz x ?) Serise Machine ";
 constexpr char kMachineFiveMhzSecond[] = "& PC-9821(All Type)is All Ok !!";
 constexpr char kMachineEightMhz[] = "But PC-9801(8MHz x ?) Serise Machine is";
 constexpr char kMachineExchange[] = "\t\t\tBaud Rate exchange 19200bps uppers";
-constexpr char kMachineSettings[] =
-    "\t(set 19200bps > 20800bps) (set 38400bps > 41600bps)";
+constexpr char kMachineSettings[] = "\t(set 19200bps > 20800bps) (set 38400bps > 41600bps)";
 constexpr char kThisMachineIs[] = "\t\t** This Machine is ";
 constexpr char kFiveMhz[] = "5MHz";
 constexpr char kEightMhz[] = "8MHz";
@@ -97,8 +96,7 @@ constexpr char kNotSupport[] = "This comm.drv version is not support";
 constexpr char kTryPatchUp[] = "Try Patch up ....";
 constexpr char kCompressed[] = "This COMM.DRV is Compression Type !!";
 constexpr char kUseExpand[] = "Prease Using EXPAND.EXE";
-constexpr char kExpandExample[] =
-    "ex. > EXPAND c:\\comm.drv a:\\windows\\system\\comm.drv";
+constexpr char kExpandExample[] = "ex. > EXPAND c:\\comm.drv a:\\windows\\system\\comm.drv";
 constexpr char kCanNotPatch[] = "Can Not Patch Type COMM.DRV";
 constexpr char kNoPatchArea[] = "No Patch eria COMM.DRV";
 constexpr char kTryRePatchUp[] = "Try RePatch up ....";

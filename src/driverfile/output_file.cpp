@@ -67,8 +67,8 @@ void WritePatchedFile(const char* version, bool fax) {
 
 void WriteRestoredFile() {
   WriteImage();
-  DriverStamp = NoStampStored ? PackStamp(DateWord(DriverStamp), kNoStampTime)
-                              : StampFromBytes(SavedStamp);
+  DriverStamp =
+      NoStampStored ? PackStamp(DateWord(DriverStamp), kNoStampTime) : StampFromBytes(SavedStamp);
   StampAndClose();
 }
 

@@ -132,7 +132,8 @@ Status GrowFolder(uint32_t folder, uint32_t* firstNew) {
 
 uint8_t LongNameSum(const uint8_t* shortName) {
   uint8_t sum = 0;
-  for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + shortName[i]);
+  for (int i = 0; i < 11; ++i)
+    sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + shortName[i]);
   return sum;
 }
 
@@ -188,7 +189,8 @@ Status FindEntry(uint32_t folder, const uint8_t* shortName, Entry* found) {
       found->longFirst = i;
       uint8_t first[kEntryBytes];
       bool none = false;
-      if (inLong && ReadEntry(folder, longFirst, first, &none) == kOk && first[13] == LongNameSum(e)) {
+      if (inLong && ReadEntry(folder, longFirst, first, &none) == kOk &&
+          first[13] == LongNameSum(e)) {
         found->longFirst = longFirst;
       }
       CopyBytes(found->bytes, e, kEntryBytes);

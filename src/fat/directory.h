@@ -24,7 +24,8 @@ struct Entry {
 
 inline uint32_t EntryCluster(const Entry& e) { return e.bytes[26] | (e.bytes[27] << 8); }
 inline uint32_t EntrySize(const Entry& e) {
-  return e.bytes[28] | (e.bytes[29] << 8) | (e.bytes[30] << 16) | (static_cast<uint32_t>(e.bytes[31]) << 24);
+  return e.bytes[28] | (e.bytes[29] << 8) | (e.bytes[30] << 16) |
+         (static_cast<uint32_t>(e.bytes[31]) << 24);
 }
 
 // The 11-byte directory form of a file name, upper case, each part cut to

@@ -12,15 +12,15 @@ constexpr uint32_t kZeroBytes = 512;
 
 struct OpenedFile {
   bool used;
-  Entry entry;         // as it will be written at close
-  uint32_t first;      // first cluster, 0 for none
+  Entry entry;     // as it will be written at close
+  uint32_t first;  // first cluster, 0 for none
   uint32_t length;
   uint32_t position;
-  uint32_t replaced;   // the chain an emptied file had, released after its entry is written
-  bool changed;        // the entry must be written at close
-  bool fresh;          // a new entry, in a slot that was free
-  bool written;        // data written since the stamp was last set
-  uint32_t walkStep;   // a cluster of the chain already reached
+  uint32_t replaced;  // the chain an emptied file had, released after its entry is written
+  bool changed;       // the entry must be written at close
+  bool fresh;         // a new entry, in a slot that was free
+  bool written;       // data written since the stamp was last set
+  uint32_t walkStep;  // a cluster of the chain already reached
   uint32_t walkCluster;
 };
 
@@ -31,9 +31,9 @@ struct Rename {
 
 uint32_t folder = 0;
 OpenedFile files[kMaxOpenFiles];
-Rename pendingRename;   // a first rename not written yet
+Rename pendingRename;  // a first rename not written yet
 bool renamePending = false;
-Rename lastRename;      // the one UndoRename moves back
+Rename lastRename;  // the one UndoRename moves back
 bool renameDone = false;
 
 OpenedFile* Opened(uint8_t handle) {
@@ -155,7 +155,8 @@ Status WriteAt(OpenedFile* f, const uint8_t* buffer, uint32_t count, uint32_t* m
     if (piece > count - *moved) piece = count - *moved;
     uint32_t cluster = 0;
     Status s = kOk;
-    const bool inChain = f->position < (f->length + ClusterBytes() - 1) / ClusterBytes() * ClusterBytes();
+    const bool inChain =
+        f->position < (f->length + ClusterBytes() - 1) / ClusterBytes() * ClusterBytes();
     if (inChain) {
       s = ClusterAt(f, f->position, &cluster);
       if (s == kOk && cluster == 0) s = kChainShort;
@@ -212,7 +213,8 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
   s = Find(name, &found);
   if (s != kOk && s != kFileNotFound) return s;
   const bool exists = s == kOk;
-  if (exists && (found.bytes[11] & (kAttrFolder | kAttrReadOnly | kAttrVolume))) return kAccessDenied;
+  if (exists && (found.bytes[11] & (kAttrFolder | kAttrReadOnly | kAttrVolume)))
+    return kAccessDenied;
   uint8_t h = 0;
   s = TakeHandle(&h);
   if (s != kOk) return s;

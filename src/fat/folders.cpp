@@ -72,8 +72,9 @@ Status SearchFolder(Search* search, uint8_t depth, char* path, uint8_t used) {
   Entry found;
   Status s = FindEntry(folder, search->name, &found);
   if (s == kOk && (found.bytes[11] & kAttrFolder) == 0) {
-    if (search->count < search->capacity) CopyBytes(reinterpret_cast<uint8_t*>(search->hits[search->count].path),
-                                                    reinterpret_cast<const uint8_t*>(path), used + 1u);
+    if (search->count < search->capacity)
+      CopyBytes(reinterpret_cast<uint8_t*>(search->hits[search->count].path),
+                reinterpret_cast<const uint8_t*>(path), used + 1u);
     if (search->count < 255) ++search->count;
   } else if (s != kOk && s != kFileNotFound) {
     return s;
@@ -85,7 +86,8 @@ Status SearchFolder(Search* search, uint8_t depth, char* path, uint8_t used) {
     s = ReadEntry(folder, i, e, &beyond);
     if (s != kOk) return s;
     if (beyond || e[0] == 0) return kOk;
-    if (!IsLive(e) || IsDotEntry(e) || (e[11] & (kAttrFolder | kAttrVolume)) != kAttrFolder) continue;
+    if (!IsLive(e) || IsDotEntry(e) || (e[11] & (kAttrFolder | kAttrVolume)) != kAttrFolder)
+      continue;
     const uint32_t child = Le16(e + 26);
     for (uint8_t d = 0; d <= depth; ++d) {
       if (search->route[d] == child) return kDirectoryLoops;
@@ -106,7 +108,8 @@ Status FindRoute(const char* path, Route* route) {
   route->depth = 0;
   route->folders[0] = 0;
   // A drive letter names the volume the image holds.
-  if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':') path += 2;
+  if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':')
+    path += 2;
   while (*path != 0) {
     if (*path == '\\' || *path == '/') {
       ++path;
@@ -123,7 +126,8 @@ Status FindRoute(const char* path, Route* route) {
     if (!ToShortName(part, shortName) || route->depth == kMaxDepth) return kPathNotFound;
     Entry found;
     const Status s = FindEntry(route->folders[route->depth], shortName, &found);
-    if (s == kFileNotFound || (s == kOk && (found.bytes[11] & kAttrFolder) == 0)) return kPathNotFound;
+    if (s == kFileNotFound || (s == kOk && (found.bytes[11] & kAttrFolder) == 0))
+      return kPathNotFound;
     if (s != kOk) return s;
     const uint32_t child = EntryCluster(found);
     for (uint8_t d = 0; d <= route->depth; ++d) {

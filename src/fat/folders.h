@@ -9,9 +9,9 @@
 
 namespace fat {
 
-constexpr uint8_t kMaxDepth = 6;         // folders below the root a route may have
-constexpr uint8_t kSearchDepth = 4;      // how deep the search for a file goes
-constexpr uint16_t kSearchFolders = 512; // how many folders it looks into at most
+constexpr uint8_t kMaxDepth = 6;          // folders below the root a route may have
+constexpr uint8_t kSearchDepth = 4;       // how deep the search for a file goes
+constexpr uint16_t kSearchFolders = 512;  // how many folders it looks into at most
 constexpr uint8_t kPathBytes = kMaxDepth * 13 + 2;
 
 // The folders from the root (0) down to a folder.

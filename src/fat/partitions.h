@@ -17,7 +17,7 @@ enum class TableKind : uint8_t { kNone, kPc98, kIbm };
 struct Partition {
   uint64_t offset;  // disk bytes
   uint64_t length;
-  bool fat32;       // an IBM entry typed FAT32
+  bool fat32;  // an IBM entry typed FAT32
 };
 
 // The disk's volumes in table order; a table entry outside the disk, or a

@@ -181,7 +181,8 @@ Status SetNextCluster(uint32_t cluster, uint32_t next) {
     if (s != kOk) return s;
   }
   for (uint32_t i = 0; i < 2; ++i) {
-    if (at + i >= windowStart && at + i < windowStart + windowBytes) window[at + i - windowStart] = pair[i];
+    if (at + i >= windowStart && at + i < windowStart + windowBytes)
+      window[at + i - windowStart] = pair[i];
   }
   if (was == kFreeCluster && next != kFreeCluster) --freeClusters;
   if (was != kFreeCluster && next == kFreeCluster) {

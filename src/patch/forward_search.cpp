@@ -38,8 +38,8 @@ void ForwardSiteSearch() {
   const int32_t guard = FindPattern(0, kGuardCompare, sizeof(kGuardCompare), 0);
   GuardSiteTable[SearchedVariant] = guard < 0 ? 0 : static_cast<uint16_t>(guard);
 
-  int32_t start = FindPattern(1, kUnpatchedRateCompare, sizeof(kUnpatchedRateCompare),
-                              kRateCompareLead);
+  int32_t start =
+      FindPattern(1, kUnpatchedRateCompare, sizeof(kUnpatchedRateCompare), kRateCompareLead);
   if (start >= 0) {
     RateSiteTable[SearchedVariant] = static_cast<uint16_t>(start);
   } else {

@@ -46,18 +46,18 @@ constexpr uint16_t kCallEndOffset = 12;
 // The routine the call reaches, placed at PatchArea + 0.
 constexpr uint8_t kRateRoutineLength = 56;
 constexpr uint8_t RateRoutine[kRateRoutineLength] = {
-    0x52, 0x31, 0xD2, 0xB9, 0x4B, 0x00, 0xF7, 0xF1,  // push dx; xor dx,dx; mov cx,75; div cx
-    0x83, 0xFA, 0x00, 0x75, 0x14,                    // remainder: to the ending
-    0x80, 0xFC, 0x00, 0x74, 0x13,                    // quotient below 256: to the tests
-    0x5A,                                            // pop dx
+    0x52, 0x31, 0xD2, 0xB9, 0x4B, 0x00, 0xF7, 0xF1,        // push dx; xor dx,dx; mov cx,75; div cx
+    0x83, 0xFA, 0x00, 0x75, 0x14,                          // remainder: to the ending
+    0x80, 0xFC, 0x00, 0x74, 0x13,                          // quotient below 256: to the tests
+    0x5A,                                                  // pop dx
     0xD1, 0xEA, 0xFE, 0xCC, 0x80, 0xFC, 0x00, 0x75, 0xF7,  // shift dx per 256
-    0xB0, 0x80,                                      // al = 128, the 9600 result
-    0x52, 0x31, 0xD2,                                // push dx; xor dx,dx
-    0x88, 0xD4, 0x5A, 0xC3,                          // ending: ah = dl; pop dx; ret
-    0x3C, 0x20, 0x74, 0xF8,                          // 2400: to the ending (or 19200)
-    0x3C, 0xC0, 0x75, 0xF4,                          // not 14400: to the ending
-    0xB8, 0x00, 0x96, 0xEB, 0xCF,                    // 14400 becomes 38400
-    0xB8, 0x00, 0x4B, 0xEB, 0xCA,                    // 2400 becomes 19200 (fax)
+    0xB0, 0x80,                                            // al = 128, the 9600 result
+    0x52, 0x31, 0xD2,                                      // push dx; xor dx,dx
+    0x88, 0xD4, 0x5A, 0xC3,                                // ending: ah = dl; pop dx; ret
+    0x3C, 0x20, 0x74, 0xF8,                                // 2400: to the ending (or 19200)
+    0x3C, 0xC0, 0x75, 0xF4,                                // not 14400: to the ending
+    0xB8, 0x00, 0x96, 0xEB, 0xCF,                          // 14400 becomes 38400
+    0xB8, 0x00, 0x4B, 0xEB, 0xCA,                          // 2400 becomes 19200 (fax)
     0x20,
 };
 // The jump taken for rate 2400: to the ending, or with /F to offset 50.
@@ -69,8 +69,7 @@ constexpr uint8_t kSharedRoutineLength = 37;
 
 constexpr uint8_t kSignatureOffset = 62;
 constexpr uint8_t kSignatureLength = 10;
-constexpr uint8_t kSignature[kSignatureLength] = {'b', 'y', ' ', '[', 'V',
-                                                  'A', 'R', 'N', ']', ' '};
+constexpr uint8_t kSignature[kSignatureLength] = {'b', 'y', ' ', '[', 'V', 'A', 'R', 'N', ']', ' '};
 // The "[VARN] " part, the one the older layout shares.
 constexpr uint8_t kSignatureMarkOffset = 65;
 constexpr uint8_t kSignatureMarkStart = 3;

@@ -94,8 +94,7 @@ inline constexpr SiteByteList<87> kUnpatchedBytes = MakeUnpatchedBytes();
 inline constexpr SiteByteList<81> kPatchBytes = MakePatchBytes();
 inline constexpr SiteByteList<77> kPatchedCheck = MakePatchedCheck();
 
-static_assert(kUnpatchedBytes.count == 87 && kPatchBytes.count == 81 &&
-              kPatchedCheck.count == 77);
+static_assert(kUnpatchedBytes.count == 87 && kPatchBytes.count == 81 && kPatchedCheck.count == 77);
 
 // The value an entry stands for in this run.
 uint8_t SiteByteValue(const SiteByte& entry);

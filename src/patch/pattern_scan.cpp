@@ -5,9 +5,7 @@
 
 namespace patch {
 
-int32_t LastSearchPosition() {
-  return static_cast<int32_t>(driverfile::DriverSize) - kSearchTail;
-}
+int32_t LastSearchPosition() { return static_cast<int32_t>(driverfile::DriverSize) - kSearchTail; }
 
 int32_t FindPattern(int32_t first, const uint8_t* pattern, uint8_t length, int32_t lead) {
   const int32_t last = LastSearchPosition();

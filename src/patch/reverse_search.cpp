@@ -41,11 +41,10 @@ int32_t FindCallTo(uint16_t patchArea) {
 
 void ReverseSiteSearch() {
   app::WriteLine(app::text::kTryRePatchUp);
-  const int32_t mark =
-      FindPattern(1, kSignature + kSignatureMarkStart, kSignatureMarkLength, 0);
+  const int32_t mark = FindPattern(1, kSignature + kSignatureMarkStart, kSignatureMarkLength, 0);
   if (mark < 0) StopWith(app::text::kNoPatchArea);
-  const uint16_t markOffset = app::MainMode == 'O' ? kSignatureMarkOffset - OldLayoutShift
-                                                    : kSignatureMarkOffset;
+  const uint16_t markOffset =
+      app::MainMode == 'O' ? kSignatureMarkOffset - OldLayoutShift : kSignatureMarkOffset;
   PatchAreaTable[SearchedVariant] = static_cast<uint16_t>(mark - markOffset);
 
   const int32_t guard = FindPattern(1, kPatchedGuard, sizeof(kPatchedGuard), 0);

@@ -21,7 +21,7 @@ void SplitCommandTail(CommandTail* tail, const char* text, uint16_t length) {
     while (i < length && static_cast<uint8_t>(text[i]) <= 0x20) ++i;
     if (i == length) break;
     const uint16_t begin = i;
-    while (i < length && static_cast<uint8_t>(text[i]) > 0x20) ++i;
+    while (i<length&& static_cast<uint8_t>(text[i])> 0x20) ++i;
     if (tail->count == kMaxTailArguments) break;
     tail->start[tail->count] = static_cast<uint8_t>(begin);
     tail->size[tail->count] = static_cast<uint8_t>(i - begin);

@@ -32,7 +32,8 @@ LocalTime UnpackDosStamp(uint32_t stamp) {
   LocalTime local;
   local.year = static_cast<int>((stamp >> 25) & 0x7F) + kFirstYear;
   local.month = AtLeastOne(static_cast<int>((stamp >> 21) & 0x0F), 12);
-  local.day = AtLeastOne(static_cast<int>((stamp >> 16) & 0x1F), DaysInMonth(local.year, local.month));
+  local.day =
+      AtLeastOne(static_cast<int>((stamp >> 16) & 0x1F), DaysInMonth(local.year, local.month));
   local.hour = AtMost(static_cast<int>((stamp >> 11) & 0x1F), 23);
   local.minute = AtMost(static_cast<int>((stamp >> 5) & 0x3F), 59);
   local.second = AtMost(static_cast<int>(stamp & 0x1F) * 2, 58);

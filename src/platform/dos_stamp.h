@@ -7,9 +7,9 @@
 namespace platform {
 
 struct LocalTime {
-  int year;    // as written, 1980 and so on
-  int month;   // 1 to 12
-  int day;     // 1 to 31
+  int year;   // as written, 1980 and so on
+  int month;  // 1 to 12
+  int day;    // 1 to 31
   int hour;
   int minute;
   int second;

@@ -15,7 +15,9 @@ uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
   return store->openExistingFile(name, handle);
 }
 
-uint16_t CreateFile(const char* name, FileHandle* handle) { return store->createFile(name, handle); }
+uint16_t CreateFile(const char* name, FileHandle* handle) {
+  return store->createFile(name, handle);
+}
 
 uint16_t ReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
   return store->readFile(handle, buffer, count, moved);
@@ -25,7 +27,9 @@ uint16_t WriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uin
   return store->writeFile(handle, buffer, count, moved);
 }
 
-uint16_t SeekFile(FileHandle handle, uint32_t position) { return store->seekFile(handle, position); }
+uint16_t SeekFile(FileHandle handle, uint32_t position) {
+  return store->seekFile(handle, position);
+}
 
 uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
   return store->getFileLength(handle, length);

@@ -14,8 +14,7 @@ struct FileStore {
   uint16_t (*openExistingFile)(const char* name, FileHandle* handle);
   uint16_t (*createFile)(const char* name, FileHandle* handle);
   uint16_t (*readFile)(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved);
-  uint16_t (*writeFile)(FileHandle handle, const uint8_t* buffer, uint16_t count,
-                        uint16_t* moved);
+  uint16_t (*writeFile)(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved);
   uint16_t (*seekFile)(FileHandle handle, uint32_t position);
   uint16_t (*getFileLength)(FileHandle handle, uint64_t* length);
   uint16_t (*closeFile)(FileHandle handle);

@@ -106,8 +106,8 @@ void Keep(const FileIdentity& identity) {
 }
 
 uint32_t PackLocalTime(const SYSTEMTIME& local) {
-  return PackDosStamp({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                       local.wSecond});
+  return PackDosStamp(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
 }
 
 SYSTEMTIME UnpackLocalTime(uint32_t stamp) {

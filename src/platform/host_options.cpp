@@ -74,8 +74,8 @@ bool TakePartition(const char* text, uint8_t* number) {
 
 }  // namespace
 
-HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* options,
-                             char* refusal, uint16_t refusalSize) {
+HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* options, char* refusal,
+                             uint16_t refusalSize) {
   bool help = false;
   bool version = false;
   bool partitionGiven = false;
@@ -88,8 +88,8 @@ HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* opt
       break;
     }
     const bool flag = Same(option, "--help") || Same(option, "--version");
-    const bool valued = Same(option, "--in") || Same(option, "--image") ||
-                        Same(option, "--partition");
+    const bool valued =
+        Same(option, "--in") || Same(option, "--image") || Same(option, "--partition");
     if (!flag && !valued) return Refuse(refusal, refusalSize, option, ": unknown option");
     if (flag) {
       bool& seen = Same(option, "--help") ? help : version;

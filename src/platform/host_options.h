@@ -12,10 +12,10 @@ constexpr uint8_t kExitUsage = 64;
 constexpr uint8_t kExitNoInput = 66;
 
 struct HostOptions {
-  const char* folder = nullptr;     // --in: a host folder, or a folder inside the image
-  const char* image = nullptr;      // --image: a disk image to work inside
-  uint8_t partition = 0;            // --partition: 1 and up; 0 when not given
-  int firstDosArgument = 1;         // argv index of the first DOS option
+  const char* folder = nullptr;  // --in: a host folder, or a folder inside the image
+  const char* image = nullptr;   // --image: a disk image to work inside
+  uint8_t partition = 0;         // --partition: 1 and up; 0 when not given
+  int firstDosArgument = 1;      // argv index of the first DOS option
 };
 
 enum class HostRequest : uint8_t {
@@ -27,8 +27,8 @@ enum class HostRequest : uint8_t {
 
 // Reads the leading options of `argv` that begin with two dashes; "--"
 // alone ends them. On kRefused `refusal` holds one line, LF-terminated.
-HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* options,
-                             char* refusal, uint16_t refusalSize);
+HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* options, char* refusal,
+                             uint16_t refusalSize);
 
 extern const char kHostHelpText[];
 extern const char kHostVersionText[];

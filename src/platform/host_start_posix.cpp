@@ -47,7 +47,8 @@ int ApplyHostOptions(int argc, char** argv) {
     char message[256];
     const ImageFile* image = nullptr;
     uint8_t code = OpenPosixImage(options.image, &image, message, sizeof(message));
-    if (code == 0) code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
+    if (code == 0)
+      code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
     if (code != 0) EndWith(STDERR_FILENO, message, code);
     return options.firstDosArgument;
   }

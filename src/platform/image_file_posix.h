@@ -11,6 +11,7 @@ namespace platform {
 // Opens and locks `path`: 0 with `*image` set, or the exit code with one
 // line in `message` (66 cannot be opened, 75 another program holds it).
 // An image that cannot be opened for writing is opened for reading only.
-uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message, uint16_t messageSize);
+uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message,
+                       uint16_t messageSize);
 
 }  // namespace platform

@@ -74,8 +74,8 @@ void Dos(Registers* r) {
       "popl %%ebp\n\t"
       "pushfw\n\t"
       "popw %[flags]"
-      : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di),
-        [flags] "=rm"(flags)
+      : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si),
+        "+D"(r->di), [flags] "=rm"(flags)
       :
       : "memory", "cc");
   r->flags = flags;

@@ -245,13 +245,15 @@ uint16_t FlushFolder() {
 
 bool OpenedByThisRun(const struct stat& status) {
   for (size_t i = 0; i < openedCount; ++i) {
-    if (openedFiles[i].device == status.st_dev && openedFiles[i].inode == status.st_ino) return true;
+    if (openedFiles[i].device == status.st_dev && openedFiles[i].inode == status.st_ino)
+      return true;
   }
   return false;
 }
 
 void NoteOpened(const struct stat& status) {
-  if (OpenedByThisRun(status) || openedCount == sizeof(openedFiles) / sizeof(openedFiles[0])) return;
+  if (OpenedByThisRun(status) || openedCount == sizeof(openedFiles) / sizeof(openedFiles[0]))
+    return;
   openedFiles[openedCount++] = {status.st_dev, status.st_ino};
 }
 
@@ -421,7 +423,8 @@ uint16_t FolderReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint
   return 0;
 }
 
-uint16_t FolderWriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved) {
+uint16_t FolderWriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count,
+                         uint16_t* moved) {
   return WriteAll(handle, buffer, count, moved);
 }
 

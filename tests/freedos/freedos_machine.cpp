@@ -27,8 +27,8 @@ const std::string kCommandShell = "A:\\COMMAND.COM /E:1024 /P";
 // CONFIG.SYS: no boot delay, BREAK=ON, the machine byte set before the
 // shell starts.
 std::string Config(const std::string& shell) {
-  return "SWITCHES=/F /N\r\nFILES=20\r\nBUFFERS=20\r\nBREAK=ON\r\nINSTALL=A:\\MB24.COM\r\nSHELL=" + shell +
-         "\r\n";
+  return "SWITCHES=/F /N\r\nFILES=20\r\nBUFFERS=20\r\nBREAK=ON\r\nINSTALL=A:\\MB24.COM\r\nSHELL=" +
+         shell + "\r\n";
 }
 
 // out 0F4h, 0: the emulator ends.
@@ -95,20 +95,23 @@ std::string MakeBootFloppy(const std::string& image, const std::string& scratch)
   copy.push_back("::/");
   std::vector<std::string> drop = {"mdel", "-i", image};
   drop.insert(drop.end(), std::begin(kDropped), std::end(kDropped));
-  for (const auto& words : {drop, copy, std::vector<std::string>{"mmd", "-i", image, "::/R", "::/T"}}) {
+  for (const auto& words :
+       {drop, copy, std::vector<std::string>{"mmd", "-i", image, "::/R", "::/T"}}) {
     const std::string failure = Tool(words, log);
     if (!failure.empty()) return failure;
   }
   return "";
 }
 
-std::string SetAutoexec(const std::string& image, const std::string& lines, const std::string& scratch) {
+std::string SetAutoexec(const std::string& image, const std::string& lines,
+                        const std::string& scratch) {
   const std::string file = scratch + "/AUTOEXEC.BAT";
   hostfiles::WriteFile(file, "@ECHO OFF\r\n" + lines + "A:\\EXIT.COM\r\n");
   return Tool({"mcopy", "-o", "-i", image, file, "::/AUTOEXEC.BAT"}, scratch + "/autoexec.log");
 }
 
-std::string SetShell(const std::string& image, const std::string& shell, const std::string& scratch) {
+std::string SetShell(const std::string& image, const std::string& shell,
+                     const std::string& scratch) {
   const std::string file = scratch + "/CONFIG.SYS";
   hostfiles::WriteFile(file, Config(shell));
   return Tool({"mcopy", "-o", "-i", image, file, "::/CONFIG.SYS"}, scratch + "/config.log");
@@ -130,7 +133,8 @@ std::string MakeHardDisk(const std::string& image, std::string* volume, const st
   disk[510] = '\x55';
   disk[511] = '\xAA';
   hostfiles::WriteFile(image, disk);
-  if (truncate(image.c_str(), static_cast<off_t>(kDiskSectors) * 512) != 0) return "truncate " + image;
+  if (truncate(image.c_str(), static_cast<off_t>(kDiskSectors) * 512) != 0)
+    return "truncate " + image;
   *volume = image + "@@" + std::to_string(kPartitionStart * 512);
   return Tool({"mformat", "-i", *volume, "-T", std::to_string(kDiskSectors - kPartitionStart), "-h",
                std::to_string(kHeads), "-s", std::to_string(kTrackSectors), "-H",
@@ -151,7 +155,8 @@ std::string PutFile(const std::string& volume, const std::string& folder, const 
   return failure;
 }
 
-std::string ReadFrom(const std::string& volume, const std::string& path, const std::string& scratch) {
+std::string ReadFrom(const std::string& volume, const std::string& path,
+                     const std::string& scratch) {
   const std::string host = scratch + "/read";
   unlink(host.c_str());
   if (Run({"mcopy", "-n", "-i", volume, "::/" + path, host}, scratch + "/read.log") != 0) return "";
@@ -160,10 +165,25 @@ std::string ReadFrom(const std::string& volume, const std::string& path, const s
 
 std::vector<std::string> Emulator(const std::string& floppyA, const std::string& floppyB,
                                   const std::string& hardDisk) {
-  std::vector<std::string> words = {"timeout", "180", "qemu-system-i386", "-accel", "tcg", "-m", "16",
-                                    "-nodefaults", "-vga", "none", "-display", "none", "-no-reboot",
-                                    "-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
-                                    "-drive", "file=" + floppyA + ",format=raw,if=floppy,index=0"};
+  std::vector<std::string> words = {"timeout",
+                                    "180",
+                                    "qemu-system-i386",
+                                    "-accel",
+                                    "tcg",
+                                    "-m",
+                                    "16",
+                                    "-nodefaults",
+                                    "-vga",
+                                    "none",
+                                    "-display",
+                                    "none",
+                                    "-no-reboot",
+                                    "-boot",
+                                    "a",
+                                    "-device",
+                                    "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                                    "-drive",
+                                    "file=" + floppyA + ",format=raw,if=floppy,index=0"};
   if (!floppyB.empty()) {
     words.insert(words.end(), {"-drive", "file=" + floppyB + ",format=raw,if=floppy,index=1"});
   }

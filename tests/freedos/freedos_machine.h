@@ -41,10 +41,12 @@ std::string Tool(const std::vector<std::string>& words, const std::string& log);
 // the failure.
 std::string MakeBootFloppy(const std::string& image, const std::string& scratch);
 // AUTOEXEC.BAT: `lines`, and EXIT.COM last.
-std::string SetAutoexec(const std::string& image, const std::string& lines, const std::string& scratch);
+std::string SetAutoexec(const std::string& image, const std::string& lines,
+                        const std::string& scratch);
 // The shell CONFIG.SYS starts instead of COMMAND.COM, which then also has
 // to stop the machine: a boot for one run saves FreeCOM's start.
-std::string SetShell(const std::string& image, const std::string& shell, const std::string& scratch);
+std::string SetShell(const std::string& image, const std::string& shell,
+                     const std::string& scratch);
 
 // A formatted 1.44 MB floppy.
 std::string MakeDataFloppy(const std::string& image, const std::string& log);
@@ -58,7 +60,8 @@ std::string PutFile(const std::string& volume, const std::string& folder, const 
                     const std::vector<uint8_t>& bytes, uint32_t stamp, bool readOnly,
                     const std::string& scratch);
 // One file's bytes; empty when it is not there.
-std::string ReadFrom(const std::string& volume, const std::string& path, const std::string& scratch);
+std::string ReadFrom(const std::string& volume, const std::string& path,
+                     const std::string& scratch);
 
 // QEMU for a boot floppy and either a data floppy or a hard disk, under an
 // outer timeout.

@@ -73,7 +73,8 @@ Record ParseRecord(const std::string& line) {
   std::istringstream words(line);
   for (std::string word; words >> word;) {
     const size_t equals = word.find('=');
-    if (equals != std::string::npos) record.fields[word.substr(0, equals)] = word.substr(equals + 1);
+    if (equals != std::string::npos)
+      record.fields[word.substr(0, equals)] = word.substr(equals + 1);
   }
   return record;
 }
@@ -86,10 +87,16 @@ std::vector<DosCase> ScenarioCases() {
   int n = 0;
   for (const auto& s : scenario::All()) cases.push_back({'C', "S" + std::to_string(n++), s});
   const fixture::Image driver = fixture::Unpatched(fixture::kV3);
-  cases.push_back({'C', "RODRV", {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
-  cases.push_back({'C', "ROOUT", {"ReadOnlyOutput",
-                                  {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
-                                  {{"/N", "", "", 1}}, {}}});
+  cases.push_back(
+      {'C',
+       "RODRV",
+       {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
+  cases.push_back({'C',
+                   "ROOUT",
+                   {"ReadOnlyOutput",
+                    {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
+                    {{"/N", "", "", 1}},
+                    {}}});
   return cases;
 }
 
@@ -99,7 +106,8 @@ class FreeDosScenarios : public testing::Test {
     root_ = freedos::MakeScratch("freedos-scenarios");
     failure_ = Prepare();
     if (!failure_.empty()) return;
-    status_ = freedos::Run(freedos::Emulator(root_ + "/a.img", "", root_ + "/c.img"), root_ + "/qemu.log");
+    status_ = freedos::Run(freedos::Emulator(root_ + "/a.img", "", root_ + "/c.img"),
+                           root_ + "/qemu.log");
   }
 
   // Drive C: the keys in K, the transcripts in T, as the DOSBox suite lays
@@ -116,22 +124,27 @@ class FreeDosScenarios : public testing::Test {
       batch += "C:\r\nCD \\" + c.folder + "\r\n";
       for (size_t r = 0; r < c.scenario.runs.size(); ++r) {
         const std::string id = dossuite::RunId(c, r);
-        batch += "A:\\INJECT.COM - 0 C:\\T\\" + id + ".RES A:\\BAUDLIFT.EXE " + c.scenario.runs[r].commandTail +
-                 " < C:\\K\\" + id + ".TXT > C:\\T\\" + id + ".TXT\r\n";
+        batch += "A:\\INJECT.COM - 0 C:\\T\\" + id + ".RES A:\\BAUDLIFT.EXE " +
+                 c.scenario.runs[r].commandTail + " < C:\\K\\" + id + ".TXT > C:\\T\\" + id +
+                 ".TXT\r\n";
       }
     }
     std::string failure = freedos::MakeBootFloppy(root_ + "/a.img", root_);
     if (failure.empty()) failure = freedos::SetAutoexec(root_ + "/a.img", batch, root_);
-    if (failure.empty()) failure = freedos::MakeHardDisk(root_ + "/c.img", &volume_, root_ + "/disk.log");
+    if (failure.empty())
+      failure = freedos::MakeHardDisk(root_ + "/c.img", &volume_, root_ + "/disk.log");
     if (failure.empty()) {
-      failure = freedos::Tool({"mcopy", "-s", "-m", "-i", volume_, hostC + "/K", hostC + "/T", "::/"},
-                              root_ + "/copy.log");
+      failure =
+          freedos::Tool({"mcopy", "-s", "-m", "-i", volume_, hostC + "/K", hostC + "/T", "::/"},
+                        root_ + "/copy.log");
     }
     for (const auto& c : cases_) {
-      if (failure.empty()) failure = freedos::Tool({"mmd", "-i", volume_, "::/" + c.folder}, root_ + "/mmd.log");
+      if (failure.empty())
+        failure = freedos::Tool({"mmd", "-i", volume_, "::/" + c.folder}, root_ + "/mmd.log");
       for (const auto& file : c.scenario.before) {
         if (failure.empty()) {
-          failure = freedos::PutFile(volume_, c.folder, file.name, file.bytes, file.stamp, file.readOnly, root_);
+          failure = freedos::PutFile(volume_, c.folder, file.name, file.bytes, file.stamp,
+                                     file.readOnly, root_);
         }
       }
     }
@@ -159,7 +172,9 @@ TEST_F(FreeDosScenarios, TranscriptsExitCodesFilesAndStampsEqualTheHostCore) {
   const std::string transcripts = root_ + "/out/T";
   hostfiles::MakeFolder(root_ + "/out");
   hostfiles::MakeFolder(transcripts);
-  ASSERT_EQ(freedos::Tool({"mcopy", "-n", "-i", volume_, "::/T/*", transcripts + "/"}, root_ + "/out.log"), "");
+  ASSERT_EQ(freedos::Tool({"mcopy", "-n", "-i", volume_, "::/T/*", transcripts + "/"},
+                          root_ + "/out.log"),
+            "");
   // Each run's exit code where the suites' comparison reads it; DOS itself
   // must not have ended the program.
   for (const auto& c : cases_) {
@@ -167,7 +182,8 @@ TEST_F(FreeDosScenarios, TranscriptsExitCodesFilesAndStampsEqualTheHostCore) {
       const std::string id = dossuite::RunId(c, r);
       const Record record = ParseRecord(hostfiles::ReadFile(transcripts + "/" + id + ".RES"));
       EXPECT_EQ(record.Number("type"), 0) << id;
-      hostfiles::WriteFile(transcripts + "/" + id + ".RC", std::to_string(record.Number("exit")) + "\r\n");
+      hostfiles::WriteFile(transcripts + "/" + id + ".RC",
+                           std::to_string(record.Number("exit")) + "\r\n");
     }
   }
   for (const auto& c : cases_) {
@@ -213,7 +229,8 @@ void CopyBoot(const std::string& dir, const std::string& bootTemplate) {
 
 // The launcher's words for run `id`: its fault, its record, the program.
 std::string Launch(char mode, int n, const std::string& id, char option) {
-  return std::string(1, mode) + " " + std::to_string(n) + " A:\\R\\" + id + ".TXT A:\\BAUDLIFT.EXE " + Tail(option);
+  return std::string(1, mode) + " " + std::to_string(n) + " A:\\R\\" + id +
+         ".TXT A:\\BAUDLIFT.EXE " + Tail(option);
 }
 
 // The launcher as the shell: B: current, the transcript to A:\T, the
@@ -223,9 +240,10 @@ std::string LauncherShell(char mode, int n, const std::string& id, char option) 
 }
 
 // Batch lines for one launcher run in `folder` of B:.
-std::string LauncherLines(const std::string& folder, char mode, int n, const std::string& id, char option) {
-  return "B:\r\nCD \\" + folder + "\r\nA:\\INJECT.COM " + Launch(mode, n, id, option) + " > A:\\T\\" + id +
-         ".TXT\r\n";
+std::string LauncherLines(const std::string& folder, char mode, int n, const std::string& id,
+                          char option) {
+  return "B:\r\nCD \\" + folder + "\r\nA:\\INJECT.COM " + Launch(mode, n, id, option) +
+         " > A:\\T\\" + id + ".TXT\r\n";
 }
 
 // Reads back the record, transcript and files of run `id`.
@@ -284,7 +302,8 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
     return v;
   }
   const std::string kinds = o.record.Kinds();
-  const bool failed = sweep == Sweep::kDiskError && n >= 1 && static_cast<size_t>(n) <= kinds.size();
+  const bool failed =
+      sweep == Sweep::kDiskError && n >= 1 && static_cast<size_t>(n) <= kinds.size();
   const bool failedWrite = failed && kinds[n - 1] == 'W';
   judge::Record r;
   r.mode = e.option;
@@ -344,13 +363,15 @@ class FreeDosSweeps : public testing::Test {
     for (const auto& c : options_) {
       const std::string floppy = root_ + "/floppy-" + c.option + ".img";
       if (failure_.empty()) failure_ = freedos::MakeDataFloppy(floppy, root_ + "/floppy.log");
-      if (failure_.empty()) failure_ = freedos::PutFile(floppy, "", "COMM.DRV", c.driver, c.stamp, false, root_);
+      if (failure_.empty())
+        failure_ = freedos::PutFile(floppy, "", "COMM.DRV", c.driver, c.stamp, false, root_);
     }
     if (!failure_.empty()) return;
     std::vector<std::function<void()>> tasks;
     for (const auto& c : options_) {
       tasks.push_back([c, start] {
-        RunOne(start, '-', 0, c.option, root_ + "/floppy-" + c.option + ".img", &measured_[c.option]);
+        RunOne(start, '-', 0, c.option, root_ + "/floppy-" + c.option + ".img",
+               &measured_[c.option]);
       });
     }
     freedos::RunParallel(tasks);
@@ -383,13 +404,15 @@ class FreeDosSweeps : public testing::Test {
 
   // Boots for one launcher run of `option` on a copy of `floppy` and
   // collects it.
-  static void RunOne(Start start, char mode, int n, char option, const std::string& floppy, Outcome* o) {
+  static void RunOne(Start start, char mode, int n, char option, const std::string& floppy,
+                     Outcome* o) {
     const std::string id = std::string(1, mode == '-' ? 'M' : mode) + option + std::to_string(n);
     const std::string dir = root_ + "/" + id;
     CopyBoot(dir, root_ + "/boot.img");
-    o->failure = start == Start::kShell
-                     ? freedos::SetShell(dir + "/a.img", LauncherShell(mode, n, id, option), dir)
-                     : freedos::SetAutoexec(dir + "/a.img", LauncherLines("", mode, n, id, option), dir);
+    o->failure =
+        start == Start::kShell
+            ? freedos::SetShell(dir + "/a.img", LauncherShell(mode, n, id, option), dir)
+            : freedos::SetAutoexec(dir + "/a.img", LauncherLines("", mode, n, id, option), dir);
     if (!o->failure.empty()) return;
     hostfiles::WriteFile(dir + "/b.img", hostfiles::ReadFile(floppy));
     o->status = freedos::Run(freedos::Emulator(dir + "/a.img", dir + "/b.img"), dir + "/qemu.log");
@@ -425,7 +448,8 @@ class FreeDosSweeps : public testing::Test {
     for (int n = first; n <= last && boot.failure.empty(); ++n) {
       const std::string folder = "N" + std::to_string(n);
       boot.failure = freedos::Tool({"mmd", "-i", floppy, "::/" + folder}, dir + "/mmd.log");
-      if (boot.failure.empty()) boot.failure = freedos::PutFile(floppy, folder, "COMM.DRV", c.driver, c.stamp, false, dir);
+      if (boot.failure.empty())
+        boot.failure = freedos::PutFile(floppy, folder, "COMM.DRV", c.driver, c.stamp, false, dir);
       lines += LauncherLines(folder, 'B', n, "N" + std::to_string(n), c.option);
     }
     CopyBoot(dir, root_ + "/boot.img");
@@ -497,8 +521,10 @@ class FreeDosSweeps : public testing::Test {
       }
       EXPECT_GT(optionRuns, 0);
     }
-    std::printf("%s: %d runs, %d with violations, %d in the rename window, %d with the FAT copies differing\n",
-                kSweepNames[static_cast<int>(sweep)], runs, violations, windows, fatCopies);
+    std::printf(
+        "%s: %d runs, %d with violations, %d in the rename window, %d with the FAT copies "
+        "differing\n",
+        kSweepNames[static_cast<int>(sweep)], runs, violations, windows, fatCopies);
   }
 
   static std::string root_;
@@ -528,7 +554,8 @@ TEST_F(FreeDosSweeps, EachMainOptionUnderTheLauncherRunsAsTheHostCore) {
     SCOPED_TRACE(Tail(c.option));
     const Outcome& o = measured_[c.option];
     ASSERT_EQ(o.failure, "");
-    ASSERT_EQ(o.status, freedos::kStoppedByBatch) << hostfiles::ReadFile(root_ + "/M" + c.option + "0/qemu.log");
+    ASSERT_EQ(o.status, freedos::kStoppedByBatch)
+        << hostfiles::ReadFile(root_ + "/M" + c.option + "0/qemu.log");
     ASSERT_TRUE(o.record.Present());
     const Expected e = Core(c);
     EXPECT_EQ(o.console, e.console);
@@ -552,7 +579,8 @@ TEST_F(FreeDosSweeps, ABreakBeforeEveryInt21hCallEndsWith255AndKeepsTheFilesWhol
   for (const auto& [id, check] : breakFloppies_) {
     std::string text;
     for (const auto& line : check.complaints) text += " " + line;
-    EXPECT_TRUE(check.status == 0 && check.complaints.empty()) << id << ": fsck.fat " << check.status << text;
+    EXPECT_TRUE(check.status == 0 && check.complaints.empty())
+        << id << ": fsck.fat " << check.status << text;
   }
   // The first call, the version check, made before anything else.
   const auto& first = outcomes_[{Sweep::kBreak, 'P'}][1];
@@ -591,9 +619,9 @@ void PrintBench() {
                   o.failure.empty() ? "no result file" : o.failure.c_str(), o.status);
       continue;
     }
-    std::printf("  /%c    %4d     %3d (%3d)       %3d (%3d)         %3u          %3u       %d\n", c.option,
-                r.Number("calls"), r.Number("reads"), r.Number("rsectors"), r.Number("writes"),
-                r.Number("wsectors"), sectors, sectors + 3, r.Number("exit"));
+    std::printf("  /%c    %4d     %3d (%3d)       %3d (%3d)         %3u          %3u       %d\n",
+                c.option, r.Number("calls"), r.Number("reads"), r.Number("rsectors"),
+                r.Number("writes"), r.Number("wsectors"), sectors, sectors + 3, r.Number("exit"));
   }
   dossuite::RemoveSuiteFolder(FreeDosSweeps::root_);
 }
