@@ -6,6 +6,7 @@ set(BAUDLIFT_WIN32_SOURCES
   src/platform/file_store.cpp
   src/platform/folder_store_win32.cpp
   src/platform/host_options.cpp
+  src/platform/host_start.cpp
   src/platform/host_start_win32.cpp
   src/platform/image_file_win32.cpp
   src/platform/image_store.cpp

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "platform/host_options.h"
+#include "platform/host_start.h"
 #include "platform/image_file_posix.h"
-#include "platform/image_store.h"
 #include "platform/posix_calls.h"
 
 namespace platform {
@@ -28,39 +28,24 @@ void WriteAllTo(int fd, const char* text) {
   _exit(exitCode);
 }
 
+void EndWithOn(HostStream stream, const char* text, int exitCode) {
+  EndWith(stream == HostStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, text, exitCode);
+}
+
+void EnterFolder(const char* folder) {
+  if (posixCalls.chdir(folder) == 0) return;
+  const char* reason = strerror(errno);
+  WriteAllTo(STDERR_FILENO, "baudlift: --in ");
+  WriteAllTo(STDERR_FILENO, folder);
+  WriteAllTo(STDERR_FILENO, ": ");
+  WriteAllTo(STDERR_FILENO, reason);
+  EndWith(STDERR_FILENO, "\n", kExitNoInput);
+}
+
+constexpr HostStartCalls kPosixStart = {EndWithOn, OpenPosixImage, EnterFolder};
+
 }  // namespace
 
-int ApplyHostOptions(int argc, char** argv) {
-  HostOptions options;
-  char refusal[160];
-  switch (ParseHostOptions(argc, argv, &options, refusal, sizeof(refusal))) {
-    case HostRequest::kHelp:
-      EndWith(STDOUT_FILENO, kHostHelpText, 0);
-    case HostRequest::kVersion:
-      EndWith(STDOUT_FILENO, kHostVersionText, 0);
-    case HostRequest::kRefused:
-      EndWith(STDERR_FILENO, refusal, kExitUsage);
-    case HostRequest::kRun:
-      break;
-  }
-  if (options.image != nullptr) {
-    char message[256];
-    const ImageFile* image = nullptr;
-    uint8_t code = OpenPosixImage(options.image, &image, message, sizeof(message));
-    if (code == 0)
-      code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
-    if (code != 0) EndWith(STDERR_FILENO, message, code);
-    return options.firstDosArgument;
-  }
-  if (options.folder != nullptr && posixCalls.chdir(options.folder) != 0) {
-    const char* reason = strerror(errno);
-    WriteAllTo(STDERR_FILENO, "baudlift: --in ");
-    WriteAllTo(STDERR_FILENO, options.folder);
-    WriteAllTo(STDERR_FILENO, ": ");
-    WriteAllTo(STDERR_FILENO, reason);
-    EndWith(STDERR_FILENO, "\n", kExitNoInput);
-  }
-  return options.firstDosArgument;
-}
+int ApplyHostOptions(int argc, char** argv) { return TakeHostOptions(argc, argv, kPosixStart); }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/host_start_win32.h"
 
 #include "platform/host_options.h"
+#include "platform/host_start.h"
 #include "platform/image_file_win32.h"
-#include "platform/image_store.h"
 #include "platform/win32_calls.h"
 #include "platform/win32_windows.h"
 
@@ -53,33 +53,15 @@ void EnterFolder(const char* folder) {
   EndWith(STD_ERROR_HANDLE, ")\n", kExitNoInput);
 }
 
+void EndWithOn(HostStream stream, const char* text, int exitCode) {
+  EndWith(stream == HostStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, text,
+          static_cast<UINT>(exitCode));
+}
+
+constexpr HostStartCalls kWin32Start = {EndWithOn, OpenWin32ImageFile, EnterFolder};
+
 }  // namespace
 
-int ApplyHostOptions(int argc, char** argv) {
-  HostOptions options;
-  char refusal[160];
-  switch (ParseHostOptions(argc, argv, &options, refusal, sizeof(refusal))) {
-    case HostRequest::kHelp:
-      EndWith(STD_OUTPUT_HANDLE, kHostHelpText, 0);
-    case HostRequest::kVersion:
-      EndWith(STD_OUTPUT_HANDLE, kHostVersionText, 0);
-    case HostRequest::kRefused:
-      EndWith(STD_ERROR_HANDLE, refusal, kExitUsage);
-    case HostRequest::kRun:
-      break;
-  }
-  if (options.image != nullptr) {
-    char message[256];
-    const ImageFile* image = nullptr;
-    uint8_t code = OpenWin32ImageFile(options.image, &image, message, sizeof(message));
-    if (code == 0) {
-      code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
-    }
-    if (code != 0) EndWith(STD_ERROR_HANDLE, message, code);
-    return options.firstDosArgument;
-  }
-  if (options.folder != nullptr) EnterFolder(options.folder);
-  return options.firstDosArgument;
-}
+int ApplyHostOptions(int argc, char** argv) { return TakeHostOptions(argc, argv, kWin32Start); }
 
 }  // namespace platform
