@@ -1,8 +1,10 @@
-// The image store on images that must be refused, and on every prefix of
-// the writes of a patch run (a power cut after any write).
+// The image store on images that must be refused, on every prefix of the
+// writes of a patch run (a power cut after any write), and under a disk
+// error at any of its requests.
 #include "platform/image_store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,13 +34,41 @@ std::string memory;
 int writes = 0;
 int logFd = -1;  // where a recording child sends its writes
 
+// A disk error injected into the image's requests of a child's run: the
+// nth read, write or flush fails, once or from then on. The counts live in
+// memory shared with the parent, which learns from a clean run how many
+// requests of each kind there are to fail.
+enum class Request : int { kRead, kWrite, kFlush, kKinds };
+struct Requests {
+  int counts[static_cast<int>(Request::kKinds)];  // of the run, the mount's apart
+  int mountReads;
+  bool mounted;
+};
+Requests* requests = nullptr;
+Request failKind = Request::kKinds;  // kKinds: nothing fails
+int failNth = 0;
+bool failOn = false;
+bool failMount = false;  // the nth request of the mount fails instead
+
+bool Fails(Request kind) {
+  if (requests == nullptr) return false;
+  if (!requests->mounted) {
+    const int n = ++requests->mountReads;
+    return failMount && (n == failNth || (failOn && n > failNth));
+  }
+  const int n = ++requests->counts[static_cast<int>(kind)];
+  return kind == failKind && (n == failNth || (failOn && n > failNth));
+}
+
 uint16_t MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  if (Fails(Request::kRead)) return platform::kErrorReadFault;
   if (offset + count > memory.size()) return platform::kErrorReadFault;
   memcpy(buffer, memory.data() + offset, count);
   return 0;
 }
 
 uint16_t MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  if (Fails(Request::kWrite)) return platform::kErrorWriteFault;
   if (offset + count > memory.size()) return platform::kErrorWriteFault;
   ++writes;
   memory.replace(offset, count, reinterpret_cast<const char*>(buffer), count);
@@ -50,7 +80,7 @@ uint16_t MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   return 0;
 }
 
-uint16_t MemoryFlush() { return 0; }
+uint16_t MemoryFlush() { return Fails(Request::kFlush) ? platform::kErrorWriteFault : 0; }
 
 // The clock of the image's platform, for files written without a stamp set.
 constexpr uint32_t kImageNow = 0x5D94A000;
@@ -736,5 +766,139 @@ INSTANTIATE_TEST_SUITE_P(
                              "COMM.DRV"},
                     PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"}),
     [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
+
+// A disk error at every request of a run on the image: each read, write
+// and flush in turn fails with the image file's read or write fault, once
+// and from then on (a disk that has gone bad). The writes that did reach the
+// image are replayed onto a copy of it, and the judge holds the run to the
+// promise: COMM.DRV old or new, or the last line saying where the driver
+// is, and the error told. fsck.fat -n finds at worst what a failed write
+// leaves: lost clusters, or FAT copies that differ.
+struct ErrorRun {
+  const char* name;
+  DiskSpec spec;
+  const char* before;  // a run made first, whole; nullptr for none
+  const char* tail;    // the run given the disk errors
+};
+
+class DiskErrorAtAnyRequest : public testing::TestWithParam<ErrorRun> {};
+
+struct FaultRun {
+  childprocess::Ended ended;
+  std::vector<Write> log;
+};
+
+FaultRun RunFailing(const char* tail, Request kind, int nth, bool on, const std::string& logPath) {
+  memset(requests, 0, sizeof(*requests));
+  failKind = kind;
+  failNth = nth;
+  failOn = on;
+  FaultRun run;
+  run.ended = childprocess::RunForked([&] {
+    logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    static char program[] = "baudlift";
+    static char argument[16];
+    snprintf(argument, sizeof(argument), "%s", tail);
+    char* argv[] = {program, argument, nullptr};
+    platform::StartPosix(2, argv);
+    static const platform::ImageFile image = MemoryImage();
+    char message[256];
+    const uint8_t code = platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message));
+    if (code != 0) {
+      fputs(message, stdout);
+      fflush(stdout);
+      _exit(code);
+    }
+    requests->mounted = true;
+    app::ProgramMain();
+  });
+  failKind = Request::kKinds;
+  run.log = ReadLog(logPath);
+  return run;
+}
+
+TEST_P(DiskErrorAtAnyRequest, KeepsTheDriverAndTellsTheError) {
+  const ErrorRun& c = GetParam();
+  memory = MakeImage(c.spec);
+  const std::string logPath = Temp() + "/error-writes";
+  requests = static_cast<Requests*>(
+      mmap(nullptr, sizeof(Requests), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(requests, MAP_FAILED);
+  if (c.before != nullptr) {
+    const FaultRun first = RunFailing(c.before, Request::kKinds, 0, false, logPath);
+    ASSERT_EQ(first.ended.exitCode, 0) << first.ended.output;
+    memory = Replayed(memory, first.log, first.log.size());
+  }
+  const std::string original = memory;
+  const std::string image = Temp() + "/error-image";
+  const std::string volume = Temp() + "/error-volume";
+  auto folderOf = [&](const std::vector<Write>& log) {
+    hostfiles::WriteFile(image, Replayed(original, log, log.size()));
+    std::string error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(c.spec, image, volume, &error)) << error;
+    return DriverFolder(volume);
+  };
+  const FaultRun clean = RunFailing(c.tail, Request::kKinds, 0, false, logPath);
+  ASSERT_EQ(clean.ended.exitCode, 0) << clean.ended.output;
+  const Requests counted = *requests;
+  judge::Record record;
+  record.mode = c.tail[1];
+  record.before = folderOf({});
+  record.done = folderOf(clean.log);
+  record.doneTranscript = clean.ended.output;
+  record.doneExit = clean.ended.exitCode;
+  record.faults.failed = true;
+  int runs = 0;
+  for (int kind = 0; kind < static_cast<int>(Request::kKinds); ++kind) {
+    const Request request = static_cast<Request>(kind);
+    record.faults.numbers = {request == Request::kRead ? platform::kErrorReadFault
+                                                       : platform::kErrorWriteFault};
+    for (int nth = 1; nth <= counted.counts[kind]; ++nth) {
+      for (const bool on : {false, true}) {
+        SCOPED_TRACE(std::string(kind == 0   ? "read "
+                                 : kind == 1 ? "write "
+                                             : "flush ") +
+                     std::to_string(nth) + (on ? " on" : "") + " failing");
+        memory = original;
+        const FaultRun run = RunFailing(c.tail, request, nth, on, logPath);
+        record.after = folderOf(run.log);
+        record.transcript = run.ended.output;
+        record.exitCode = run.ended.exitCode;
+        record.signal = run.ended.signal;
+        for (const auto& violation : judge::Violations(record)) ADD_FAILURE() << violation;
+        std::string report;
+        EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
+        ++runs;
+      }
+    }
+  }
+  // A disk error while the image is mounted: one line, an exit code of its
+  // own, nothing written.
+  for (int nth = 1; nth <= counted.mountReads; ++nth) {
+    SCOPED_TRACE("mount read " + std::to_string(nth) + " failing");
+    memory = original;
+    failMount = true;
+    const FaultRun run = RunFailing(c.tail, Request::kRead, nth, false, logPath);
+    failMount = false;
+    EXPECT_EQ(run.ended.output.rfind(platform::kImageMessageLead, 0), 0u) << run.ended.output;
+    EXPECT_NE(run.ended.exitCode, 0);
+    EXPECT_TRUE(run.log.empty());
+    ++runs;
+  }
+  munmap(requests, sizeof(Requests));
+  requests = nullptr;
+  printf("%s: %d mount reads, %d reads, %d writes, %d flushes; %d runs judged\n", c.name,
+         counted.mountReads, counted.counts[0], counted.counts[1], counted.counts[2], runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DiskErrorAtAnyRequest,
+    testing::Values(ErrorRun{"FloppyPatch", kFloppy, nullptr, "/P"},
+                    ErrorRun{"HdiPatch", kHdi, nullptr, "/P"},
+                    ErrorRun{"FloppyPatchInto", kFloppy, nullptr, "/N"},
+                    ErrorRun{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N"},
+                    ErrorRun{"HdiRestoreInto", kHdi, "/P", "/R"},
+                    ErrorRun{"HdiRestore", kHdi, "/P", "/B"}),
+    [](const testing::TestParamInfo<ErrorRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -175,11 +175,12 @@ Status SetNextCluster(uint32_t cluster, uint32_t next) {
   } else {
     PutLe16(pair, static_cast<uint16_t>(value));
   }
+  // The window and the free count take the new entry before any copy is
+  // written, and every copy is tried even after one fails: a FAT12 entry
+  // shares its bytes with its neighbours, whose later writes carry these
+  // bytes from the window, so a window left behind by a failed write would
+  // put half of this entry back.
   const uint32_t at = EntryByte(cluster);
-  for (uint8_t copy = 0; copy < fatCopies; ++copy) {
-    s = WriteVolume(fatOffset + copy * fatBytes + at, pair, 2);
-    if (s != kOk) return s;
-  }
   for (uint32_t i = 0; i < 2; ++i) {
     if (at + i >= windowStart && at + i < windowStart + windowBytes)
       window[at + i - windowStart] = pair[i];
@@ -189,7 +190,12 @@ Status SetNextCluster(uint32_t cluster, uint32_t next) {
     ++freeClusters;
     if (cluster < freeHint) freeHint = cluster;
   }
-  return kOk;
+  Status first = kOk;
+  for (uint8_t copy = 0; copy < fatCopies; ++copy) {
+    s = WriteVolume(fatOffset + copy * fatBytes + at, pair, 2);
+    if (first == kOk) first = s;
+  }
+  return first;
 }
 
 Status FindFreeCluster(uint32_t* cluster) {
