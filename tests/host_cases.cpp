@@ -112,15 +112,10 @@ CoreRuns RunOnCore(const scenario::Scenario& s, const std::vector<uint64_t>& fre
   return core;
 }
 
-// `text` with each "{IN}" and "{IMAGE}" replaced by the names given.
-std::string Placed(std::string text, const std::string& in, const std::string& image) {
-  for (const auto& [token, name] :
-       {std::pair<std::string, std::string>{"{IN}", in}, {"{IMAGE}", image}}) {
-    for (size_t at = text.find(token); at != std::string::npos;
-         at = text.find(token, at + name.size()))
-      text.replace(at, token.size(), name);
-  }
-  return text;
+// An argument of the host options' table: "{IN}" and "{IMAGE}" stand for
+// the names the runner gives its folder and its image.
+std::string Placed(const std::string& argument, const std::string& in, const std::string& image) {
+  return argument == "{IN}" ? in : argument == "{IMAGE}" ? image : argument;
 }
 
 // A file beside the case's folder, outside it; gone when the case ends.
