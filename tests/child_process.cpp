@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -86,11 +89,22 @@ Ended RunForked(const std::function<void()>& child, const std::string& input) {
   }
   close(in[0]);
   close(out[1]);
+  // A child that ends before it reads its input would end the test with
+  // SIGPIPE: the signal is held while the input is written, and one that
+  // came is taken, so that the child's own end is what the test sees.
+  sigset_t pipeSignal;
+  sigset_t held;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &held);
   for (size_t at = 0; pid > 0 && at < input.size();) {
     const ssize_t put = write(in[1], input.data() + at, input.size() - at);
     if (put <= 0) break;
     at += static_cast<size_t>(put);
   }
+  const struct timespec noWait = {0, 0};
+  sigtimedwait(&pipeSignal, nullptr, &noWait);
+  pthread_sigmask(SIG_SETMASK, &held, nullptr);
   close(in[1]);
   char buffer[4096];
   ssize_t got;

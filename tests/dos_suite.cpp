@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "fixture_builder.h"
 
 namespace dossuite {
 
@@ -175,6 +176,26 @@ void ExpectLikeHostCore(const DosCase& c, const std::string& transcripts,
       EXPECT_EQ(left[i].readOnly, expected[i].readOnly);
     }
   }
+}
+
+void AddScenarioCases(char drive, std::vector<DosCase>* cases) {
+  int n = 0;
+  for (const auto& s : scenario::All()) cases->push_back({drive, "S" + std::to_string(n++), s});
+}
+
+void AddReadOnlyCases(std::vector<DosCase>* cases) {
+  const fixture::Image driver = fixture::Unpatched(fixture::kV3);
+  cases->push_back(
+      {'C',
+       "RODRV",
+       {"ReadOnlyDriver", {{"COMM.DRV", driver, fixture::kFound, true}}, {{"/P", "", "", 1}}, {}}});
+  cases->push_back(
+      {'C',
+       "ROOUT",
+       {"ReadOnlyOutput",
+        {{"COMM.DRV", driver, fixture::kFound}, {"BAUDLIFT.DRV", {1, 2}, fixture::kFound, true}},
+        {{"/N", "", "", 1}},
+        {}}});
 }
 
 }  // namespace dossuite

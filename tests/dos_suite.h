@@ -24,6 +24,14 @@ struct DosCase {
   std::vector<testdouble::Fault> faults = {};
 };
 
+// The scenario table, each scenario in a folder of its own (S0, S1, ...) on
+// `drive`, added to `cases`.
+void AddScenarioCases(char drive, std::vector<DosCase>* cases);
+// A read-only driver and a read-only output on C:, refused as DOS refuses a
+// file with the read-only attribute (and the emulators' ordinary user a
+// file it may not write), added to `cases`.
+void AddReadOnlyCases(std::vector<DosCase>* cases);
+
 // A fresh folder under /tmp for all a suite lays out, open to the ordinary
 // user; the suite's programs told that local time is UTC, as the stamps of
 // the cases are.

@@ -31,22 +31,12 @@ constexpr uint8_t kDosBoxMachineByte = 0x00;
 
 std::vector<DosCase> Cases() {
   std::vector<DosCase> cases;
-  int n = 0;
-  for (const auto& s : scenario::All()) cases.push_back({'C', "S" + std::to_string(n++), s});
+  dossuite::AddScenarioCases('C', &cases);
   const fixture::Image driver = fixture::Unpatched(fixture::kV3);
   cases.push_back(
       {'D', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
   // Read-only files, refused because DOSBox runs as an ordinary user.
-  cases.push_back(
-      {'C',
-       "RODRV",
-       {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
-  cases.push_back({'C',
-                   "ROOUT",
-                   {"ReadOnlyOutput",
-                    {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
-                    {{"/N", "", "", 1}},
-                    {}}});
+  dossuite::AddReadOnlyCases(&cases);
   // Ctrl-C's byte in redirected input is a key like any other.
   cases.push_back({'C', "CTRLC", {"ControlCFromAFile", {}, {{"", "\x03", "", 0}}, {}}});
   return cases;

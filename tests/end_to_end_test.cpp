@@ -1,4 +1,5 @@
-// The host program itself, run in a fresh directory for every case.
+// The host program itself, run in a fresh directory for every case: the
+// cases every host runner takes (host_cases.h), then what only POSIX has.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -6,12 +7,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -22,15 +20,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "fixture_builder.h"
+#include "host_cases.h"
 #include "host_files.h"
-#include "image_builder.h"
 #include "judge.h"
 #include "platform/platform.h"
 #include "scenarios.h"
@@ -39,18 +36,14 @@
 namespace {
 
 namespace t = transcript;
+using hostcases::Launch;
+using hostcases::Outcome;
 using scenario::FileSpec;
 
 // Said beside a child's exit code, for the code that is not the program's.
 constexpr char kSetupFailed[] =
     "exit 202 is the child's setup failing before the program ran: its line on standard error says "
     "which step and why";
-
-struct Outcome {
-  std::string output;
-  int exitCode;
-  int signal = 0;  // the signal that ended the program, if one did
-};
 
 // The program as the ordinary user runs it: a copy in a folder of its own
 // that the user can reach, since the build tree may lie under a folder only
@@ -78,54 +71,40 @@ class ProgramCopy {
 };
 ProgramCopy programCopy;
 
-struct Launch {
-  std::vector<std::string> arguments;
-  std::string input;
-  bool unprivileged = false;
-  rlim_t fileSizeLimit = RLIM_INFINITY;
-  std::string standardOutput = "";        // a file instead of the pipe the test reads
-  std::vector<std::string> wrapper = {};  // a program that runs the program
+constexpr hostcases::Host kLinux = {
+    .windows = false,
+    .folderPattern = "/tmp/baudlift-e2e-XXXXXX",
+    .placesInside = false,
+    .hasOrdinaryUser = true,
 };
 
-class EndToEnd : public testing::Test {
+class EndToEnd : public hostcases::HostRun {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/baudlift-e2e-XXXXXX";
-    directory_ = mkdtemp(pattern);
-    chmod(directory_.c_str(), 0777);
-  }
-  void TearDown() override {
-    for (const auto& file : Files()) unlink(Path(file.name).c_str());
-    rmdir(directory_.c_str());
-  }
+  EndToEnd() : HostRun(kLinux) {}
 
-  std::string Path(const std::string& name) const { return directory_ + "/" + name; }
+  Outcome Start(const Launch& launch) const override { return StartWrapped(launch, {}); }
 
-  void Put(const FileSpec& file) const {
-    const std::string path = Path(file.name);
-    hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
-    hostfiles::SetStamp(path, file.stamp);
-    chmod(path.c_str(), file.readOnly ? 0444 : 0666);
-  }
-
-  std::vector<hostfiles::LeftFile> Files() const { return hostfiles::FilesIn(directory_); }
-
-  void ExpectFiles(const std::vector<FileSpec>& expected) const {
-    const auto left = Files();
-    ASSERT_EQ(left.size(), expected.size());
-    for (size_t i = 0; i < left.size(); ++i) {
-      EXPECT_EQ(left[i].name, expected[i].name);
-      EXPECT_TRUE(left[i].bytes == expected[i].bytes) << left[i].name;
-      EXPECT_EQ(left[i].stamp, expected[i].stamp) << left[i].name;
-    }
-  }
-
-  Outcome Start(const Launch& launch) const {
+  // Runs the program under `wrapper`, a program that runs it (strace).
+  Outcome StartWrapped(const Launch& launch, const std::vector<std::string>& wrapper) const {
     const std::string program = launch.unprivileged ? programCopy.Path() : BAUDLIFT_PROGRAM;
+    std::vector<std::string> words = wrapper;
+    if (launch.killAfterSeconds > 0) {
+      words.insert(words.begin(),
+                   {"/usr/bin/timeout", "-s", "KILL", std::to_string(launch.killAfterSeconds)});
+    }
+    words.push_back(program);
+    words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
     const childprocess::Ended ended = childprocess::RunForked(
         [&] {
+          if (launch.bothStreams) dup2(1, 2);
           if (!launch.standardOutput.empty())
             dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
+          if (launch.outputGone) {
+            int gone[2];
+            if (pipe(gone) != 0) hostfiles::EndChildSetup("cannot make a pipe");
+            close(gone[0]);
+            dup2(gone[1], 1);
+          }
           if (chdir(directory_.c_str()) != 0)
             hostfiles::EndChildSetup("cannot enter " + directory_);
           setenv("TZ", "UTC", 1);
@@ -140,11 +119,7 @@ class EndToEnd : public testing::Test {
             hostfiles::EndChildSetup("cannot become user 65534");
           }
           std::vector<char*> argv;
-          for (const auto& argument : launch.wrapper)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-          argv.push_back(const_cast<char*>(program.c_str()));
-          for (const auto& argument : launch.arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
+          for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
           argv.push_back(nullptr);
           execv(argv[0], argv.data());
           hostfiles::EndChildSetup(std::string("cannot run ") + argv[0]);
@@ -154,442 +129,53 @@ class EndToEnd : public testing::Test {
     EXPECT_NE(outcome.exitCode, hostfiles::kChildSetupFailed) << kSetupFailed;
     return outcome;
   }
-
-  Outcome Run(const std::string& commandTail, const std::string& input = "") const {
-    Launch launch;
-    size_t at = 0;
-    while (at < commandTail.size()) {
-      const size_t end = commandTail.find(' ', at);
-      launch.arguments.push_back(commandTail.substr(at, end - at));
-      at = end == std::string::npos ? commandTail.size() : end + 1;
-    }
-    launch.input = input;
-    return Start(launch);
-  }
-
-  // The free-space figure the program printed; the expected texts take it.
-  static uint64_t PrintedFreeSpace(const std::string& output) {
-    const std::string lead = "Disk Free Space is ";
-    const size_t at = output.find(lead);
-    return at == std::string::npos ? 0 : std::stoull(output.substr(at + lead.size()));
-  }
-
-  std::string directory_;
 };
 
 class EndToEndScenario : public EndToEnd, public testing::WithParamInterface<scenario::Scenario> {};
 
-TEST_P(EndToEndScenario, TranscriptsAndFilesLeft) {
-  const scenario::Scenario& s = GetParam();
-  for (const auto& file : s.before) Put(file);
-  for (const auto& run : s.runs) {
-    SCOPED_TRACE(run.commandTail);
-    const Outcome outcome = Run(run.commandTail, run.keys);
-    EXPECT_EQ(outcome.output,
-              scenario::WithFreeSpace(run.console, PrintedFreeSpace(outcome.output)));
-    EXPECT_EQ(outcome.exitCode, run.exitCode);
-  }
-  ExpectFiles(s.after);
+TEST_P(EndToEndScenario, TranscriptsAndFilesLeftAsTheCoreGivesThem) {
+  ExpectScenarioAsTheCoreGivesIt(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, EndToEndScenario, testing::ValuesIn(scenario::All()),
                          [](const auto& info) { return info.param.name; });
 
+class EndToEndCase : public EndToEnd, public testing::WithParamInterface<hostcases::HostCase> {};
+
+TEST_P(EndToEndCase, AsEveryHostRunnerTakesIt) { (this->*GetParam().check)(); }
+
+INSTANTIATE_TEST_SUITE_P(Host, EndToEndCase, testing::ValuesIn(hostcases::HostRun::Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 using fixture::kFound;
 using fixture::kV3;
 
-TEST_F(EndToEnd, HelpTranscripts) {
-  const struct {
-    std::vector<std::string> arguments;
-    std::string input;
-    std::string expected;
-  } cases[] = {
-      {{}, "", t::Banner(true) + t::HelpPages()},
-      {{"/?"}, "\r\n", t::Banner(true) + t::HelpPages()},
-      {{"/P", "/C", "/F", "/C"}, "q", t::Banner(true) + t::HelpPages("q")},
-      {{"/P /C /F /C"}, "q", t::Banner(true) + t::HelpPages("q")},
-      {{"/C"}, "\x03", t::Banner(true) + t::HelpPages() + t::InvalidParameter()},
-      {{"/R", "/R"}, "", t::Banner(false) + t::HelpPages() + t::InvalidParameter()},
-      {{"/P/C"}, "", t::Banner(true) + t::HelpPages() + t::InvalidParameter()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments.size());
-    const Outcome outcome = Start({c.arguments, c.input});
-    EXPECT_EQ(outcome.output, c.expected);
-    EXPECT_EQ(outcome.exitCode, 0);
-  }
-  ExpectFiles({});
-}
-
-// The host options come before the DOS options and never reach them: the
-// usage and the version at once, a wrong option refused with one line on
-// standard error (shown here after standard output), --in a folder.
-TEST_F(EndToEnd, HostOptions) {
-  const std::string folder = directory_ + "-in";
-  hostfiles::MakeFolder(folder);
-  const fixture::Image driver = fixture::Unpatched(kV3);
-  hostfiles::WriteFile(folder + "/COMM.DRV", std::string(driver.begin(), driver.end()));
-  const std::vector<std::string> bothStreams = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
-  // A floppy image with \WINDOWS\SYSTEM\COMM.DRV, for the image options.
+// Another program holding the image, by a lock of either kind: refused
+// before anything is read.
+TEST_F(EndToEnd, AnImageAnotherProgramHoldsIsRefused) {
   const std::string image = directory_ + "-floppy.img";
-  const imagebuilder::DiskSpec floppy = {"floppy", imagebuilder::Container::kFloppy144};
-  std::string error;
-  ASSERT_TRUE(imagebuilder::FormatVolume(floppy, image, &error)) << error;
-  ASSERT_EQ(childprocess::Run({"mmd", "-i", image, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
-  ASSERT_EQ(childprocess::Run({"mcopy", "-i", image, folder + "/COMM.DRV", "::/WINDOWS/SYSTEM/"}),
-            0);
-  const struct {
-    std::vector<std::string> arguments;
-    std::string expected;
-    int exitCode;
-  } cases[] = {
-      {{"--version", "/P"}, "baudlift 1.11\n", 0},
-      {{"--unknown", "/P"}, "baudlift: --unknown: unknown option\n", 64},
-      {{"--in"}, "baudlift: --in: needs a value\n", 64},
-      {{"--in", folder, "--in", folder, "/N"}, "baudlift: --in: given twice\n", 64},
-      {{"--partition", "1", "/P"}, "baudlift: --partition: needs --image\n", 64},
-      {{"--in", "none", "/N"}, "baudlift: --in none: No such file or directory\n", 66},
-      {{"--in", folder, "/N"}, "", 0},
-      {{"--image"}, "baudlift: --image: needs a value\n", 64},
-      {{"--image", image, "--image", image, "/N"}, "baudlift: --image: given twice\n", 64},
-      {{"--image", "none.img", "/N"},
-       "baudlift: --image none.img: No such file or directory\n",
-       66},
-      {{"--image", image, "--partition", "2", "/N"},
-       "baudlift: --image: the disk has no partition 2\n",
-       65},
-      {{"--image", image, "--in", "\\WIN", "/N"}, "baudlift: --image: no folder \\WIN\n", 66},
-      {{"--image", image, "--partition", "1", "--in", "C:\\WINDOWS\\SYSTEM", "/N"}, "", 0},
-      {{"--image", image, "/N"}, "", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
-    Launch launch{c.arguments, ""};
-    launch.wrapper = bothStreams;
-    const Outcome outcome = Start(launch);
-    const std::string patched = t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
-                                t::OriginalVerdict() + t::Congratulation();
-    EXPECT_EQ(outcome.output, c.expected.empty() ? patched : c.expected);
-    EXPECT_EQ(outcome.exitCode, c.exitCode);
-  }
-  {
-    // Another program holding the image: refused before anything is read.
-    const int holder = open(image.c_str(), O_RDWR);
-    ASSERT_EQ(flock(holder, LOCK_EX), 0);
-    Launch launch{{"--image", image, "/N"}, ""};
-    launch.wrapper = bothStreams;
-    const Outcome locked = Start(launch);
-    close(holder);
-    EXPECT_EQ(locked.output, "baudlift: --image " + image + ": in use by another program\n");
-    EXPECT_EQ(locked.exitCode, 75);
-    // A lock of the other kind, on a byte range, refuses it as well.
-    const int ranger = open(image.c_str(), O_RDWR);
-    struct flock range = {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_len = 512;
-    ASSERT_EQ(fcntl(ranger, F_OFD_SETLK, &range), 0);
-    const Outcome ranged = Start(launch);
-    close(ranger);
-    EXPECT_EQ(ranged.exitCode, 75) << ranged.output;
-  }
-  std::string listing;
-  childprocess::Run({"mdir", "-b", "-i", image, "::/WINDOWS/SYSTEM"}, &listing);
-  EXPECT_EQ(listing, "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/BAUDLIFT.DRV\n");
+  MakeFloppy(image);
+  const std::string before = hostfiles::ReadFile(image);
+  Launch launch{{"--image", image, "/N"}, ""};
+  launch.bothStreams = true;
+  const int holder = open(image.c_str(), O_RDWR);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const Outcome locked = Start(launch);
+  close(holder);
+  EXPECT_EQ(locked.output, "baudlift: --image " + image + ": in use by another program\n");
+  EXPECT_EQ(locked.exitCode, 75);
+  // A lock of the other kind, on a byte range, refuses it as well.
+  const int ranger = open(image.c_str(), O_RDWR);
+  struct flock range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_len = 512;
+  ASSERT_EQ(fcntl(ranger, F_OFD_SETLK, &range), 0);
+  const Outcome ranged = Start(launch);
+  close(ranger);
+  EXPECT_EQ(ranged.exitCode, 75) << ranged.output;
+  EXPECT_TRUE(hostfiles::ReadFile(image) == before) << "the image is as it was";
   unlink(image.c_str());
-  const Outcome help = Start({{"--help", "/P"}, ""});
-  EXPECT_TRUE(help.output.starts_with("Usage: baudlift [--in FOLDER]")) << help.output;
-  EXPECT_EQ(help.output.find('\r'), std::string::npos);
-  EXPECT_EQ(help.exitCode, 0);
-  ExpectFiles({});
-  const auto inFolder = hostfiles::FilesIn(folder);
-  hostfiles::RemoveTree(folder);
-  ASSERT_EQ(inFolder.size(), 2u);
-  EXPECT_EQ(inFolder[0].name, "BAUDLIFT.DRV");
-  EXPECT_EQ(inFolder[1].name, "COMM.DRV");
-}
-
-TEST_F(EndToEnd, ACaseVariantOfTheAsideNameBlocksTheRename) {
-  Put({"comm.drv", fixture::Unpatched(kV3), kFound});
-  Put({"comm_org.drv", {7}, kFound});
-  const Outcome outcome = Run("/P");
-  EXPECT_NE(outcome.output.find(t::OriginalVerdict() + "Already  exist COMM_ORG.DRV !!\r\n" +
-                                t::Congratulation()),
-            std::string::npos);
-  EXPECT_EQ(outcome.exitCode, 0);
-  ExpectFiles({{"BAUDLIFT.DRV", fixture::Patched(kV3), fixture::kVersionTime},
-               {"comm.drv", fixture::Unpatched(kV3), kFound},
-               {"comm_org.drv", {7}, kFound}});
-}
-
-// Files the program must leave alone: read-only ones, as the DOS attribute
-// is, for every user; a driver that is not a file, never read; a disk
-// mounted read-only, where the run stops at the create as on a
-// write-protected DOS disk. Each row's files are as they were afterwards.
-TEST_F(EndToEnd, ArrangementsThatAreRefusedAndLeftAsTheyWere) {
-  const std::string notFound = "ERROR:  File not found (COMM.DRV)\r\n";
-  const std::string dontMake = t::OriginalVerdict() + "ERROR:  Don't Make (BAUDLIFT.DRV)\r\n";
-  const fixture::Image driver = fixture::Unpatched(kV3);
-  // A driver that is not a file, made once the plain files are in place.
-  const auto socketDriver = [](const std::string& path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    struct sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    return fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-           close(fd) == 0;
-  };
-  const struct {
-    const char* what;
-    const char* option;
-    std::vector<FileSpec> files;
-    bool unprivileged;
-    bool readOnlyMount;
-    std::function<bool(const std::string&)> special;
-    std::string expected;
-  } rows[] = {
-      {"read-only driver, ordinary user",
-       "/P",
-       {{"COMM.DRV", driver, kFound, true}},
-       true,
-       false,
-       nullptr,
-       notFound},
-      {"read-only driver, root",
-       "/P",
-       {{"COMM.DRV", driver, kFound, true}},
-       false,
-       false,
-       nullptr,
-       notFound},
-      {"read-only output, ordinary user",
-       "/N",
-       {{"BAUDLIFT.DRV", {1}, kFound, true}, {"COMM.DRV", driver, kFound}},
-       true,
-       false,
-       nullptr,
-       dontMake},
-      {"read-only output, root",
-       "/N",
-       {{"BAUDLIFT.DRV", {1}, kFound, true}, {"COMM.DRV", driver, kFound}},
-       false,
-       false,
-       nullptr,
-       dontMake},
-      {"driver a named pipe",
-       "/P",
-       {},
-       false,
-       false,
-       [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; },
-       notFound},
-      {"driver a link to a device",
-       "/P",
-       {},
-       false,
-       false,
-       [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; },
-       notFound},
-      {"driver a socket", "/P", {}, false, false, socketDriver, notFound},
-      {"read-only mount", "/P", {{"COMM.DRV", driver, kFound}}, false, true, nullptr, dontMake},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    if (row.readOnlyMount &&
-        mount("tmpfs", directory_.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0) {
-      printf("read-only mount: %s, row left out\n", strerror(errno));
-      continue;
-    }
-    for (const auto& file : row.files) Put(file);
-    const auto before = Files();
-    if (row.readOnlyMount) {
-      EXPECT_EQ(mount(nullptr, directory_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    }
-    if (row.special) {
-      EXPECT_TRUE(row.special(Path("COMM.DRV"))) << strerror(errno);
-    }
-    struct stat made = {};
-    lstat(Path("COMM.DRV").c_str(), &made);
-    Launch launch{{row.option}, "", row.unprivileged};
-    // Should the driver be read after all, the wait on it ends.
-    launch.wrapper = {"/usr/bin/timeout", "-s", "KILL", "20"};
-    const Outcome outcome = Start(launch);
-    EXPECT_EQ(outcome.output,
-              t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) + row.expected);
-    EXPECT_EQ(outcome.exitCode, 1);
-    if (row.special) {
-      struct stat left = {};
-      EXPECT_EQ(lstat(Path("COMM.DRV").c_str(), &left), 0);
-      EXPECT_EQ(left.st_mode, made.st_mode);
-      unlink(Path("COMM.DRV").c_str());
-    }
-    const auto after = Files();
-    EXPECT_EQ(after.size(), before.size());
-    for (size_t k = 0; k < std::min(after.size(), before.size()); ++k) {
-      EXPECT_EQ(after[k].name, before[k].name);
-      EXPECT_TRUE(after[k].bytes == before[k].bytes) << after[k].name;
-      EXPECT_EQ(after[k].stamp, before[k].stamp) << after[k].name;
-    }
-    if (row.readOnlyMount) {
-      EXPECT_EQ(umount(directory_.c_str()), 0);
-    } else {
-      for (const auto& file : after) unlink(Path(file.name).c_str());
-    }
-  }
-}
-
-TEST_F(EndToEnd, AShortWriteLeavesNoOutputAndComDrvUntouched) {
-  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
-  Launch launch;
-  launch.arguments = {"/P"};
-  launch.fileSizeLimit = 4096;
-  const Outcome outcome = Start(launch);
-  EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
-                                t::OriginalVerdict() + "Runtime error 101 at 0001:0445.\r\n");
-  EXPECT_EQ(outcome.exitCode, platform::kErrorShortWrite);
-  ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
-}
-
-TEST_F(EndToEnd, AConsoleThatGoesAwayIsARunTimeError) {
-  int output[2];
-  ASSERT_EQ(pipe(output), 0);
-  close(output[0]);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(output[1], 1);
-    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
-    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
-  }
-  close(output[1]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), platform::kErrorWriteFault) << "a write fault; " << kSetupFailed;
-}
-
-// A file beside the run's directory, outside it.
-class Outside {
- public:
-  explicit Outside(const std::string& directory) : path_(directory + ".outside") {}
-  ~Outside() { unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-  // The name a link in the run's directory gives it.
-  std::string FromInside() const { return "../" + path_.substr(path_.rfind('/') + 1); }
-
- private:
-  std::string path_;
-};
-
-// An output name that is a link, or the very file COMM.DRV leads to, in any
-// case of its name: nothing is created over it, nothing changes.
-TEST_F(EndToEnd, NoFileIsCreatedOverALinkNorOverTheDriver) {
-  const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
-  const struct {
-    const char* option;
-    const char* output;
-    bool patched;
-  } runs[] = {{"/N", "BAUDLIFT.DRV", false},
-              {"/P", "BAUDLIFT.DRV", false},
-              {"/R", "COMM_ORG.DRV", true},
-              {"/B", "COMM_ORG.DRV", true}};
-  enum class Shape {
-    kLinkOutside,
-    kDanglingOutside,
-    kLinkToDriver,
-    kHardLinkToDriver,
-    kDriverLinksToIt,
-    kDriverLinksToItInLowerCase,
-  };
-  for (const auto& run : runs) {
-    for (const Shape shape :
-         {Shape::kLinkOutside, Shape::kDanglingOutside, Shape::kLinkToDriver,
-          Shape::kHardLinkToDriver, Shape::kDriverLinksToIt, Shape::kDriverLinksToItInLowerCase}) {
-      SCOPED_TRACE(std::string(run.option) + " shape " + std::to_string(static_cast<int>(shape)));
-      const Outside outside(directory_);
-      if (shape == Shape::kLinkOutside) {
-        hostfiles::WriteFile(outside.path(), std::string(precious.begin(), precious.end()));
-        hostfiles::SetStamp(outside.path(), kFound);
-      }
-      const fixture::Image driver = run.patched ? fixture::Patched(kV3) : fixture::Unpatched(kV3);
-      const bool driverLinks =
-          shape == Shape::kDriverLinksToIt || shape == Shape::kDriverLinksToItInLowerCase;
-      // The plain file that holds the driver.
-      std::string held = "COMM.DRV";
-      if (driverLinks) {
-        held = run.output;
-        if (shape == Shape::kDriverLinksToItInLowerCase) {
-          std::transform(held.begin(), held.end(), held.begin(),
-                         [](char c) { return std::tolower(c); });
-        }
-        ASSERT_EQ(symlink(held.c_str(), Path("COMM.DRV").c_str()), 0);
-      }
-      Put({held, driver, kFound});
-      const std::string output = Path(run.output);
-      switch (shape) {
-        case Shape::kLinkOutside:
-        case Shape::kDanglingOutside:
-          ASSERT_EQ(symlink(outside.FromInside().c_str(), output.c_str()), 0);
-          break;
-        case Shape::kLinkToDriver:
-          ASSERT_EQ(symlink("COMM.DRV", output.c_str()), 0);
-          break;
-        case Shape::kHardLinkToDriver:
-          ASSERT_EQ(link(Path("COMM.DRV").c_str(), output.c_str()), 0);
-          break;
-        case Shape::kDriverLinksToIt:
-        case Shape::kDriverLinksToItInLowerCase:
-          break;
-      }
-      const Outcome outcome = Run(run.option);
-      EXPECT_EQ(outcome.output, t::Banner(run.option[1] != 'R') +
-                                    t::DiskSpace(PrintedFreeSpace(outcome.output)) +
-                                    (run.patched ? t::PatchedVerdict() : t::OriginalVerdict()) +
-                                    "ERROR:  Don't Make (" + run.output + ")\r\n");
-      EXPECT_EQ(outcome.exitCode, 1);
-      struct stat status;
-      ASSERT_EQ(lstat(Path(held).c_str(), &status), 0);
-      EXPECT_TRUE(S_ISREG(status.st_mode));
-      EXPECT_TRUE(hostfiles::ReadFile(Path(held)) == std::string(driver.begin(), driver.end()));
-      EXPECT_EQ(hostfiles::TimeToStamp(status.st_mtime), kFound);
-      ASSERT_EQ(lstat(Path("COMM.DRV").c_str(), &status), 0);
-      EXPECT_EQ(S_ISLNK(status.st_mode), driverLinks);
-      if (!driverLinks) {
-        ASSERT_EQ(lstat(output.c_str(), &status), 0) << "the link is kept";
-        EXPECT_EQ(S_ISLNK(status.st_mode), shape != Shape::kHardLinkToDriver);
-      }
-      if (shape == Shape::kLinkOutside) {
-        EXPECT_EQ(hostfiles::ReadFile(outside.path()), "keep");
-        EXPECT_EQ(lstat(outside.path().c_str(), &status), 0);
-        EXPECT_EQ(hostfiles::TimeToStamp(status.st_mtime), kFound);
-      } else {
-        EXPECT_NE(access(outside.path().c_str(), F_OK), 0) << "nothing made outside";
-      }
-      EXPECT_EQ(Files().size(), 2u);
-      for (const auto& file : Files()) unlink(Path(file.name).c_str());
-    }
-  }
-}
-
-TEST_F(EndToEnd, ADriverThatIsALinkIsReadThroughItAndTheLinkIsRenamed) {
-  const Outside outside(directory_);
-  const fixture::Image driver = fixture::Unpatched(kV3);
-  hostfiles::WriteFile(outside.path(), std::string(driver.begin(), driver.end()));
-  hostfiles::SetStamp(outside.path(), kFound);
-  ASSERT_EQ(symlink(outside.FromInside().c_str(), Path("COMM.DRV").c_str()), 0);
-  const Outcome outcome = Run("/P");
-  EXPECT_NE(outcome.output.find(t::Congratulation()), std::string::npos) << outcome.output;
-  EXPECT_EQ(outcome.exitCode, 0);
-  char target[256] = {};
-  ASSERT_GT(readlink(Path("COMM_ORG.DRV").c_str(), target, sizeof(target) - 1), 0);
-  EXPECT_EQ(target, outside.FromInside());
-  struct stat status;
-  ASSERT_EQ(lstat(Path("COMM.DRV").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
-  const fixture::Image patched = fixture::Patched(kV3);
-  EXPECT_TRUE(hostfiles::ReadFile(Path("COMM.DRV")) == std::string(patched.begin(), patched.end()));
-  EXPECT_TRUE(hostfiles::ReadFile(outside.path()) == std::string(driver.begin(), driver.end()));
-  ASSERT_EQ(stat(outside.path().c_str(), &status), 0);
-  EXPECT_EQ(hostfiles::TimeToStamp(status.st_mtime), kFound);
 }
 
 TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
@@ -621,33 +207,6 @@ TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
     ExpectFiles(left);
     for (const auto& file : Files()) unlink(Path(file.name).c_str());
   }
-}
-
-TEST_F(EndToEnd, AFullConsoleIsAShortWrite) {
-  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
-  Launch launch;
-  launch.arguments = {"/N"};
-  launch.standardOutput = "/dev/full";
-  const Outcome outcome = Start(launch);
-  EXPECT_EQ(outcome.exitCode, platform::kErrorShortWrite);
-  ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
-}
-
-TEST_F(EndToEnd, TheSizeOfAHugeDriverIsToldInFull) {
-  const int fd = open(Path("COMM.DRV").c_str(), O_CREAT | O_WRONLY, 0666);
-  ASSERT_GE(fd, 0);
-  const off_t size = (off_t{1} << 32) + 10480;
-  ASSERT_EQ(ftruncate(fd, size), 0);
-  close(fd);
-  const Outcome outcome = Run("/P");
-  EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
-                                "ERROR:  File Size (COMM.DRV 4294977776)\r\n");
-  EXPECT_EQ(outcome.exitCode, 1);
-  struct stat status;
-  ASSERT_EQ(stat(Path("COMM.DRV").c_str(), &status), 0);
-  EXPECT_EQ(status.st_size, size);
-  unlink(Path("COMM.DRV").c_str());
-  ExpectFiles({});
 }
 
 TEST_F(EndToEnd, AFolderThatCannotBeListedIsSearchedByName) {
@@ -724,25 +283,17 @@ pid_t StartAtTerminal(int* terminal, std::string* seen) {
 
 // A key typed at the help prompt: echoed once by the program if printable,
 // and all of it taken, a function key's or cursor key's whole sequence
-// included, so that nothing is left for the shell. The test holds the
-// terminal open itself to see what input is left once the program ends.
+// included, so that nothing is left for the shell; Ctrl-C a break, the
+// cursor shown again and nothing after it. The test holds the terminal open
+// itself to see what input is left once the program ends.
 TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgramAndTakenWhole) {
-  const struct {
-    const char* what;
-    std::string key;
-    std::string echo;
-  } keys[] = {
-      {"letter", "q", "q"},
-      {"function key", "\x1bOP", ""},
-      {"function key of a VT220", "\x1b[11~", ""},
-      {"cursor key", "\x1b[A", ""},
-  };
-  for (const auto& k : keys) {
+  const std::string prompt = "More Help *";
+  for (const auto& k : hostcases::KeysAtThePrompt()) {
     SCOPED_TRACE(k.what);
     int terminal = -1;
     std::string seen;
     const pid_t child = StartAtTerminal(&terminal, &seen);
-    ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
+    ASSERT_NE(seen.find(prompt), std::string::npos) << seen;
     const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
     // The prompt is written just before the key wait turns the echo off.
@@ -762,31 +313,20 @@ TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgramAndTakenWhole) {
     close(held);
     close(terminal);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << kSetupFailed;
-    EXPECT_NE(seen.find("More Help *" + k.echo + "\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos)
-        << seen;
+    EXPECT_EQ(WEXITSTATUS(status), k.exitCode) << kSetupFailed;
+    if (k.exitCode == 0) {
+      EXPECT_NE(seen.find(prompt + k.echo + "\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos)
+          << seen;
+    } else {
+      EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
+    }
     EXPECT_EQ(std::string(buffer, left > 0 ? left : 0), "") << "left for the shell";
   }
 }
 
+// The interrupt signal while the key wait reads a pipe (Ctrl-C at a
+// terminal is a row of the keys above).
 TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
-  // At a terminal: Ctrl-C typed at the help prompt.
-  int terminal = -1;
-  std::string seen;
-  const pid_t child = StartAtTerminal(&terminal, &seen);
-  ASSERT_NE(seen.find("More Help *"), std::string::npos) << "no prompt: " << seen;
-  ASSERT_TRUE(WaitUntilInKeyWait(child));
-  ASSERT_EQ(write(terminal, "\x03", 1), 1);
-  ReadToEnd(terminal, &seen);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255) << kSetupFailed;
-  const std::string prompt = "More Help *";
-  EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
-
-  // Elsewhere: the interrupt signal while the key wait reads a pipe.
   int input[2];
   int output[2];
   ASSERT_EQ(pipe(input), 0);
@@ -806,14 +346,13 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   kill(waiting, SIGINT);
   std::string written;
   ReadToEnd(output[0], &written);
+  int status = 0;
   waitpid(waiting, &status, 0);
   close(input[1]);
   close(output[0]);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255) << kSetupFailed;
-  EXPECT_EQ(written, t::Banner(true) +
-                         t::HelpPages().substr(0, t::HelpPages().find(prompt) + prompt.size()) +
-                         "\x1b[>5l");
+  EXPECT_EQ(written, hostcases::BrokenAtThePrompt());
 }
 
 // A shutdown, a closed terminal or the quit key at the help prompt: the
@@ -916,9 +455,9 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     Launch launch;
     launch.arguments = {GetParam().option};
     launch.input = GetParam().keys;
-    launch.wrapper = {"/usr/bin/strace", "-qq"};
-    launch.wrapper.insert(launch.wrapper.end(), strace.begin(), strace.end());
-    const Outcome outcome = Start(launch);
+    std::vector<std::string> wrapper = {"/usr/bin/strace", "-qq"};
+    wrapper.insert(wrapper.end(), strace.begin(), strace.end());
+    const Outcome outcome = StartWrapped(launch, wrapper);
     Result result = {outcome.output, outcome.exitCode, outcome.signal, {}};
     for (const auto& file : Files()) result.files.push_back({file.name, file.bytes, file.stamp});
     return result;

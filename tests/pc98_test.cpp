@@ -106,9 +106,7 @@ uint64_t FreeBytes(const std::string& image) {
 std::vector<DosCase> Cases() {
   std::vector<DosCase> cases;
   const fixture::Image driver = fixture::Unpatched(fixture::kV3);
-  int n = 0;
-  for (const auto& s : scenario::All())
-    cases.push_back({'E', std::string("S").append(std::to_string(n++)), s});
+  dossuite::AddScenarioCases('E', &cases);
   cases.push_back(
       {'F', "FULL", {"FullDisk", {{"COMM.DRV", driver, kFound}}, {{"/P", "", "", 1}}, {}}});
   {
@@ -129,16 +127,7 @@ std::vector<DosCase> Cases() {
                    "WPROT",
                    {"WriteProtectedDisk", {{"COMM.DRV", driver, kFound}}, {{"/N", "", "", 1}}, {}},
                    {{testdouble::Call::Create, 1, 19, -1}}});
-  cases.push_back(
-      {'C',
-       "RODRV",
-       {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
-  cases.push_back({'C',
-                   "ROOUT",
-                   {"ReadOnlyOutput",
-                    {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
-                    {{"/N", "", "", 1}},
-                    {}}});
+  dossuite::AddReadOnlyCases(&cases);
   return cases;
 }
 

@@ -84,19 +84,8 @@ Record ParseRecord(const std::string& line) {
 
 std::vector<DosCase> ScenarioCases() {
   std::vector<DosCase> cases;
-  int n = 0;
-  for (const auto& s : scenario::All()) cases.push_back({'C', "S" + std::to_string(n++), s});
-  const fixture::Image driver = fixture::Unpatched(fixture::kV3);
-  cases.push_back(
-      {'C',
-       "RODRV",
-       {"ReadOnlyDriver", {{"COMM.DRV", driver, kFound, true}}, {{"/P", "", "", 1}}, {}}});
-  cases.push_back({'C',
-                   "ROOUT",
-                   {"ReadOnlyOutput",
-                    {{"COMM.DRV", driver, kFound}, {"BAUDLIFT.DRV", {1, 2}, kFound, true}},
-                    {{"/N", "", "", 1}},
-                    {}}});
+  dossuite::AddScenarioCases('C', &cases);
+  dossuite::AddReadOnlyCases(&cases);
   return cases;
 }
 
