@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -602,14 +601,12 @@ TEST(ImageFiles, EmptyingAFileKeepsItsNameAndFreesTheOldChainLast) {
 }
 
 // Runs the whole program with `tail` in a child on the image in `memory`,
-// its writes recorded in `logPath`; the child's exit code.
-int RecordRun(const char* tail, const std::string& logPath) {
-  const pid_t child = fork();
-  if (child == 0) {
+// its writes recorded in `logPath`, with whatever disk error is armed: its
+// transcript and how it ended. An image the store refuses ends the child
+// with the store's exit code after its line.
+childprocess::Ended RecordRun(const char* tail, const std::string& logPath) {
+  return childprocess::RunForked([&] {
     logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
     static char program[] = "baudlift";
     static char argument[16];
     snprintf(argument, sizeof(argument), "%s", tail);
@@ -617,15 +614,15 @@ int RecordRun(const char* tail, const std::string& logPath) {
     platform::StartPosix(2, argv);
     static const platform::ImageFile image = MemoryImage();
     char message[256];
-    if (platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message)) != 0) {
-      fputs(message, stderr);
-      _exit(204);
+    const uint8_t code = platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message));
+    if (code != 0) {
+      fputs(message, stdout);
+      fflush(stdout);
+      _exit(code);
     }
+    if (requests != nullptr) requests->mounted = true;
     app::ProgramMain();
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
 }
 
 struct Write {
@@ -710,12 +707,12 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   memory = MakeImage(cut.spec);
   const std::string logPath = Temp() + "/writes";
   if (cut.before != nullptr) {
-    ASSERT_EQ(RecordRun(cut.before, logPath), 0);
+    ASSERT_EQ(RecordRun(cut.before, logPath).exitCode, 0);
     const auto first = ReadLog(logPath);
     memory = Replayed(memory, first, first.size());
   }
   const std::string original = memory;
-  ASSERT_EQ(RecordRun(cut.tail, logPath), 0);
+  ASSERT_EQ(RecordRun(cut.tail, logPath).exitCode, 0);
   const auto log = ReadLog(logPath);
   ASSERT_GT(log.size(), 2u);
   const std::string image = Temp() + "/cut";
@@ -794,24 +791,7 @@ FaultRun RunFailing(const char* tail, Request kind, int nth, bool on, const std:
   failNth = nth;
   failOn = on;
   FaultRun run;
-  run.ended = childprocess::RunForked([&] {
-    logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    static char program[] = "baudlift";
-    static char argument[16];
-    snprintf(argument, sizeof(argument), "%s", tail);
-    char* argv[] = {program, argument, nullptr};
-    platform::StartPosix(2, argv);
-    static const platform::ImageFile image = MemoryImage();
-    char message[256];
-    const uint8_t code = platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message));
-    if (code != 0) {
-      fputs(message, stdout);
-      fflush(stdout);
-      _exit(code);
-    }
-    requests->mounted = true;
-    app::ProgramMain();
-  });
+  run.ended = RecordRun(tail, logPath);
   failKind = Request::kKinds;
   run.log = ReadLog(logPath);
   return run;
