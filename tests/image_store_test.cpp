@@ -171,6 +171,8 @@ struct BadImage {
   uint8_t partition = 0;
 };
 
+void PrintTo(const BadImage& bad, std::ostream* out) { *out << bad.name; }
+
 const std::vector<BadImage>& BadImages() {
   static const std::vector<BadImage> table = {
       {"Truncated", [] { return MakeImage(kFloppy).substr(0, 700 * 1024); }, 65,
@@ -694,6 +696,8 @@ struct PowerCut {
   const char* oldName;  // where the driver as found is at the end
 };
 
+void PrintTo(const PowerCut& cut, std::ostream* out) { *out << cut.name; }
+
 class PowerCutAfterAnyWrite : public testing::TestWithParam<PowerCut> {};
 
 std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t count) {
@@ -777,6 +781,8 @@ struct ErrorRun {
   const char* before;  // a run made first, whole; nullptr for none
   const char* tail;    // the run given the disk errors
 };
+
+void PrintTo(const ErrorRun& run, std::ostream* out) { *out << run.name; }
 
 class DiskErrorAtAnyRequest : public testing::TestWithParam<ErrorRun> {};
 
