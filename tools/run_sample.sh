@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs (the host program, BAUDLIFT.EXE, its guides, the
-# floppy images and BAUDLIFT.LZH, no tests) in build/ and runs the host
-# program in a scratch folder. Installs what the build needs from Debian's
-# packages when it is missing.
+# floppy images, BAUDLIFT.LZH and the browser page, no tests) in build/ and
+# runs the host program in a scratch folder. Installs what the build needs
+# from Debian's packages when it is missing.
 #   tools/run_sample.sh                 a generated sample driver: /N, then /R
 #                                       on the patched result in scratch/undo
 #   tools/run_sample.sh FILE [OPTIONS]  FILE as COMM.DRV, with OPTIONS (/N)
@@ -18,6 +18,8 @@ command -v clang++ >/dev/null || need+=(clang)
 command -v ld >/dev/null || need+=(binutils)
 command -v mcopy >/dev/null || need+=(mtools)
 command -v lha >/dev/null || need+=(jlha-utils)
+command -v wasm-ld >/dev/null || need+=(lld)
+command -v wasm-opt >/dev/null || need+=(binaryen)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq
