@@ -54,7 +54,7 @@ struct VersionCase {
 
 std::vector<VersionCase> VersionCases() {
   const fixture::Image driver = fixture::Unpatched(fixture::kV3);
-  const std::vector<scenario::FileSpec> found = {{"COMM.DRV", driver, kFound}};
+  const std::vector<scenario::CaseFile> found = {{"COMM.DRV", driver, kFound}};
   const std::string refusal = "BAUDLIFT needs DOS 3.1 or later.\r\n";
   return {{"0 99", true, {'C', "DOS099", {"Dos099", found, {{"/N", "", refusal, 0}}, found}}},
           {"2 11", true, {'C', "DOS211", {"Dos211", found, {{"/N", "", refusal, 1}}, found}}},

@@ -38,7 +38,7 @@ namespace {
 namespace t = transcript;
 using hostcases::Launch;
 using hostcases::Outcome;
-using scenario::FileSpec;
+using scenario::CaseFile;
 
 // Said beside a child's exit code, for the code that is not the program's.
 constexpr char kSetupFailed[] =
@@ -187,7 +187,7 @@ TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
     const char* option;
     const fixture::Image& driver;
     std::string verdict;
-    FileSpec output;
+    CaseFile output;
   } cases[] = {
       {"/P", unpatched, t::OriginalVerdict(), {"BAUDLIFT.DRV", patched, fixture::kVersionTime}},
       {"/B", patched, t::PatchedVerdict(), {"COMM_ORG.DRV", unpatched, kFound}},
@@ -200,7 +200,7 @@ TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
     EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
                                   c.verdict + "Runtime error 005 at 0000:0F3A.\r\n");
     EXPECT_EQ(outcome.exitCode, platform::kErrorAccessDenied);
-    std::vector<FileSpec> left = {
+    std::vector<CaseFile> left = {
         c.output, {"COMM.DRV", c.driver, kFound}, {"comm.drv", {7}, kFound}};
     std::sort(left.begin(), left.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });

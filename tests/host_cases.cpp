@@ -26,7 +26,7 @@ namespace hostcases {
 namespace t = transcript;
 using fixture::kFound;
 using fixture::kV3;
-using scenario::FileSpec;
+using scenario::CaseFile;
 
 void HostRun::SetUp() {
   std::string pattern = host_.folderPattern;
@@ -48,14 +48,14 @@ Outcome HostRun::Run(const std::string& commandTail, const std::string& input) c
   return Start(launch);
 }
 
-void HostRun::Put(const FileSpec& file) const {
+void HostRun::Put(const CaseFile& file) const {
   const std::string path = Path(file.name);
   hostfiles::WriteFile(path, std::string(file.bytes.begin(), file.bytes.end()));
   hostfiles::SetStamp(path, file.stamp);
   chmod(path.c_str(), file.readOnly ? 0444 : 0666);
 }
 
-void HostRun::ExpectFiles(const std::vector<FileSpec>& expected) const {
+void HostRun::ExpectFiles(const std::vector<CaseFile>& expected) const {
   const auto left = Files();
   ASSERT_EQ(left.size(), expected.size());
   for (size_t i = 0; i < left.size(); ++i) {
@@ -79,7 +79,7 @@ void HostRun::MakeFloppy(const std::string& path) {
   const std::string driver = path + ".COMM.DRV";
   const fixture::Image found = fixture::Unpatched(kV3);
   hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
-  const imagebuilder::DiskSpec floppy = {"floppy", imagebuilder::Container::kFloppy144};
+  const imagebuilder::DiskLayout floppy = {"floppy", imagebuilder::Container::kFloppy144};
   std::string error;
   EXPECT_TRUE(imagebuilder::FormatVolume(floppy, path, &error)) << error;
   EXPECT_EQ(childprocess::Run({"mmd", "-i", path, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
@@ -291,7 +291,7 @@ void HostRun::ExpectRefusedArrangementsLeftAsTheyWere() const {
   const struct {
     const char* what;
     const char* option;
-    std::vector<FileSpec> files;
+    std::vector<CaseFile> files;
     bool unprivileged;
     bool readOnlyMount;
     std::function<bool(const std::string&)> special;

@@ -65,9 +65,9 @@ class HostRun : public testing::Test {
   Outcome Run(const std::string& commandTail, const std::string& input = "") const;
 
   std::string Path(const std::string& name) const { return directory_ + "/" + name; }
-  void Put(const scenario::FileSpec& file) const;
+  void Put(const scenario::CaseFile& file) const;
   std::vector<hostfiles::LeftFile> Files() const { return hostfiles::FilesIn(directory_); }
-  void ExpectFiles(const std::vector<scenario::FileSpec>& expected) const;
+  void ExpectFiles(const std::vector<scenario::CaseFile>& expected) const;
   void Clear() const;
   // The free-space figure the program printed; the expected texts take it.
   static uint64_t PrintedFreeSpace(const std::string& output);

@@ -41,40 +41,40 @@ void Put16(std::string* s, size_t at, uint32_t v) {
   for (int i = 0; i < 2; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-uint32_t VolumeCylinders(const DiskSpec& spec) {
-  return static_cast<uint32_t>((uint64_t{spec.megabytes} << 20) / CylinderBytes(spec));
+uint32_t VolumeCylinders(const DiskLayout& layout) {
+  return static_cast<uint32_t>((uint64_t{layout.megabytes} << 20) / CylinderBytes(layout));
 }
 
 // A PC-98 hard disk: IPL1 in sector 0, the table in sector 1, the volume
 // from cylinder 1 on.
-std::string Pc98Disk(const DiskSpec& spec, const std::string& volume) {
-  const uint32_t cylinders = VolumeCylinders(spec) + 1;
-  std::string disk(CylinderBytes(spec), '\0');
+std::string Pc98Disk(const DiskLayout& layout, const std::string& volume) {
+  const uint32_t cylinders = VolumeCylinders(layout) + 1;
+  std::string disk(CylinderBytes(layout), '\0');
   disk[0] = static_cast<char>(0xEB);
   disk[1] = 0x0A;
   disk[2] = static_cast<char>(0x90);
   disk.replace(4, 4, "IPL1");
   disk[510] = 0x55;
   disk[511] = static_cast<char>(0xAA);
-  const size_t e = spec.diskSector;
-  disk[e] = static_cast<char>(0xA0);                          // bootable, MS-DOS
-  disk[e + 1] = static_cast<char>(spec.fat12 ? 0xA1 : 0xE1);  // active, FAT12 or FAT16
-  Put16(&disk, e + 10, 1);                                    // IPL and start: cylinder 1
+  const size_t e = layout.diskSector;
+  disk[e] = static_cast<char>(0xA0);                            // bootable, MS-DOS
+  disk[e + 1] = static_cast<char>(layout.fat12 ? 0xA1 : 0xE1);  // active, FAT12 or FAT16
+  Put16(&disk, e + 10, 1);                                      // IPL and start: cylinder 1
   Put16(&disk, e + 6, 1);
   Put16(&disk, e + 14, cylinders - 1);  // end cylinder
   disk.replace(e + 16, 16, "MS-DOS          ");
   disk += volume;
-  disk.resize(cylinders * CylinderBytes(spec), '\0');
+  disk.resize(cylinders * CylinderBytes(layout), '\0');
   return disk;
 }
 
-std::string IbmDisk(const DiskSpec& spec, const std::string& volume) {
-  const uint32_t start = static_cast<uint32_t>(CylinderBytes(spec) / kIbmSector);
+std::string IbmDisk(const DiskLayout& layout, const std::string& volume) {
+  const uint32_t start = static_cast<uint32_t>(CylinderBytes(layout) / kIbmSector);
   const uint32_t sectors = static_cast<uint32_t>(volume.size() / kIbmSector);
-  std::string disk(CylinderBytes(spec), '\0');
+  std::string disk(CylinderBytes(layout), '\0');
   disk[0x1BE] = static_cast<char>(0x80);
   disk[0x1BE + 4] =
-      static_cast<char>(spec.fat12 ? 0x01 : (volume.size() < (32u << 20) ? 0x04 : 0x06));
+      static_cast<char>(layout.fat12 ? 0x01 : (volume.size() < (32u << 20) ? 0x04 : 0x06));
   Put32(&disk, 0x1BE + 8, start);
   Put32(&disk, 0x1BE + 12, sectors);
   disk[510] = 0x55;
@@ -133,13 +133,13 @@ std::string FromD88(const std::string& image) {
 
 }  // namespace
 
-bool IsFloppy(const DiskSpec& spec) {
-  return spec.container == Container::kFloppy144 || spec.container == Container::kHdm ||
-         spec.container == Container::kFdi || spec.container == Container::kD88;
+bool IsFloppy(const DiskLayout& layout) {
+  return layout.container == Container::kFloppy144 || layout.container == Container::kHdm ||
+         layout.container == Container::kFdi || layout.container == Container::kD88;
 }
 
-std::string Extension(const DiskSpec& spec) {
-  switch (spec.container) {
+std::string Extension(const DiskLayout& layout) {
+  switch (layout.container) {
     case Container::kFloppy144:
       return "IMG";
     case Container::kHdm:
@@ -160,40 +160,40 @@ std::string Extension(const DiskSpec& spec) {
   return "IMG";
 }
 
-bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* error) {
+bool FormatVolume(const DiskLayout& layout, const std::string& volume, std::string* error) {
   unlink(volume.c_str());
   std::vector<std::string> words;
-  if (spec.container == Container::kFloppy144) {
+  if (layout.container == Container::kFloppy144) {
     words = {"mformat", "-C", "-i", volume, "-f", "1440", "-v", "BAUDLIFT", "::"};
-  } else if (spec.container == Container::kBareDisk) {
+  } else if (layout.container == Container::kBareDisk) {
     // The geometry DOSBox-X takes a bare hard-disk volume in.
-    const uint64_t sectors = (uint64_t{spec.megabytes} << 20) / 512;
+    const uint64_t sectors = (uint64_t{layout.megabytes} << 20) / 512;
     words = {"mformat", "-C",
              "-i",      volume,
              "-T",      std::to_string(sectors),
              "-h",      "16",
              "-s",      "32",
              "-H",      "0",
-             "-c",      std::to_string(spec.clusterBytes / 512),
+             "-c",      std::to_string(layout.clusterBytes / 512),
              "-v",      "BAUDLIFT",
              "::"};
-  } else if (IsFloppy(spec)) {
+  } else if (IsFloppy(layout)) {
     words = {"mkfs.fat", "-C",  "-F", "12",  "-S", "1024",     "-s",   "1",
              "-f",       "2",   "-r", "192", "-R", "1",        "-M",   "0xFE",
              "-g",       "2/8", "-h", "0",   "-n", "BAUDLIFT", volume, "1232"};
   } else {
-    const uint64_t bytes = spec.container == Container::kBareDisk
-                               ? uint64_t{spec.megabytes} << 20
-                               : VolumeCylinders(spec) * CylinderBytes(spec);
+    const uint64_t bytes = layout.container == Container::kBareDisk
+                               ? uint64_t{layout.megabytes} << 20
+                               : VolumeCylinders(layout) * CylinderBytes(layout);
     // Clusters of 2 KB, larger where a big volume would need too many.
-    uint32_t clusterBytes = spec.clusterBytes;
+    uint32_t clusterBytes = layout.clusterBytes;
     while (bytes / clusterBytes > kMaxClusters) clusterBytes *= 2;
-    const uint32_t perCluster = clusterBytes / spec.logicalSector;
+    const uint32_t perCluster = clusterBytes / layout.logicalSector;
     const uint64_t hidden =
-        spec.container == Container::kBareDisk ? 0 : CylinderBytes(spec) / spec.logicalSector;
+        layout.container == Container::kBareDisk ? 0 : CylinderBytes(layout) / layout.logicalSector;
     words = {"mkfs.fat", "-C",
-             "-F",       spec.fat12 ? "12" : "16",
-             "-S",       std::to_string(spec.logicalSector),
+             "-F",       layout.fat12 ? "12" : "16",
+             "-S",       std::to_string(layout.logicalSector),
              "-s",       std::to_string(perCluster),
              "-f",       "2",
              "-r",       "512",
@@ -210,11 +210,11 @@ bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* 
   return false;
 }
 
-bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::string& image,
+bool WrapVolume(const DiskLayout& layout, const std::string& volume, const std::string& image,
                 std::string* error) {
   const std::string v = Load(volume);
   std::string out;
-  switch (spec.container) {
+  switch (layout.container) {
     case Container::kFloppy144:
     case Container::kHdm:
     case Container::kBareDisk:
@@ -229,62 +229,62 @@ bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::stri
       out = D88(v);
       break;
     case Container::kHdi: {
-      const std::string disk = Pc98Disk(spec, v);
-      const uint32_t cylinders = static_cast<uint32_t>(disk.size() / CylinderBytes(spec));
-      out = Geometry8(0, 0, kHdiHeader, static_cast<uint32_t>(disk.size()), spec.diskSector,
+      const std::string disk = Pc98Disk(layout, v);
+      const uint32_t cylinders = static_cast<uint32_t>(disk.size() / CylinderBytes(layout));
+      out = Geometry8(0, 0, kHdiHeader, static_cast<uint32_t>(disk.size()), layout.diskSector,
                       kSectorsPerTrack, kHeads, cylinders) +
             disk;
       break;
     }
     case Container::kNhd: {
-      const std::string disk = Pc98Disk(spec, v);
+      const std::string disk = Pc98Disk(layout, v);
       std::string h(kNhdHeader, '\0');
       h.replace(0, 15, std::string("T98HDDIMAGE.R0\0", 15));
       Put32(&h, 0x110, kNhdHeader);
-      Put32(&h, 0x114, static_cast<uint32_t>(disk.size() / CylinderBytes(spec)));
+      Put32(&h, 0x114, static_cast<uint32_t>(disk.size() / CylinderBytes(layout)));
       Put16(&h, 0x118, kHeads);
       Put16(&h, 0x11A, kSectorsPerTrack);
-      Put16(&h, 0x11C, spec.diskSector);
+      Put16(&h, 0x11C, layout.diskSector);
       out = h + disk;
       break;
     }
     case Container::kIbmDisk:
-      out = IbmDisk(spec, v);
+      out = IbmDisk(layout, v);
       break;
   }
   return Store(image, out, error);
 }
 
-uint64_t VolumeOffset(const DiskSpec& spec) {
-  switch (spec.container) {
+uint64_t VolumeOffset(const DiskLayout& layout) {
+  switch (layout.container) {
     case Container::kFdi:
       return kHdiHeader;
     case Container::kHdi:
-      return kHdiHeader + CylinderBytes(spec);
+      return kHdiHeader + CylinderBytes(layout);
     case Container::kNhd:
-      return kNhdHeader + CylinderBytes(spec);
+      return kNhdHeader + CylinderBytes(layout);
     case Container::kIbmDisk:
-      return CylinderBytes(spec);
+      return CylinderBytes(layout);
     default:
       return 0;
   }
 }
 
-bool UnwrapVolume(const DiskSpec& spec, const std::string& image, const std::string& volume,
+bool UnwrapVolume(const DiskLayout& layout, const std::string& image, const std::string& volume,
                   std::string* error) {
   const std::string bytes = Load(image);
-  if (spec.container == Container::kD88) return Store(volume, FromD88(bytes), error);
-  const uint64_t at = VolumeOffset(spec);
+  if (layout.container == Container::kD88) return Store(volume, FromD88(bytes), error);
+  const uint64_t at = VolumeOffset(layout);
   uint64_t length = bytes.size() - at;
-  if (IsFloppy(spec) && spec.container != Container::kFloppy144) length = k2hdBytes;
-  if (spec.container == Container::kHdi || spec.container == Container::kNhd) {
-    length = VolumeCylinders(spec) * CylinderBytes(spec);
+  if (IsFloppy(layout) && layout.container != Container::kFloppy144) length = k2hdBytes;
+  if (layout.container == Container::kHdi || layout.container == Container::kNhd) {
+    length = VolumeCylinders(layout) * CylinderBytes(layout);
   }
   return Store(volume, bytes.substr(at, length), error);
 }
 
-const std::vector<DiskSpec>& AllContainers() {
-  static const std::vector<DiskSpec> all = {
+const std::vector<DiskLayout>& AllContainers() {
+  static const std::vector<DiskLayout> all = {
       {"hdi-fat16-512", Container::kHdi, 512, false, 24},
       {"nhd-fat16-1024", Container::kNhd, 1024, false, 24},
       {"nhd-fat16-2048", Container::kNhd, 2048, false, 24, 4096},

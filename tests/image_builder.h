@@ -22,7 +22,7 @@ enum class Container {
   kBareDisk,   // a bare FAT volume as a hard disk
 };
 
-struct DiskSpec {
+struct DiskLayout {
   std::string name;
   Container container;
   uint32_t logicalSector = 512;  // hard disks: the volume's sector size
@@ -32,30 +32,30 @@ struct DiskSpec {
   uint32_t diskSector = 512;     // HDI and NHD: the disk's own sector size
 };
 
-bool IsFloppy(const DiskSpec& spec);
+bool IsFloppy(const DiskLayout& layout);
 // The file name extension the emulator mounts it by.
-std::string Extension(const DiskSpec& spec);
+std::string Extension(const DiskLayout& layout);
 
 // The disk's geometry for hard disks: sectors of `diskSector` bytes, 17
 // per track, 8 heads; the volume starts at cylinder 1.
 constexpr uint32_t kSectorsPerTrack = 17;
 constexpr uint32_t kHeads = 8;
-inline uint64_t CylinderBytes(const DiskSpec& spec) {
-  return uint64_t{spec.diskSector} * kSectorsPerTrack * kHeads;
+inline uint64_t CylinderBytes(const DiskLayout& layout) {
+  return uint64_t{layout.diskSector} * kSectorsPerTrack * kHeads;
 }
 
-// Formats the bare volume of `spec` into `volume`; false with `error` set.
-bool FormatVolume(const DiskSpec& spec, const std::string& volume, std::string* error);
-// The image of `spec` holding `volume`.
-bool WrapVolume(const DiskSpec& spec, const std::string& volume, const std::string& image,
+// Formats the bare volume of `layout` into `volume`; false with `error` set.
+bool FormatVolume(const DiskLayout& layout, const std::string& volume, std::string* error);
+// The image of `layout` holding `volume`.
+bool WrapVolume(const DiskLayout& layout, const std::string& volume, const std::string& image,
                 std::string* error);
 // The volume inside an image made by WrapVolume.
-bool UnwrapVolume(const DiskSpec& spec, const std::string& image, const std::string& volume,
+bool UnwrapVolume(const DiskLayout& layout, const std::string& image, const std::string& volume,
                   std::string* error);
 // Where the volume starts in the image file (not for D88, whose sectors lie apart).
-uint64_t VolumeOffset(const DiskSpec& spec);
+uint64_t VolumeOffset(const DiskLayout& layout);
 
 // Every container the differential suite runs, by name.
-const std::vector<DiskSpec>& AllContainers();
+const std::vector<DiskLayout>& AllContainers();
 
 }  // namespace imagebuilder

@@ -26,7 +26,7 @@
 namespace {
 
 using imagebuilder::Container;
-using imagebuilder::DiskSpec;
+using imagebuilder::DiskLayout;
 
 // The image of a test, held in memory, with every write counted.
 std::string memory;
@@ -105,13 +105,13 @@ void Must(const std::vector<std::string>& words) {
 
 const fixture::Image kDriver = fixture::Unpatched(fixture::kV3);
 
-// A volume of `spec` holding \WINDOWS\SYSTEM\COMM.DRV and README.TXT, in its container.
-std::string MakeImage(const DiskSpec& spec,
+// A volume of `layout` holding \WINDOWS\SYSTEM\COMM.DRV and README.TXT, in its container.
+std::string MakeImage(const DiskLayout& layout,
                       const std::vector<std::string>& folders = {"WINDOWS/SYSTEM"}) {
   const std::string volume = Temp() + "/volume";
   const std::string image = Temp() + "/image";
   std::string error;
-  EXPECT_TRUE(imagebuilder::FormatVolume(spec, volume, &error)) << error;
+  EXPECT_TRUE(imagebuilder::FormatVolume(layout, volume, &error)) << error;
   hostfiles::WriteFile(Temp() + "/COMM.DRV", std::string(kDriver.begin(), kDriver.end()));
   hostfiles::WriteFile(Temp() + "/README.TXT", "read me\r\n");
   for (const auto& folder : folders) {
@@ -125,12 +125,12 @@ std::string MakeImage(const DiskSpec& spec,
     Must({"mcopy", "-i", volume, Temp() + "/COMM.DRV", Temp() + "/README.TXT",
           "::/" + folder + "/"});
   }
-  EXPECT_TRUE(imagebuilder::WrapVolume(spec, volume, image, &error)) << error;
+  EXPECT_TRUE(imagebuilder::WrapVolume(layout, volume, image, &error)) << error;
   return hostfiles::ReadFile(image);
 }
 
-const DiskSpec kFloppy = {"floppy", Container::kFloppy144};
-const DiskSpec kHdi = {"hdi", Container::kHdi, 512, false, 16};
+const DiskLayout kFloppy = {"floppy", Container::kFloppy144};
+const DiskLayout kHdi = {"hdi", Container::kHdi, 512, false, 16};
 
 // On the 1.44 MB floppy: FATs at 512 and 5120 (9 sectors each), data from
 // sector 33, one 512-byte sector per cluster.
@@ -333,16 +333,16 @@ fat::Status FatFlush() { return fat::kOk; }
 TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
   using fat::ContainerKind;
   using fat::TableKind;
-  for (const auto& spec : imagebuilder::AllContainers()) {
-    SCOPED_TRACE(spec.name);
-    memory = MakeImage(spec);
+  for (const auto& layout : imagebuilder::AllContainers()) {
+    SCOPED_TRACE(layout.name);
+    memory = MakeImage(layout);
     const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false};
     ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
     ContainerKind kind = ContainerKind::kRaw;
     TableKind table = TableKind::kNone;
     bool fat12 = true;
     uint32_t sector = 1024;
-    switch (spec.container) {
+    switch (layout.container) {
       case Container::kFloppy144:
         sector = 512;
         break;
@@ -369,9 +369,9 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
       case Container::kBareDisk:
         break;
     }
-    if (!imagebuilder::IsFloppy(spec)) {
-      fat12 = spec.fat12;
-      sector = spec.logicalSector;
+    if (!imagebuilder::IsFloppy(layout)) {
+      fat12 = layout.fat12;
+      sector = layout.logicalSector;
     }
     EXPECT_EQ(fat::Kind(), kind);
     fat::Partition parts[fat::kMaxPartitions];
@@ -689,7 +689,7 @@ bool AtWorstLostClusters(const std::string& volume, std::string* report) {
 
 struct PowerCut {
   const char* name;
-  DiskSpec spec;
+  DiskLayout layout;
   const char* before;   // a run made first, whole; nullptr for none
   const char* tail;     // the run cut after each of its writes
   const char* newName;  // where the run's new driver goes
@@ -708,7 +708,7 @@ std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t co
 
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
-  memory = MakeImage(cut.spec);
+  memory = MakeImage(cut.layout);
   const std::string logPath = Temp() + "/writes";
   if (cut.before != nullptr) {
     ASSERT_EQ(RecordRun(cut.before, logPath).exitCode, 0);
@@ -724,7 +724,7 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   auto folderAfter = [&](size_t writes) {
     hostfiles::WriteFile(image, Replayed(original, log, writes));
     std::string error;
-    EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.spec, image, volume, &error)) << error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
     return DriverFolder(volume);
   };
   judge::Record record;
@@ -777,7 +777,7 @@ INSTANTIATE_TEST_SUITE_P(
 // leaves: lost clusters, or FAT copies that differ.
 struct ErrorRun {
   const char* name;
-  DiskSpec spec;
+  DiskLayout layout;
   const char* before;  // a run made first, whole; nullptr for none
   const char* tail;    // the run given the disk errors
 };
@@ -805,7 +805,7 @@ FaultRun RunFailing(const char* tail, Request kind, int nth, bool on, const std:
 
 TEST_P(DiskErrorAtAnyRequest, KeepsTheDriverAndTellsTheError) {
   const ErrorRun& c = GetParam();
-  memory = MakeImage(c.spec);
+  memory = MakeImage(c.layout);
   const std::string logPath = Temp() + "/error-writes";
   requests = static_cast<Requests*>(
       mmap(nullptr, sizeof(Requests), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -821,7 +821,7 @@ TEST_P(DiskErrorAtAnyRequest, KeepsTheDriverAndTellsTheError) {
   auto folderOf = [&](const std::vector<Write>& log) {
     hostfiles::WriteFile(image, Replayed(original, log, log.size()));
     std::string error;
-    EXPECT_TRUE(imagebuilder::UnwrapVolume(c.spec, image, volume, &error)) << error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(c.layout, image, volume, &error)) << error;
     return DriverFolder(volume);
   };
   const FaultRun clean = RunFailing(c.tail, Request::kKinds, 0, false, logPath);

@@ -22,19 +22,20 @@ int main(int argc, char** argv) {
     megabytes = static_cast<uint32_t>(atoi(name.substr(name.find(':') + 1).c_str()));
     name = name.substr(0, name.find(':'));
   }
-  for (auto spec : imagebuilder::AllContainers()) {
-    if (spec.name != name) continue;
-    if (megabytes != 0) spec.megabytes = megabytes;
+  for (auto layout : imagebuilder::AllContainers()) {
+    if (layout.name != name) continue;
+    if (megabytes != 0) layout.megabytes = megabytes;
     std::string error;
     bool ok = false;
     if (verb == "offset") {
-      printf("%llu\n", static_cast<unsigned long long>(imagebuilder::VolumeOffset(spec)));
+      printf("%llu\n", static_cast<unsigned long long>(imagebuilder::VolumeOffset(layout)));
       return 0;
     }
-    if (verb == "format" && argc == 4) ok = imagebuilder::FormatVolume(spec, argv[3], &error);
-    if (verb == "wrap" && argc == 5) ok = imagebuilder::WrapVolume(spec, argv[3], argv[4], &error);
+    if (verb == "format" && argc == 4) ok = imagebuilder::FormatVolume(layout, argv[3], &error);
+    if (verb == "wrap" && argc == 5)
+      ok = imagebuilder::WrapVolume(layout, argv[3], argv[4], &error);
     if (verb == "unwrap" && argc == 5)
-      ok = imagebuilder::UnwrapVolume(spec, argv[3], argv[4], &error);
+      ok = imagebuilder::UnwrapVolume(layout, argv[3], argv[4], &error);
     if (!ok)
       fprintf(stderr, "make_disk_image: %s\n", error.empty() ? "wrong arguments" : error.c_str());
     return ok ? 0 : 1;

@@ -82,7 +82,7 @@ void FormatImage(const std::string& image, int sectors, int sectorsPerCluster) {
 }
 
 void PutOnImage(const std::string& image, const std::string& scratch, const std::string& folder,
-                const scenario::FileSpec& file) {
+                const scenario::CaseFile& file) {
   const std::string host = scratch + "/put";
   hostfiles::WriteFile(host, std::string(file.bytes.begin(), file.bytes.end()));
   hostfiles::SetStamp(host, file.stamp);

@@ -26,7 +26,7 @@ TEST_P(PipelineScenario, TranscriptsAndFilesLeft) {
     EXPECT_EQ(result.console, scenario::WithFreeSpace(run.console, TheWorld().freeSpace));
     EXPECT_EQ(result.exitCode, run.exitCode);
   }
-  std::vector<scenario::FileSpec> left;
+  std::vector<scenario::CaseFile> left;
   for (const auto& file : TheWorld().files) left.push_back({file.name, file.bytes, file.stamp});
   std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   ASSERT_EQ(left.size(), s.after.size());

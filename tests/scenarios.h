@@ -16,7 +16,7 @@ namespace scenario {
 // Stands for the free-space figure in an expected transcript.
 constexpr char kFreeSpace[] = "{FREE}";
 
-struct FileSpec {
+struct CaseFile {
   std::string name;
   fixture::Image bytes;
   uint32_t stamp;
@@ -32,9 +32,9 @@ struct Run {
 
 struct Scenario {
   std::string name;
-  std::vector<FileSpec> before;
+  std::vector<CaseFile> before;
   std::vector<Run> runs;
-  std::vector<FileSpec> after;  // sorted by name
+  std::vector<CaseFile> after;  // sorted by name
 };
 
 const std::vector<Scenario>& All();

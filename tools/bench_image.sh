@@ -58,13 +58,13 @@ best() {
   echo "$least"
 }
 
-for spec in hdi-fat16-512:512 floppy-1440; do
-  name=${spec%%:*}
-  "$maker" format "$spec" "$work/volume"
+for form in hdi-fat16-512:512 floppy-1440; do
+  name=${form%%:*}
+  "$maker" format "$form" "$work/volume"
   mmd -i "$work/volume" ::/WINDOWS ::/WINDOWS/SYSTEM
   mcopy -m -i "$work/volume" "$work/COMM.DRV" ::/WINDOWS/SYSTEM/
-  "$maker" wrap "$spec" "$work/volume" "$work/pristine"
-  offset=$("$maker" offset "$spec")
+  "$maker" wrap "$form" "$work/volume" "$work/pristine"
+  offset=$("$maker" offset "$form")
   image=$work/disk.img
   imageTime=$(best image "$image" "$offset")
   mtoolsTime=$(best mtools "$image" "$offset")

@@ -14,21 +14,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dist=${1:-$root/dist}
 build=$root/build-release
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v clang++ >/dev/null || need+=(clang)
-command -v ld >/dev/null || need+=(binutils)
-command -v mcopy >/dev/null || need+=(mtools)
-command -v lha >/dev/null || need+=(jlha-utils)
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v wasm-ld >/dev/null || need+=(lld)
-command -v wasm-opt >/dev/null || need+=(binaryen)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+. "$root/tools/packages.sh"
+need_build_tools
+need dpkg-shlibdeps dpkg-dev
+install_needed
 
 epoch=$("$root/tools/source_epoch.sh" "$root")
 export SOURCE_DATE_EPOCH=$epoch

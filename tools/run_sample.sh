@@ -11,20 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 scratch=$root/scratch
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v clang++ >/dev/null || need+=(clang)
-command -v ld >/dev/null || need+=(binutils)
-command -v mcopy >/dev/null || need+=(mtools)
-command -v lha >/dev/null || need+=(jlha-utils)
-command -v wasm-ld >/dev/null || need+=(lld)
-command -v wasm-opt >/dev/null || need+=(binaryen)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+. "$root/tools/packages.sh"
+need_build_tools
+install_needed
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBAUDLIFT_TESTS=OFF >/dev/null
 cmake --build "$build" >/dev/null

@@ -5,40 +5,29 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BAUDLIFT_BUILD_DIR:-$root/build-tests}
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v clang++ >/dev/null || need+=(clang)
-command -v clang-format >/dev/null || need+=(clang-format)
-command -v ld >/dev/null || need+=(binutils)
+. "$root/tools/packages.sh"
+need_build_tools
+need clang-format clang-format
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
   need+=(libclang-rt-dev)
-command -v dosbox >/dev/null || need+=(dosbox)
-command -v mcopy >/dev/null || need+=(mtools)
-command -v strace >/dev/null || need+=(strace)
-command -v fsck.fat >/dev/null || need+=(dosfstools)
-command -v llvm-nm >/dev/null || need+=(llvm)
-command -v groff >/dev/null || need+=(groff-base)
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v npm >/dev/null || need+=(npm)
-command -v qemu-system-i386 >/dev/null || need+=(qemu-system-x86)
-command -v nasm >/dev/null || need+=(nasm)
-command -v lintian >/dev/null || need+=(lintian)
-command -v lha >/dev/null || need+=(jlha-utils)
-command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64-win32)
-command -v wine >/dev/null || need+=(wine)
+need dosbox dosbox
+need strace strace
+need fsck.fat dosfstools
+need llvm-nm llvm
+need groff groff-base
+need dpkg-shlibdeps dpkg-dev
+need npm npm
+need qemu-system-i386 qemu-system-x86
+need nasm nasm
+need lintian lintian
+need x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64-win32
+need wine wine
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
-command -v zip >/dev/null || need+=(zip)
-command -v unzip >/dev/null || need+=(unzip)
-command -v wasm-ld >/dev/null || need+=(lld)
-command -v wasm-opt >/dev/null || need+=(binaryen)
-command -v chromium >/dev/null || need+=(chromium)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+need zip zip
+need unzip unzip
+need chromium chromium
+install_needed
 
 # The PC-98 emulator and the Node it needs, and the driver of the browser
 # tests, each pinned by its lock file.

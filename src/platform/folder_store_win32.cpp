@@ -105,11 +105,6 @@ void Keep(const FileIdentity& identity) {
   if (keptCount < kKeptFiles && !IsKept(identity)) keptFiles[keptCount++] = identity;
 }
 
-uint32_t PackLocalTime(const SYSTEMTIME& local) {
-  return PackDosStamp(
-      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
-}
-
 SYSTEMTIME UnpackLocalTime(uint32_t stamp) {
   const LocalTime fields = UnpackDosStamp(stamp);
   SYSTEMTIME local = {};
@@ -332,6 +327,11 @@ uint16_t FolderGetFreeDiskSpace(uint64_t* bytes) {
 }
 
 }  // namespace
+
+uint32_t PackLocalTime(const SYSTEMTIME& local) {
+  return PackDosStamp(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
+}
 
 void ResetFolderStore() {
   for (FileSlot& slot : slots) slot = {};

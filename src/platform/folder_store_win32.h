@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// A local time as a DOS stamp, clamped to the years DOS holds.
+uint32_t PackLocalTime(const SYSTEMTIME& local);
+
 // A run's start: no file open, no file kept, no rename to undo.
 void ResetFolderStore();
 

@@ -9,9 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/dos_stamp.h"
 #include "platform/host_options.h"
 #include "platform/platform.h"
+#include "platform/platform_posix.h"
 #include "platform/posix_calls.h"
 
 namespace platform {
@@ -47,13 +47,7 @@ uint16_t Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 
 uint16_t Flush() { return posixCalls.fsync(fd) == 0 ? 0 : kErrorWriteFault; }
 
-uint32_t Now() {
-  const time_t seconds = time(nullptr);
-  struct tm local;
-  if (localtime_r(&seconds, &local) == nullptr) return kFirstDosStamp;
-  return PackDosStamp({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                       local.tm_min, local.tm_sec});
-}
+uint32_t Now() { return PackLocalTime(time(nullptr)); }
 
 uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, uint8_t code) {
   snprintf(message, size, "baudlift: --image %s: %s\n", path, why);

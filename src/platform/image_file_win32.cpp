@@ -1,6 +1,6 @@
 #include "platform/image_file_win32.h"
 
-#include "platform/dos_stamp.h"
+#include "platform/folder_store_win32.h"
 #include "platform/host_options.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
@@ -55,8 +55,7 @@ uint16_t FlushImage() {
 uint32_t Now() {
   SYSTEMTIME local;
   GetLocalTime(&local);
-  return PackDosStamp(
-      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
+  return PackLocalTime(local);
 }
 
 void Append(char* line, uint16_t size, uint16_t* used, const char* text) {

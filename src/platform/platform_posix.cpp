@@ -275,14 +275,6 @@ int RenameNoReplace(const char* source, const char* target) {
   return 0;
 }
 
-// Times DOS cannot store are clamped to its first and last stamp.
-uint32_t PackLocalTime(time_t seconds) {
-  struct tm local;
-  if (localtime_r(&seconds, &local) == nullptr) return seconds < 0 ? kFirstDosStamp : kLastDosStamp;
-  return PackDosStamp({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                       local.tm_min, local.tm_sec});
-}
-
 time_t UnpackLocalTime(uint32_t stamp) {
   const LocalTime fields = UnpackDosStamp(stamp);
   struct tm local;
@@ -312,6 +304,13 @@ uint16_t WriteAll(int fd, const uint8_t* bytes, uint16_t count, uint16_t* moved)
 }
 
 }  // namespace
+
+uint32_t PackLocalTime(time_t seconds) {
+  struct tm local;
+  if (localtime_r(&seconds, &local) == nullptr) return seconds < 0 ? kFirstDosStamp : kLastDosStamp;
+  return PackDosStamp({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec});
+}
 
 void StartPosix(int argc, char** argv) {
   // The handlers come first, so that a signal at any later instant is one

@@ -156,21 +156,21 @@ TEST_F(UnderWine, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
 // --image on Windows: the same transcript and the same image bytes as the
 // host program gives on a copy of the same image, for a patch and its undo.
 TEST_F(UnderWine, ADiskImageIsPatchedAsTheHostProgramPatchesIt) {
-  const imagebuilder::DiskSpec& spec = imagebuilder::AllContainers()[0];
+  const imagebuilder::DiskLayout& layout = imagebuilder::AllContainers()[0];
   const std::string volume = Path("volume.img");
   const std::string driver = Path("COMM.DRV");
   std::string error;
-  ASSERT_TRUE(imagebuilder::FormatVolume(spec, volume, &error)) << error;
+  ASSERT_TRUE(imagebuilder::FormatVolume(layout, volume, &error)) << error;
   const fixture::Image found = fixture::Unpatched(kV3);
   hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
   hostfiles::SetStamp(driver, kFound);
   ASSERT_EQ(childprocess::Run({"mmd", "-i", volume, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
   ASSERT_EQ(childprocess::Run({"mcopy", "-m", "-i", volume, driver, "::/WINDOWS/SYSTEM/"}), 0);
-  const std::string image = "DISK" + imagebuilder::Extension(spec);
-  ASSERT_TRUE(imagebuilder::WrapVolume(spec, volume, Path(image), &error)) << error;
+  const std::string image = "DISK" + imagebuilder::Extension(layout);
+  ASSERT_TRUE(imagebuilder::WrapVolume(layout, volume, Path(image), &error)) << error;
   unlink(volume.c_str());
   unlink(driver.c_str());
-  const std::string hostCopy = directory_ + "-host" + imagebuilder::Extension(spec);
+  const std::string hostCopy = directory_ + "-host" + imagebuilder::Extension(layout);
   hostfiles::WriteFile(hostCopy, hostfiles::ReadFile(Path(image)));
   for (const char* option : {"/P", "/B"}) {
     SCOPED_TRACE(option);
