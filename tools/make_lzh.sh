@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes BAUDLIFT.LZH, the archive PC-98 users pass DOS programs around in:
 # header level 1, method lh5 and the OS MS-DOS, as LHA for DOS writes them,
-# holding the
-# files named and LICENSE with their DOS dates (from tools/source_epoch.sh,
-# in UTC), so that one commit always gives the same bytes.
+# holding the files named and LICENSE with their DOS dates (from
+# tools/source_epoch.sh, in UTC), so that one commit always gives the same
+# bytes.
 #
 #   make_lzh.sh SOURCE_DIR OUT.LZH FILE...
 set -euo pipefail
