@@ -17,9 +17,8 @@ unset SOURCE_DATE_EPOCH
 fail() { echo "FAIL: $*"; exit 1; }
 
 # A tmpfs for the second tree, where there is one.
-memory=$(findmnt -rn -t tmpfs -o TARGET /dev/shm 2>/dev/null || true)
-if [ -n "$memory" ] && [ -w "$memory" ]; then
-  memory_tree=$(mktemp -d "$memory/baudlift-release-XXXXXX")
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+  memory_tree=$(mktemp -d /dev/shm/baudlift-release-XXXXXX)
 else
   echo "no writable tmpfs at /dev/shm: the second release is made on the disk too"
   memory_tree=$(mktemp -d "$scratch-memory-XXXXXX")
@@ -88,7 +87,7 @@ for deb in "$one"/*.deb "$two"/*.deb; do
   [ "$counted" -eq 0 ] || { cat "$scratch/lintian.txt"; status=1; }
 done
 tarball=$(ls "$two"/baudlift-*-Linux.tar.gz)
-odd=$(tar -tvzf "$tarball" | awk '$2 != "root/root" || ($1 != "drwxr-xr-x" && $1 != "-rwxr-xr-x" && $1 != "-rw-r--r--")')
+odd=$(tar -tvzf "$tarball" | awk '$2 != "0/0" || ($1 != "drwxr-xr-x" && $1 != "-rwxr-xr-x" && $1 != "-rw-r--r--")')
 [ -z "$odd" ] || { echo "FAIL: $tarball: $odd"; status=1; }
 
 # Made again where the first release lies: it is replaced.
