@@ -38,3 +38,5 @@ foreach(program win32_platform_tests win32_fault_loop)
   target_link_libraries(${program} PRIVATE baudlift_platform_win32 ${BAUDLIFT_HOST_PLATFORM}
                         baudlift_core baudlift_fat)
 endforeach()
+# The version information read back as Explorer reads it.
+target_link_libraries(win32_platform_tests PRIVATE version)
