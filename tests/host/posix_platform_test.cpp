@@ -29,6 +29,7 @@
 #include "platform/posix/start.h"
 #include "support/child_process.h"
 #include "support/fixture_builder.h"
+#include "support/folder_store_cases.h"
 #include "support/judge.h"
 
 namespace {
@@ -224,20 +225,33 @@ class PosixPlatform : public testing::Test {
   std::string directory_;
 };
 
-TEST_F(PosixPlatform, NamesMatchWithoutRegardToCase) {
-  Make("comm.drv", "abc");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &handle), 0);
-  uint8_t buffer[8];
-  uint16_t moved = 0;
-  EXPECT_EQ(platform::ReadFile(handle, buffer, 8, &moved), 0);
-  EXPECT_EQ(moved, 3);
-  uint64_t length = 0;
-  EXPECT_EQ(platform::GetFileLength(handle, &length), 0);
-  EXPECT_EQ(length, 3u);
-  EXPECT_EQ(platform::CloseFile(handle), 0);
-  EXPECT_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), kErrorFileNotFound);
+// The folder store's contract, the table the Windows runner runs too.
+class FolderStoreContract : public PosixPlatform,
+                            public testing::WithParamInterface<folder_cases::Case> {};
+
+TEST_P(FolderStoreContract, Holds) {
+  const folder_cases::Folder folder = {
+      .make = [](const std::string& name, const std::string& content) { Make(name, content); },
+      .content = [](const std::string& name) { return Content(name); },
+      .names = [] { return Names(); },
+      .setWritten =
+          [](const std::string& name, int64_t seconds) {
+            struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+            utimensat(AT_FDCWD, name.c_str(), times, 0);
+          },
+      .written =
+          [](const std::string& name) {
+            struct stat status;
+            return stat(name.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_mtime) : -1;
+          },
+  };
+  GetParam().run(folder, [](const char* file, int line, const std::string& what) {
+    ADD_FAILURE_AT(file, line) << what;
+  });
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderStoreContract, testing::ValuesIn(folder_cases::kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PosixPlatform, TheExactSpellingWinsOverOtherCaseVariants) {
   Make("comm.drv", "lower");
@@ -252,86 +266,6 @@ TEST_F(PosixPlatform, TheExactSpellingWinsOverOtherCaseVariants) {
   platform::CloseFile(handle);
 }
 
-TEST_F(PosixPlatform, CreateKeepsAnExistingCaseVariantAndNamesNewFilesInUpperCase) {
-  Make("Baudlift.Drv", "old content");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
-  uint16_t moved = 0;
-  const uint8_t bytes[] = {'n', 'e', 'w'};
-  EXPECT_EQ(platform::WriteFile(handle, bytes, 3, &moved), 0);
-  EXPECT_EQ(moved, 3);
-  EXPECT_EQ(platform::CloseFile(handle), 0);
-  ASSERT_EQ(platform::CreateFile("comm_org.drv", &handle), 0);
-  EXPECT_EQ(platform::CloseFile(handle), 0);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Baudlift.Drv", "COMM_ORG.DRV"}));
-  EXPECT_EQ(Content("Baudlift.Drv"), "new");
-}
-
-TEST_F(PosixPlatform, RenameNeverReplacesAnExistingFile) {
-  Make("comm.drv", "driver");
-  Make("comm_org.drv", "kept");
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), kErrorAccessDenied);
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "Comm_Org.Drv"), kErrorAccessDenied);
-  EXPECT_EQ(platform::RenameFile("MISSING.DRV", "OTHER.DRV"), kErrorFileNotFound);
-  EXPECT_EQ(platform::RenameFile("COMM.DRV", "BAUDLIFT.DRV"), 0);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"BAUDLIFT.DRV", "comm_org.drv"}));
-  EXPECT_EQ(Content("BAUDLIFT.DRV"), "driver");
-  EXPECT_EQ(Content("comm_org.drv"), "kept");
-  EXPECT_EQ(platform::DeleteFile("Baudlift.drv"), 0);
-  EXPECT_EQ(platform::DeleteFile("Baudlift.drv"), kErrorFileNotFound);
-}
-
-TEST_F(PosixPlatform, StampsAreDosPackedLocalTime) {
-  Make("A.DRV", "x");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
-  struct {
-    uint32_t set;
-    uint32_t read;
-  } cases[] = {
-      {(13u << 25 | 3u << 21 | 13u << 16) | (16u << 11 | 30u << 5), 0},     // 1993-03-13 16:30:00
-      {(21u << 25 | 5u << 21 | 6u << 16) | (1u << 11 | 11u << 5 | 1u), 0},  // 2001-05-06 01:11:02
-      {(40u << 25 | 1u << 21 | 1u << 16) | 15u, 0},                         // 2020-01-01 00:00:30
-      {(0u << 25 | 1u << 21 | 1u << 16), 0},                                // 1980-01-01
-      {(127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u), 0},  // 2107
-  };
-  for (auto& c : cases) {
-    EXPECT_EQ(platform::WriteFileStamp(handle, c.set), 0);
-    EXPECT_EQ(platform::ReadFileStamp(handle, &c.read), 0);
-    EXPECT_EQ(c.read, c.set);
-  }
-  EXPECT_EQ(platform::CloseFile(handle), 0);
-  struct stat status;
-  stat("A.DRV", &status);
-  EXPECT_EQ(status.st_mtime, 4354819198) << "2107-12-31 23:59:58 UTC";
-}
-
-TEST_F(PosixPlatform, TimesDosCannotHoldAreClampedAndOddSecondsRoundDown) {
-  Make("A.DRV", "x");
-  const struct {
-    time_t mtime;
-    uint32_t stamp;
-  } cases[] = {
-      {0, (1u << 21 | 1u << 16)},  // 1970
-      {4'400'000'000, (127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u)},
-      {733'761'001, (13u << 25 | 4u << 21 | 2u << 16) | (14u << 11 | 30u << 5)},  // :01
-  };
-  for (const auto& c : cases) {
-    struct timespec times[2] = {{0, UTIME_OMIT}, {c.mtime, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, "A.DRV", times, 0), 0);
-    FileHandle handle = 0;
-    ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
-    uint32_t stamp = 0;
-    EXPECT_EQ(platform::ReadFileStamp(handle, &stamp), 0);
-    EXPECT_EQ(stamp, c.stamp) << c.mtime;
-    platform::CloseFile(handle);
-  }
-}
-
-// On the day clocks go forward, 01:11 local time (the patched driver's time
-// of day) does not exist in Europe/London: the stamp set is the instant the
-// system makes of it, which reads 02:11:00. A time of that day that exists
-// goes and comes back unchanged.
 TEST_F(PosixPlatform, OnASpringForwardDayAMissingTimeReadsAsTheSystemGivesIt) {
   setenv("TZ", "Europe/London", 1);
   tzset();
@@ -544,25 +478,16 @@ TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
   }
 }
 
-TEST_F(PosixPlatform, TheUndoOfARenameGoesBackToTheExactName) {
+TEST_F(PosixPlatform, TheUndoOfARenameIsBarredOnlyByAFileOfItsExactName) {
   Make("COMM.DRV", "driver");
   Make("comm.drv", "variant");
-  EXPECT_EQ(platform::UndoLastRename(), kErrorFileNotFound);
   ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
-  EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), kErrorFileNotFound);
   Make("BAUDLIFT.DRV", "new");
   EXPECT_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), kErrorAccessDenied);
   EXPECT_EQ(platform::UndoLastRename(), 0);
-  EXPECT_EQ(platform::UndoLastRename(), kErrorFileNotFound);
   EXPECT_EQ(Names(), (std::vector<std::string>{"BAUDLIFT.DRV", "COMM.DRV", "comm.drv"}));
   EXPECT_EQ(Content("COMM.DRV"), "driver");
-  // Only a file of exactly that name is in the way.
-  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
-  Make("COMM.DRV", "taken");
-  EXPECT_EQ(platform::UndoLastRename(), kErrorAccessDenied);
-  EXPECT_EQ(Content("COMM_ORG.DRV"), "driver");
 }
-
 TEST_F(PosixPlatform, WithoutTheNoReplaceRenameALinkAndAnUnlinkDoTheSame) {
   Make("COMM.DRV", "driver");
   Make("COMM_ORG.DRV", "kept");
@@ -665,41 +590,6 @@ TEST_F(PosixPlatform, ADirectoryThatCannotBeListedIsSearchedByTheNamesAsWritten)
     return &entry;
   };
   EXPECT_TRUE(platform::FileExists("COMM_ORG.DRV"));
-}
-
-TEST_F(PosixPlatform, StoredStampsAreClampedFieldByFieldOnTheWayOut) {
-  Make("A.DRV", "x");
-  FileHandle handle = 0;
-  ASSERT_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
-  const auto stamp = [](int year, int month, int day, int hour, int minute, int twoSeconds) {
-    return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
-                                 minute << 5 | twoSeconds);
-  };
-  const struct {
-    uint32_t stored;
-    const char* restored;
-  } cases[] = {
-      {0x1A0083C0, "1993-01-01 16:30:00"},
-      {0xFFFFFFFF, "2107-12-31 23:59:58"},
-      {0x00000000, "1980-01-01 00:00:00"},
-      {stamp(1993, 13, 0, 24, 60, 30), "1993-12-01 23:59:58"},
-      {stamp(1993, 4, 31, 0, 0, 0), "1993-04-30 00:00:00"},
-      {stamp(1984, 2, 30, 0, 0, 0), "1984-02-29 00:00:00"},
-      {stamp(1985, 2, 29, 0, 0, 0), "1985-02-28 00:00:00"},
-      {stamp(2000, 2, 30, 0, 0, 0), "2000-02-29 00:00:00"},
-      {stamp(2100, 2, 29, 0, 0, 0), "2100-02-28 00:00:00"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::WriteFileStamp(handle, c.stored), 0);
-    struct stat status;
-    fstat(handle, &status);
-    char text[32];
-    struct tm when;
-    gmtime_r(&status.st_mtime, &when);
-    strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &when);
-    EXPECT_STREQ(text, c.restored) << std::hex << c.stored;
-  }
-  platform::CloseFile(handle);
 }
 
 // The modification time the next fstat through the table reports.

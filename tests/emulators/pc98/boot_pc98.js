@@ -40,24 +40,7 @@ for (let i = 2; i < args.length; i++) {
 }
 if (!image || !outDir) fail("usage: boot_pc98.js IMAGE OUT_DIR [--timeout SECONDS] [--expect TEXT ROW]");
 
-let emulators;
-try {
-  require("emulators");
-  emulators = global.emulators;
-} catch (error) {
-  fail(`the npm package "emulators" is missing (${error.message}); run npm ci in ${__dirname}`);
-}
-emulators.pathPrefix = path.join(path.dirname(require.resolve("emulators")), "/");
-global.ImageData = class {
-  constructor(data, width, height) {
-    this.data = data;
-    this.width = width;
-    this.height = height;
-  }
-};
-process.on("unhandledRejection", (error) => {
-  if (!String(error).includes("ExitStatus")) fail(`emulator error: ${error}`);
-});
+const emulators = require("./load_emulators")(fail);
 setTimeout(() => fail(`the screen did not settle within ${timeoutSeconds} s`), timeoutSeconds * 1000).unref();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -77,25 +77,7 @@ function machineConf() {
   ].join("\n");
 }
 
-let emulators;
-try {
-  require("emulators");
-  emulators = global.emulators;
-} catch (error) {
-  fail(`the npm package "emulators" is missing (${error.message}); run npm ci in ${__dirname}`);
-}
-emulators.pathPrefix = path.join(path.dirname(require.resolve("emulators")), "/");
-// Node has no ImageData; the emulator's screenshot only needs its shape.
-global.ImageData = class {
-  constructor(data, width, height) {
-    this.data = data;
-    this.width = width;
-    this.height = height;
-  }
-};
-process.on("unhandledRejection", (error) => {
-  if (!String(error).includes("ExitStatus")) fail(`emulator error: ${error}`);
-});
+const emulators = require("./load_emulators")(fail);
 setTimeout(() => fail(`the emulator did not finish within ${timeoutSeconds} s`), timeoutSeconds * 1000).unref();
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/win32/image_file.h"
 #include "platform/win32/start.h"
+#include "support/folder_store_cases.h"
 #include "win32_check.h"
 
 namespace {
@@ -66,47 +67,24 @@ void SetWritten(const std::string& name, long long seconds) {
   ::CloseHandle(file);
 }
 
+// The folder the shared contract runs in, reached behind the layer's back.
+const folder_cases::Folder kWin32Folder = {
+    .make = Make,
+    .content = Content,
+    .names = Names,
+    .setWritten = SetWritten,
+    .written = WrittenSeconds,
+};
+
 constexpr uint32_t Stamp(int year, int month, int day, int hour, int minute, int second) {
   return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
                                minute << 5 | second / 2);
 }
 
-void NamesMatchWithoutRegardToCase() {
-  Make("comm.drv", "abc");
-  FileHandle handle = 0;
-  WIN_CHECK_EQ(platform::OpenExistingFile("COMM.DRV", &handle), 0);
-  uint8_t buffer[8];
-  uint16_t moved = 0;
-  WIN_CHECK_EQ(platform::ReadFile(handle, buffer, 8, &moved), 0);
-  WIN_CHECK_EQ(moved, 3);
-  uint64_t length = 0;
-  WIN_CHECK_EQ(platform::GetFileLength(handle, &length), 0);
-  WIN_CHECK_EQ(length, 3u);
-  WIN_CHECK_EQ(platform::CloseFile(handle), 0);
-  WIN_CHECK_EQ(platform::OpenExistingFile("COMM_ORG.DRV", &handle), kErrorFileNotFound);
-  WIN_CHECK(platform::FileExists("Comm.Drv"));
-  WIN_CHECK(!platform::FileExists("COMM_ORG.DRV"));
-}
-
-void CreateKeepsAnExistingCaseVariantAndNamesNewFilesInUpperCase() {
-  Make("Baudlift.Drv", "old content");
-  FileHandle handle = 0;
-  WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
-  uint16_t moved = 0;
-  const uint8_t bytes[] = {'n', 'e', 'w'};
-  WIN_CHECK_EQ(platform::WriteFile(handle, bytes, 3, &moved), 0);
-  WIN_CHECK_EQ(moved, 3);
-  WIN_CHECK_EQ(platform::CloseFile(handle), 0);
-  WIN_CHECK_EQ(platform::CreateFile("comm_org.drv", &handle), 0);
-  WIN_CHECK_EQ(platform::CloseFile(handle), 0);
-  CHECK_NAMES((Strings{"Baudlift.Drv", "COMM_ORG.DRV"}));
-  WIN_CHECK(Content("Baudlift.Drv") == "new");
-}
-
 // The flags of every MoveFileExW the layer made.
 std::vector<DWORD> moveFlags;
 
-void RenameNeverReplacesAnExistingFileAndWritesThrough() {
+void RenamesWriteThroughAndNeverReplaceANameTakenMeanwhile() {
   win32Calls.MoveFileExW = [](LPCWSTR from, LPCWSTR to, DWORD flags) -> BOOL {
     moveFlags.push_back(flags);
     return platform::kSystemWin32Calls.MoveFileExW(from, to, flags);
@@ -114,13 +92,7 @@ void RenameNeverReplacesAnExistingFileAndWritesThrough() {
   moveFlags.clear();
   Make("comm.drv", "driver");
   Make("comm_org.drv", "kept");
-  WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), kErrorAccessDenied);
-  WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "Comm_Org.Drv"), kErrorAccessDenied);
-  WIN_CHECK_EQ(platform::RenameFile("MISSING.DRV", "OTHER.DRV"), kErrorFileNotFound);
   WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "baudlift.drv"), 0);
-  CHECK_NAMES((Strings{"BAUDLIFT.DRV", "comm_org.drv"}));
-  WIN_CHECK(Content("BAUDLIFT.DRV") == "driver");
-  WIN_CHECK(Content("comm_org.drv") == "kept");
   // A name taken between the check and the move is still not replaced.
   win32Calls.GetFileAttributesW = [](LPCWSTR) -> DWORD {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -128,95 +100,9 @@ void RenameNeverReplacesAnExistingFileAndWritesThrough() {
   };
   WIN_CHECK_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM_ORG.DRV"), kErrorAccessDenied);
   WIN_CHECK(Content("comm_org.drv") == "kept");
+  WIN_CHECK(!moveFlags.empty());
   for (const DWORD flags : moveFlags)
     WIN_CHECK_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));
-  win32Calls = platform::kSystemWin32Calls;
-  WIN_CHECK_EQ(platform::DeleteFile("Baudlift.drv"), 0);
-  WIN_CHECK_EQ(platform::DeleteFile("Baudlift.drv"), kErrorFileNotFound);
-}
-
-void TheUndoOfARenameGoesBackToTheExactName() {
-  Make("Comm.Drv", "driver");
-  WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
-  WIN_CHECK_EQ(platform::RenameFile("BAUDLIFT.DRV", "COMM.DRV"), kErrorFileNotFound);
-  WIN_CHECK_EQ(platform::UndoLastRename(), 0);
-  WIN_CHECK_EQ(platform::UndoLastRename(), kErrorFileNotFound);
-  CHECK_NAMES((Strings{"Comm.Drv"}));
-  // A file that took the name in the meantime, in any case, is not replaced.
-  WIN_CHECK_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
-  Make("comm.drv", "taken");
-  WIN_CHECK_EQ(platform::UndoLastRename(), kErrorAccessDenied);
-  WIN_CHECK(Content("COMM_ORG.DRV") == "driver");
-  WIN_CHECK(Content("comm.drv") == "taken");
-}
-
-void StampsAreDosPackedLocalTime() {
-  Make("A.DRV", "x");
-  FileHandle handle = 0;
-  WIN_CHECK_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
-  const uint32_t cases[] = {
-      Stamp(1993, 3, 13, 16, 30, 0), Stamp(2001, 5, 6, 1, 11, 2),     Stamp(2020, 1, 1, 0, 0, 30),
-      Stamp(1980, 1, 1, 0, 0, 0),    Stamp(2107, 12, 31, 23, 59, 58),
-  };
-  for (const uint32_t stamp : cases) {
-    uint32_t read = 0;
-    WIN_CHECK_EQ(platform::WriteFileStamp(handle, stamp), 0);
-    WIN_CHECK_EQ(platform::ReadFileStamp(handle, &read), 0);
-    WIN_CHECK_EQ(read, stamp);
-  }
-  WIN_CHECK_EQ(platform::CloseFile(handle), 0);
-  WIN_CHECK_EQ(WrittenSeconds("A.DRV"), 4354819198ll);  // 2107-12-31 23:59:58 UTC
-}
-
-void TimesDosCannotHoldAreClampedAndOddSecondsRoundDown() {
-  Make("A.DRV", "x");
-  const struct {
-    long long seconds;
-    uint32_t stamp;
-  } cases[] = {
-      {0, Stamp(1980, 1, 1, 0, 0, 0)},
-      {4'400'000'000, Stamp(2107, 12, 31, 23, 59, 58)},
-      {733'761'001, Stamp(1993, 4, 2, 14, 30, 0)},
-  };
-  for (const auto& c : cases) {
-    SetWritten("A.DRV", c.seconds);
-    FileHandle handle = 0;
-    WIN_CHECK_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
-    uint32_t stamp = 0;
-    WIN_CHECK_EQ(platform::ReadFileStamp(handle, &stamp), 0);
-    WIN_CHECK_EQ(stamp, c.stamp);
-    platform::CloseFile(handle);
-  }
-}
-
-void StoredStampsAreClampedFieldByFieldOnTheWayOut() {
-  Make("A.DRV", "x");
-  FileHandle handle = 0;
-  WIN_CHECK_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
-  const auto raw = [](int year, int month, int day, int hour, int minute, int twoSeconds) {
-    return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
-                                 minute << 5 | twoSeconds);
-  };
-  const struct {
-    uint32_t stored;
-    uint32_t restored;
-  } cases[] = {
-      {0x1A0083C0, Stamp(1993, 1, 1, 16, 30, 0)},
-      {0xFFFFFFFF, Stamp(2107, 12, 31, 23, 59, 58)},
-      {0x00000000, Stamp(1980, 1, 1, 0, 0, 0)},
-      {raw(1993, 13, 0, 24, 60, 30), Stamp(1993, 12, 1, 23, 59, 58)},
-      {raw(1993, 4, 31, 0, 0, 0), Stamp(1993, 4, 30, 0, 0, 0)},
-      {raw(1984, 2, 30, 0, 0, 0), Stamp(1984, 2, 29, 0, 0, 0)},
-      {raw(1985, 2, 29, 0, 0, 0), Stamp(1985, 2, 28, 0, 0, 0)},
-      {raw(2100, 2, 29, 0, 0, 0), Stamp(2100, 2, 28, 0, 0, 0)},
-  };
-  for (const auto& c : cases) {
-    uint32_t read = 0;
-    WIN_CHECK_EQ(platform::WriteFileStamp(handle, c.stored), 0);
-    WIN_CHECK_EQ(platform::ReadFileStamp(handle, &read), 0);
-    WIN_CHECK_EQ(read, c.restored);
-  }
-  platform::CloseFile(handle);
 }
 
 // Central European time: one hour east of UTC, two from the last Sunday of
@@ -870,13 +756,7 @@ int wmain() {
     void (*run)();
   } cases[] = {
 #define CASE(name) {#name, name}
-      CASE(NamesMatchWithoutRegardToCase),
-      CASE(CreateKeepsAnExistingCaseVariantAndNamesNewFilesInUpperCase),
-      CASE(RenameNeverReplacesAnExistingFileAndWritesThrough),
-      CASE(TheUndoOfARenameGoesBackToTheExactName),
-      CASE(StampsAreDosPackedLocalTime),
-      CASE(TimesDosCannotHoldAreClampedAndOddSecondsRoundDown),
-      CASE(StoredStampsAreClampedFieldByFieldOnTheWayOut),
+      CASE(RenamesWriteThroughAndNeverReplaceANameTakenMeanwhile),
       CASE(StampsTakeTheDaylightOffsetOfTheirOwnDate),
       CASE(EveryErrorNumberReadsAsDosWouldShowIt),
       CASE(AWriteThatStopsShortIsADiskFull),
@@ -895,6 +775,19 @@ int wmain() {
 #undef CASE
   };
   int failedCases = 0;
+  const folder_cases::Fail fail = [](const char* file, int line, const std::string& what) {
+    wincheck::Fail(file, line, what);
+  };
+  for (const auto& c : folder_cases::kCases) {
+    const int before = wincheck::Failures();
+    Reset();
+    c.run(kWin32Folder, fail);
+    Reset();
+    const bool passed = wincheck::Failures() == before;
+    failedCases += passed ? 0 : 1;
+    printf("%s FolderStoreContract.%s\n", passed ? "ok  " : "FAIL", c.name);
+    fflush(stdout);
+  }
   for (const auto& c : cases) {
     const int before = wincheck::Failures();
     Reset();
@@ -905,6 +798,7 @@ int wmain() {
     printf("%s %s\n", passed ? "ok  " : "FAIL", c.name);
     fflush(stdout);
   }
-  printf("host-file rows: %zu cases, %d failed\n", sizeof(cases) / sizeof(cases[0]), failedCases);
+  printf("host-file rows: %zu cases, %d failed\n",
+         folder_cases::kCases.size() + sizeof(cases) / sizeof(cases[0]), failedCases);
   return failedCases == 0 ? 0 : 1;
 }
