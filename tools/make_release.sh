@@ -86,10 +86,11 @@ mkdir -p "$repack/deb" "$repack/tgz" "$repack/out"
 deb=$(cd "$build/packages" && ls *.deb)
 tarball=$(cd "$build/packages" && ls *.tar.gz)
 dpkg-deb -R "$build/packages/$deb" "$repack/deb/tree"
-# CPack's md5sums and installed size follow the file system too: made again
-# from the files, in name order and by their bytes.
+# CPack's md5sums and installed size follow the file system too (its order,
+# its folders' sizes): made again from the files, in name order and by
+# their bytes.
 (cd "$repack/deb/tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums)
-installed=$(du -sk --apparent-size "$repack/deb/tree/usr" | cut -f1)
+installed=$(find "$repack/deb/tree/usr" -type f -printf '%s\n' | awk '{ s += $1 } END { print int((s + 1023) / 1024) }')
 sed -i "s/^Installed-Size: .*/Installed-Size: $installed/" "$repack/deb/tree/DEBIAN/control"
 settle_tree "$repack/deb/tree"
 dpkg-deb --root-owner-group -Zgzip -z9 --build "$repack/deb/tree" "$repack/out/$deb" >/dev/null
