@@ -61,8 +61,9 @@ async function main() {
   await withPage(folder, async ({ page }) => {
     await page.setInputFiles('#picker', driver);
     await page.locator('#inputs li').first().waitFor();
-    checks.equal(await page.locator('#inputs').innerText(),
-                 'COMM.DRV      10480 bytes  1994-06-15 10:20:30', 'the picked file, with its date');
+    checks.equal([await page.locator('#inputs .name').innerText(), await page.locator('#inputs .facts').innerText(),
+                  await page.locator('#inputs select').inputValue()],
+                 ['COMM.DRV', '10,480 bytes, 1994-06-15 10:20:30', 'COMM.DRV'], 'the picked file, with its date and role');
     await page.getByLabel('/P patch').check();
     await page.getByLabel('5 MHz series').check();
     await page.getByRole('button', { name: 'Run BAUDLIFT' }).click();
