@@ -151,6 +151,26 @@ function hostRun(program, folder, args, input = '') {
   }
 }
 
+// The entries of a ZIP of stored entries: name (UTF-8 where the entry's
+// flag says so), flags, method, DOS stamp, bytes.
+function zipEntries(zip) {
+  const entries = [];
+  for (let at = 0; zip.readUInt32LE(at) === 0x04034B50;) {
+    const flags = zip.readUInt16LE(at + 6);
+    const method = zip.readUInt16LE(at + 8);
+    const time = zip.readUInt16LE(at + 10);
+    const date = zip.readUInt16LE(at + 12);
+    const size = zip.readUInt32LE(at + 18);
+    const nameLength = zip.readUInt16LE(at + 26);
+    const extra = zip.readUInt16LE(at + 28);
+    const name = zip.toString(flags & 0x800 ? 'utf8' : 'latin1', at + 30, at + 30 + nameLength);
+    const start = at + 30 + nameLength + extra;
+    entries.push({ name, flags, method, stamp: (date << 16 | time) >>> 0, bytes: zip.subarray(start, start + size) });
+    at = start + size;
+  }
+  return entries;
+}
+
 // Counts checks and names each failure; the exit code says whether all held.
 class Checks {
   constructor() {
@@ -173,4 +193,5 @@ class Checks {
   }
 }
 
-module.exports = { withPage, withFilePage, rendererMemory, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun };
+module.exports = { withPage, withFilePage, rendererMemory, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun,
+                   zipEntries };

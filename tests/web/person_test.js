@@ -11,7 +11,7 @@
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun } = require('./browser.js');
+const { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun, zipEntries } = require('./browser.js');
 
 // The driver's date: 15 June 1994, 10:20:30 in Tokyo.
 const kDriverTime = Date.UTC(1994, 5, 15, 1, 20, 30);
@@ -22,24 +22,6 @@ function hostFiles(folder) {
     const file = path.join(folder, name);
     return { name, bytes: fs.readFileSync(file), stamp: tokyoStamp(fs.statSync(file).mtimeMs) };
   });
-}
-
-// The entries of a ZIP of stored entries: name, DOS stamp, bytes.
-function zipEntries(zip) {
-  const entries = [];
-  for (let at = 0; zip.readUInt32LE(at) === 0x04034B50;) {
-    const method = zip.readUInt16LE(at + 8);
-    const time = zip.readUInt16LE(at + 10);
-    const date = zip.readUInt16LE(at + 12);
-    const size = zip.readUInt32LE(at + 18);
-    const nameLength = zip.readUInt16LE(at + 26);
-    const extra = zip.readUInt16LE(at + 28);
-    const name = zip.toString('latin1', at + 30, at + 30 + nameLength);
-    const start = at + 30 + nameLength + extra;
-    entries.push({ name, method, stamp: (date << 16 | time) >>> 0, bytes: zip.subarray(start, start + size) });
-    at = start + size;
-  }
-  return entries;
 }
 
 async function main() {
