@@ -197,7 +197,18 @@ export function changedCopy(blob, changes) {
 // The changed blocks written into the user's file where they lie, and
 // nothing else. The browser makes the file's new contents whole before it
 // puts them in place, so a failure on the way leaves the file as it was.
-export async function writeInPlace(handle, changes) {
+// `readFrom`: the file as the run read it; a file changed since (another
+// program wrote it: its size, its date or the bytes about to be written
+// over are not what the run found) is not written.
+export async function writeInPlace(handle, changes, readFrom) {
+  const now = await handle.getFile();
+  let changed = now.size !== readFrom.size || now.lastModified !== readFrom.lastModified;
+  for (const { offset, before } of changes) {
+    if (changed) break;
+    const found = new Uint8Array(await now.slice(offset, offset + before.length).arrayBuffer());
+    changed = found.some((byte, i) => byte !== before[i]);
+  }
+  if (changed) throw new DOMException(`${handle.name} changed since it was read`, 'InvalidStateError');
   const writable = await handle.createWritable({ keepExistingData: true });
   try {
     for (const { offset, bytes } of changes) {
@@ -222,7 +233,8 @@ export function changedBytes(changes) {
 export async function run(options = {}) {
   const { image = null } = options;
   const handle = image && isHandle(image) ? image : null;
-  const result = await runProgram({ ...options, image: handle ? await handle.getFile() : image });
+  const readFrom = handle ? await handle.getFile() : image;
+  const result = await runProgram({ ...options, image: readFrom });
   if (!image) return result;
   const changes = result.readError || result.waitingForKey ? [] : result.changes;
   delete result.changes;
@@ -231,7 +243,7 @@ export async function run(options = {}) {
   result.imageChange = 'none';
   if (changes.length === 0) return result;
   if (handle) {
-    await writeInPlace(handle, changes);
+    await writeInPlace(handle, changes, readFrom);
     result.imageChange = 'in place';
   } else if (image instanceof Blob) {
     result.image = changedCopy(image, changes);

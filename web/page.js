@@ -296,7 +296,7 @@ async function finishImage(entry, blob, result) {
       if (await entry.handle.requestPermission({ mode: 'readwrite' }) !== 'granted') {
         throw new DOMException('not allowed', 'NotAllowedError');
       }
-      await writeInPlace(entry.handle, changes);
+      await writeInPlace(entry.handle, changes, blob);
       return tell(t('wrote', entry.shown, changedBytes(changes), changes.length));
     } catch (error) {
       tell(t('notWritten', entry.shown, error.name));

@@ -84,6 +84,7 @@ class Overlay {
   constructor(source) {
     this.source = source;
     this.blocks = new Map();
+    this.originals = new Map();
   }
 
   blockLength(index) {
@@ -112,6 +113,7 @@ class Overlay {
         block = new Uint8Array(this.blockLength(index));
         this.source.copy(index * kBlockBytes, block.length, block, 0);
         this.blocks.set(index, block);
+        this.originals.set(index, block.slice());
       }
       const start = Math.max(at, index * kBlockBytes);
       const end = Math.min(at + count, index * kBlockBytes + block.length);
@@ -120,17 +122,22 @@ class Overlay {
   }
 
   // The changed blocks as runs of adjacent ones, in the image's order:
-  // [{offset, bytes}].
+  // [{offset, bytes, before}], `before` the bytes the run found there.
   changes() {
     const indexes = [...this.blocks.keys()].sort((a, b) => a - b);
+    const joined = (blocks, run) => {
+      const parts = run.map((index) => blocks.get(index));
+      const bytes = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+      parts.reduce((at, part) => (bytes.set(part, at), at + part.length), 0);
+      return bytes;
+    };
     const runs = [];
     for (let i = 0; i < indexes.length;) {
       let j = i + 1;
       while (j < indexes.length && indexes[j] === indexes[j - 1] + 1) ++j;
-      const parts = indexes.slice(i, j).map((index) => this.blocks.get(index));
-      const bytes = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
-      parts.reduce((at, part) => (bytes.set(part, at), at + part.length), 0);
-      runs.push({ offset: indexes[i] * kBlockBytes, bytes });
+      const run = indexes.slice(i, j);
+      runs.push({ offset: indexes[i] * kBlockBytes, bytes: joined(this.blocks, run),
+                  before: joined(this.originals, run) });
       i = j;
     }
     return runs;

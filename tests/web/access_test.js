@@ -8,7 +8,8 @@
 // two files of one DOS name refused; names beyond Latin-1 kept whole and
 // flagged UTF-8 in the ZIP, whose names are the DOS names the program left;
 // an image with a driver refused; no request of the page unanswered (the
-// icon among them). Screenshots at 1280 and 360 pixels, in English and
+// icon among them); the folder's page opened from disk telling why it does
+// not start. Screenshots at 1280 and 360 pixels, in English and
 // Japanese, are left in the output folder.
 //
 //   node access_test.js WEB_FOLDER BAUDLIFT MAKE_SAMPLE_DRIVER OUT_FOLDER
@@ -16,7 +17,7 @@
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { withPage, Checks, hostRun, screenText, zipEntries } = require('./browser.js');
+const { withPage, withFilePage, Checks, hostRun, screenText, zipEntries } = require('./browser.js');
 
 const kWide = { width: 1280, height: 900 };
 const kNarrow = { width: 360, height: 740 };
@@ -190,6 +191,14 @@ async function main() {
                  ['en', 'Run BAUDLIFT'], 'the switch to English');
   }, {}, { locale: 'ja-JP', viewport: kWide });
   checks.equal(unanswered, [], 'every request of the page answered');
+
+  // The folder's page opened from disk does not start, and says why.
+  await withFilePage(path.join(folder, 'index.html'), async ({ page }) => {
+    const notice = page.locator('#not-started');
+    await notice.waitFor({ state: 'visible' });
+    checks.expect((await notice.innerText()).includes('open baudlift.html, the page in one file'),
+                  'the folder\'s page from disk: told to open baudlift.html');
+  }, {}, false);
   checks.end('the page for everyone');
 }
 

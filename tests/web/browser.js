@@ -39,11 +39,11 @@ function chromiumOnPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 }
 
-// Opens `url` in a new browser; `body` gets {page, context, url}.
-// `options`: the browser context's, over the pinned zone and English.
-// Everything is closed again whatever `body` does; the page's own errors
-// fail the test.
-async function withBrowser(url, body, options) {
+// Opens `url` in a new browser; `body` gets {page, context, url}, once the
+// page has started unless `started` is false. `options`: the browser
+// context's, over the pinned zone and English. Everything is closed again
+// whatever `body` does; the page's own errors fail the test.
+async function withBrowser(url, body, options, started = true) {
   const browser = await chromium.launch({ executablePath: chromiumOnPath() });
   try {
     const context = await browser.newContext({ timezoneId: kTimeZone, locale: 'en-US', acceptDownloads: true,
@@ -52,7 +52,7 @@ async function withBrowser(url, body, options) {
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(url);
-    await page.waitForFunction(() => window.baudlift !== undefined);
+    if (started) await page.waitForFunction(() => window.baudlift !== undefined);
     await body({ page, context, url });
     if (errors.length > 0) throw new Error(`errors in the page:\n${errors.join('\n')}`);
   } finally {
@@ -70,9 +70,10 @@ async function withPage(folder, body, extra = {}, options = {}) {
   }
 }
 
-// The page in one file, opened from disk.
-async function withFilePage(file, body, options = {}) {
-  await withBrowser(`file://${path.resolve(file)}`, body, options);
+// A page opened from disk: the page in one file, or `started` false for
+// one that is not expected to start.
+async function withFilePage(file, body, options = {}, started = true) {
+  await withBrowser(`file://${path.resolve(file)}`, body, options, started);
 }
 
 // The renderer processes of the browsers this test started (its own

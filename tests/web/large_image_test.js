@@ -10,7 +10,8 @@
 //   names, every byte outside them as it was), the file then as the host
 //   program leaves it; the same image as a Blob (a copy comes back) and as
 //   bytes (changed where they lie); and through the page's own button and
-//   its one confirmation, written in place and told so.
+//   its one confirmation, written in place and told so; not written when
+//   the file changed between the run and the answer.
 //
 //   node large_image_test.js WEB_FOLDER BAUDLIFT MAKE_SAMPLE_DRIVER MAKE_DISK_IMAGE OUT_FOLDER
 'use strict';
@@ -178,6 +179,25 @@ async function inPlace(checks, folder, images) {
       return after.length === host.length && after.every((x, i) => x === host[i]);
     }, name);
     checks.expect(asHost, 'written in place by the page: the file as the host program leaves it');
+
+    // A file another program changed between the run and the answer (here
+    // patched meanwhile) is not written; the copy is offered instead.
+    await intoPrivateFile(page, name);
+    await page.getByRole('button', { name: 'Open a disk image to change in place…' }).click();
+    await page.getByRole('button', { name: 'Run BAUDLIFT' }).click();
+    await write.waitFor();
+    await page.evaluate(async (fileName) => {
+      const file = await (await navigator.storage.getDirectory()).getFileHandle(fileName);
+      const writable = await file.createWritable();
+      await writable.write(await (await fetch('/HOST.HDI')).blob());
+      await writable.close();
+    }, name);
+    await write.click();
+    await page.locator('#outcome', { hasText: 'not written' }).waitFor();
+    checks.equal(await page.locator('#outcome').innerText(),
+                 `${name} was not written (InvalidStateError): the changed copy is offered below.`,
+                 'a file changed after the run: not written, told');
+    checks.equal(await page.locator('#downloads a').allInnerTexts(), [name], 'and the copy offered');
   }, served);
 }
 
