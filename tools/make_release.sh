@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes a release in dist/: the Debian package, the tarball (the tree for
 # /usr/local), BAUDLIFT.LZH, the floppy images BAUDLIFT.HDM, .FDI, .D88 and
-# .IMG, the browser page as a tarball when the build makes one (build/web),
+# .IMG, the browser page as a tarball when the build makes one (build/web)
+# and beside it the page in one file (baudlift-VERSION.html),
 # the Windows ZIP when the build makes it, and SHA256SUMS over them all.
 # Every time stamp comes from SOURCE_DATE_EPOCH, else from the last commit,
 # every mode is 0755 or 0644 whatever the umask, every archive lists its
@@ -101,6 +102,7 @@ cp "$build/BAUDLIFT".{LZH,HDM,FDI,D88,IMG} "$repack/out/"
 if [ -d "$build/web" ]; then
   cp -r "$build/web" "$repack/web"
   pack_folder "$repack/web" "baudlift-$version-web" "$repack/out/baudlift-$version-web.tar.gz"
+  cp "$build/baudlift.html" "$repack/out/baudlift-$version.html"
 fi
 windows=$(find "$build" -name "baudlift-$version-win64.zip" -print -quit)
 if [ -n "$windows" ]; then
