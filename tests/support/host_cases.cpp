@@ -444,6 +444,21 @@ void HostRun::ExpectAWriteBeyondTheLimitLeavesNoOutput() const {
                                 " at 0001:0445.\r\n");
   EXPECT_EQ(outcome.exitCode, failed.exitCode);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
+  // With standard error beside it: after the DOS line, the system's words
+  // for the failure (Linux's strerror; wine's own texts vary).
+  launch.bothStreams = true;
+  const Outcome told = Start(launch);
+  const std::string words = "baudlift: the system's error: ";
+  const std::string transcript = judge::WithoutFreeSpace(outcome.output);
+  const std::string both = judge::WithoutFreeSpace(told.output);
+  ASSERT_TRUE(both.starts_with(transcript)) << both;
+  const std::string after = both.substr(transcript.size());
+  if (host_.windows) {
+    EXPECT_TRUE(after.starts_with(words) && after.ends_with("\n")) << after;
+  } else {
+    EXPECT_EQ(after, words + "File too large\n");
+  }
+  ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
 void HostRun::ExpectAFullConsoleIsAShortWrite() const {
