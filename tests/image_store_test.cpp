@@ -86,7 +86,7 @@ constexpr uint32_t kImageNow = 0x5D94A000;
 uint32_t MemoryNow() { return kImageNow; }
 
 platform::ImageFile MemoryImage() {
-  return {MemoryRead, MemoryWrite, MemoryFlush, memory.size(), false, MemoryNow};
+  return {MemoryRead, MemoryWrite, MemoryFlush, memory.size(), false, MemoryNow, nullptr};
 }
 
 std::string Temp() {
@@ -336,7 +336,7 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
   for (const auto& layout : imagebuilder::AllContainers()) {
     SCOPED_TRACE(layout.name);
     memory = MakeImage(layout);
-    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false};
+    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false, nullptr};
     ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
     ContainerKind kind = ContainerKind::kRaw;
     TableKind table = TableKind::kNone;

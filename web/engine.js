@@ -69,17 +69,19 @@ function textBytes(text) {
 
 // One run. `args`: the command tail, as a text or as a list of arguments.
 // `files`: [{name, bytes, stamp}] the program finds; or `image`, a disk
-// image's bytes (optionally `partition` and `folder` within it), which the
-// program changes where they are, as it changes an image file on a disk:
-// the result's `image` is the same bytes. `key`: the
+// image's bytes (optionally `partition` and `folder` within it, and
+// `imageName`, the file's name, whose extension picks the formats without
+// magic), which the program changes where they are, as it changes an image
+// file on a disk: the result's `image` is the same bytes, or longer ones
+// where the format grows its file. `key`: the
 // key pressed at the help (a code or a character); without one a run that
 // reaches the key wait ends there with `waitingForKey` set and exitCode null.
 export async function run({ args = [], files = [], image = null, key = null,
                             machineByte = kDefaultMachineByte, freeBytes, partition = 0,
-                            folder = null } = {}) {
+                            folder = null, imageName = null } = {}) {
   if (freeBytes === undefined) freeBytes = image ? 0 : await storageFreeBytes();
   const module = await moduleReady;
-  const source = image ? new Uint8Array(image.buffer ?? image, image.byteOffset ?? 0,
+  let source = image ? new Uint8Array(image.buffer ?? image, image.byteOffset ?? 0,
                                         image.byteLength) : null;
   let exports = null;
   const memory = () => new Uint8Array(exports.memory.buffer);
@@ -95,7 +97,11 @@ export async function run({ args = [], files = [], image = null, key = null,
       },
       write_image(offset, pointer, count) {
         const at = Number(offset);
-        if (at + count > source.length) return kWriteFault;
+        if (at + count > source.length) {
+          const grown = new Uint8Array(at + count);
+          grown.set(source);
+          source = grown;
+        }
         source.set(memory().subarray(pointer, pointer + count), at);
         return 0;
       },
@@ -127,7 +133,8 @@ export async function run({ args = [], files = [], image = null, key = null,
   const result = { transcript: '', exitCode: null, files: [], waitingForKey: false };
   if (source) {
     const code = exports.open_image(BigInt(source.length), partition,
-                                    folder ? cString(folder) : 0);
+                                    folder ? cString(folder) : 0,
+                                    imageName ? cString(imageName) : 0);
     if (code !== 0) {
       result.exitCode = code;
       result.message = readCString(exports.message()).trimEnd();

@@ -163,6 +163,7 @@ async function runOnce(event) {
   };
   if (state.image) {
     options.image = state.image.bytes;
+    options.imageName = state.image.name;
     options.partition = Number($('partition').value) || 0;
     options.folder = $('folder').value.trim() || null;
   } else {

@@ -33,7 +33,7 @@ uint16_t Read(uint64_t offset, uint8_t* buffer, uint32_t count) {
 }
 
 uint16_t Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  if (offset + count > file.size) return kErrorWriteFault;
+  const uint64_t end = offset + count;
   while (count > 0) {
     const ssize_t put = posixCalls.pwrite(fd, buffer, count, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
@@ -42,6 +42,7 @@ uint16_t Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
     offset += static_cast<uint64_t>(put);
     count -= static_cast<uint32_t>(put);
   }
+  if (end > file.size) file.size = end;
   return 0;
 }
 
@@ -82,7 +83,7 @@ uint8_t OpenPosixImage(const char* path, const ImageFile** image, char* message,
     }
     return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
   }
-  file = {Read, Write, Flush, static_cast<uint64_t>(st.st_size), readOnly, Now};
+  file = {Read, Write, Flush, static_cast<uint64_t>(st.st_size), readOnly, Now, path};
   *image = &file;
   return 0;
 }

@@ -124,7 +124,7 @@ uint8_t OpenWin32ImageFile(const char* path, const ImageFile** image, char* mess
   }
   imageHandle = file;
   imageFile = {ReadImage, WriteImage, FlushImage, static_cast<uint64_t>(size.QuadPart),
-               readOnly,  Now};
+               readOnly,  Now,        path};
   *image = &imageFile;
   return 0;
 }

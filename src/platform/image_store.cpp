@@ -26,7 +26,7 @@ fat::Status ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 }
 fat::Status ImageFlush() { return static_cast<fat::Status>(image->flush()); }
 
-fat::DiskIo disk = {ImageRead, ImageWrite, ImageFlush, 0, false};
+fat::DiskIo disk = {ImageRead, ImageWrite, ImageFlush, 0, false, nullptr};
 
 // The FAT layer numbers file errors as DOS does; a damage found only now
 // (outside what was checked at the start) is the drive failing.
@@ -183,6 +183,7 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   image = file;
   disk.size = file->size;
   disk.readOnly = file->readOnly;
+  disk.name = file->name;
   Message m(message, messageSize);
   fat::Status s = fat::OpenContainer(&disk);
   if (s != fat::kOk) return Refuse(m, s);

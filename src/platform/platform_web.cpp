@@ -368,11 +368,17 @@ PAGE_EXPORT("set_now") void SetNow(uint32_t stamp) { platform::now = stamp; }
 // Works inside a disk image of `size` bytes instead, which the page reads
 // and writes through read_image and write_image: 0, or the exit code with
 // one line in `message`. `folder` in DOS syntax, or 0 for the one holding
-// COMM.DRV; `partition` 0 for the one holding it.
+// COMM.DRV; `partition` 0 for the one holding it; `name` the file's name,
+// or 0.
 PAGE_EXPORT("open_image")
-uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder) {
-  platform::image = {platform::ImageRead, platform::ImageWrite, platform::ImageFlush, size, false,
-                     platform::ImageNow};
+uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder, const char* name) {
+  platform::image = {platform::ImageRead,
+                     platform::ImageWrite,
+                     platform::ImageFlush,
+                     size,
+                     false,
+                     platform::ImageNow,
+                     name};
   return platform::OpenImageStore(&platform::image, static_cast<uint8_t>(partition), folder,
                                   platform::message, sizeof(platform::message));
 }
