@@ -92,6 +92,7 @@ Claim ProbeNfd0(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (claim != Claim::kYes) return claim;
   revision1 = false;
   tracks = 0;
+  idsTrack = 0xFFFFFFFF;
   uint64_t at = Le32(h + kHeadSizeAt);
   for (uint32_t t = 0; t < kR0Tracks; ++t) {
     trackData[t] = at;
@@ -118,6 +119,7 @@ Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (claim != Claim::kYes) return claim;
   revision1 = true;
   tracks = 0;
+  idsTrack = 0xFFFFFFFF;
   const uint32_t headSize = Le32(h + kHeadSizeAt);
   uint8_t offsets[kR1Tracks * 4];
   if (io->read(kTableAt, offsets, sizeof(offsets)) != kOk) return Claim::kDamaged;
