@@ -256,19 +256,32 @@ std::vector<bool> UsedTracks(const std::string& volume, uint32_t spare) {
   return stored;
 }
 
-TEST(Dim, NewClustersGoOnTheTracksTheFileStores) {
+// DIM and DCP keep whole tracks, only those their flags mark stored.
+struct TrackFormat {
+  const char* name;
+  std::string (*wrap)(const std::string&, uint8_t, const containerwriters::Floppy&,
+                      const std::vector<bool>&);
+  std::string (*unwrap)(const std::string&, const containerwriters::Floppy&);
+  uint8_t media;  // 2HD, 8 x 1024
+  size_t header;
+  const char* extension;
+};
+
+class SparseTracks : public testing::TestWithParam<TrackFormat> {};
+
+TEST_P(SparseTracks, NewClustersGoOnTheTracksTheFileStores) {
+  const TrackFormat& f = GetParam();
   const Patched bare = PatchBare();
-  const std::string image = Temp() + "/sparse.dim";
-  const std::string wrapped =
-      containerwriters::Dim(bare.before, 0, k2hd, UsedTracks(bare.before, 4));
+  const std::string image = Temp() + "/sparse." + f.extension;
+  const std::string wrapped = f.wrap(bare.before, f.media, k2hd, UsedTracks(bare.before, 4));
   hostfiles::WriteFile(image, wrapped);
   const Ran run = Baudlift(image, "/P");
   EXPECT_EQ(run.output, bare.run.output) << "the free space is the volume's";
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   const std::string after = hostfiles::ReadFile(image);
   EXPECT_EQ(after.size(), wrapped.size()) << "the file never grows";
-  EXPECT_EQ(after.compare(0, 0x100, wrapped, 0, 0x100), 0);
-  const std::string volume = containerwriters::FromDim(after, k2hd);
+  EXPECT_EQ(after.compare(0, f.header, wrapped, 0, f.header), 0);
+  const std::string volume = f.unwrap(after, k2hd);
   std::string report;
   EXPECT_TRUE(Clean(volume, &report)) << report;
   EXPECT_EQ(FileOnVolume(volume, "WINDOWS/SYSTEM/COMM.DRV"),
@@ -277,21 +290,30 @@ TEST(Dim, NewClustersGoOnTheTracksTheFileStores) {
             std::string(kDriver.begin(), kDriver.end()));
 }
 
-TEST(Dim, WhenItsStoredTracksRunOutTheWriteFailsAsOnAFullDisk) {
+TEST_P(SparseTracks, WhenItsStoredTracksRunOutTheWriteFailsAsOnAFullDisk) {
+  const TrackFormat& f = GetParam();
   const Patched bare = PatchBare();
-  const std::string image = Temp() + "/full.dim";
-  const std::string wrapped =
-      containerwriters::Dim(bare.before, 0, k2hd, UsedTracks(bare.before, 0));
+  const std::string image = Temp() + "/full." + f.extension;
+  const std::string wrapped = f.wrap(bare.before, f.media, k2hd, UsedTracks(bare.before, 0));
   hostfiles::WriteFile(image, wrapped);
   const Ran run = Baudlift(image, "/P");
   EXPECT_NE(run.exitCode, 0) << run.output;
   const std::string after = hostfiles::ReadFile(image);
   EXPECT_EQ(after.size(), wrapped.size());
-  const std::string volume = containerwriters::FromDim(after, k2hd);
+  const std::string volume = f.unwrap(after, k2hd);
   EXPECT_EQ(FileOnVolume(volume, "WINDOWS/SYSTEM/COMM.DRV"),
             std::string(kDriver.begin(), kDriver.end()));
   EXPECT_EQ(FileOnVolume(volume, "WINDOWS/SYSTEM/BAUDLIFT.DRV"), "<missing>");
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, SparseTracks,
+                         testing::Values(TrackFormat{"Dim", containerwriters::Dim,
+                                                     containerwriters::FromDim, 0x00, 0x100, "dim"},
+                                         TrackFormat{"Dcp", containerwriters::Dcp,
+                                                     containerwriters::FromDcp, 0x01, 0xA2, "dcp"}),
+                         [](const testing::TestParamInfo<TrackFormat>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Each format's write-protect flag: the run stops where it stops on a D88
 // floppy marked write-protected.

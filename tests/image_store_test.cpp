@@ -70,7 +70,8 @@ uint16_t MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
 
 uint16_t MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   if (Fails(Request::kWrite)) return platform::kErrorWriteFault;
-  if (offset + count > memory.size()) return platform::kErrorWriteFault;
+  // Past the end only where a format grows its file, as a file grows.
+  if (offset + count > memory.size()) memory.resize(offset + count, '\0');
   ++writes;
   memory.replace(offset, count, reinterpret_cast<const char*>(buffer), count);
   if (logFd >= 0) {
@@ -811,14 +812,20 @@ void PrintTo(const PowerCut& cut, std::ostream* out) { *out << cut.name; }
 class PowerCutAfterAnyWrite : public testing::TestWithParam<PowerCut> {};
 
 std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t count) {
-  for (size_t i = 0; i < count; ++i)
+  for (size_t i = 0; i < count; ++i) {
+    const size_t end = log[i].offset + log[i].bytes.size();
+    if (end > bytes.size()) bytes.resize(end, '\0');
     bytes.replace(log[i].offset, log[i].bytes.size(), log[i].bytes);
+  }
   return bytes;
 }
 
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
   memory = MakeImage(cut.layout);
+  static std::string fileName;
+  fileName = "DISK." + imagebuilder::Extension(cut.layout);
+  memoryName = fileName.c_str();
   const std::string logPath = Temp() + "/writes";
   if (cut.before != nullptr) {
     ASSERT_EQ(RecordRun(cut.before, logPath).exitCode, 0);
@@ -875,7 +882,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PowerCut{"FloppyPatchInto", kFloppy, nullptr, "/N", "BAUDLIFT.DRV", "COMM.DRV"},
                     PowerCut{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N", "BAUDLIFT.DRV",
                              "COMM.DRV"},
-                    PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"}),
+                    PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
+                    // Sectors appended, then their IDs; a short disk grown.
+                    PowerCut{"VfdPatch", kVfd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"ThdPatch", kThd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"NfdR1Patch", kNfd1, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"}),
     [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
 
 // A disk error at every request of a run on the image: each read, write
