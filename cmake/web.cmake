@@ -1,5 +1,5 @@
-# The browser page in build/web/: the core, the FAT layer, the image store
-# and src/platform/platform_web.cpp compiled by clang for wasm32 and linked
+# The browser page in build/web/: the core, the FAT layer, the stores and
+# the page's platform (src/platform/web) compiled by clang for wasm32 and linked
 # by wasm-ld into baudlift.wasm (made smaller by binaryen's wasm-opt when it
 # is there), beside the page's own files from web/. Skipped with a notice
 # where the tools are missing.
@@ -16,16 +16,17 @@ set(BAUDLIFT_WEB_FLAGS
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdlib ${BAUDLIFT_WARNINGS}
   -I${CMAKE_SOURCE_DIR}/src)
 # The size the page's module may reach, raw and gzipped: checked by a test
-# of its own and printed by tools/bench_web.sh.
-set(BAUDLIFT_WEB_MAX_BYTES 32768)
-set(BAUDLIFT_WEB_MAX_GZIP_BYTES 16384)
+# of its own and printed by tools/bench_web.sh. (The disk formats beyond
+# HDI, NHD, FDI and D88 took it past 32 and 16 KiB.)
+set(BAUDLIFT_WEB_MAX_BYTES 36864)
+set(BAUDLIFT_WEB_MAX_GZIP_BYTES 18432)
 set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
 set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})
 
 set(BAUDLIFT_WEB_OBJECTS)
-foreach(source ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_FAT_SOURCES} src/platform/file_store.cpp
-               src/platform/image_store.cpp src/platform/platform_web.cpp)
+baudlift_folder_sources(BAUDLIFT_WEB_PLATFORM_SOURCES platform/common platform/stores platform/web)
+foreach(source ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_FAT_SOURCES} ${BAUDLIFT_WEB_PLATFORM_SOURCES})
   string(REPLACE "/" "_" object ${source})
   set(object ${BAUDLIFT_WEB_WORK}/${object}.o)
   add_custom_command(OUTPUT ${object}

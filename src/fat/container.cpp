@@ -123,30 +123,6 @@ Status Take(const Format& format, Claim claim, const Opened& found) {
   return kOk;
 }
 
-// Runs `count` bytes from disk offset `offset` through the file: `flat`
-// for a disk that lies whole from dataOffset on, `piece` for each piece of
-// a sector of a mapped one.
-template <typename Flat, typename Piece>
-Status Span(uint64_t offset, uint32_t count, Status outside, Flat flat, Piece piece) {
-  if (offset > opened.diskBytes || count > opened.diskBytes - offset) return outside;
-  if (!opened.mapped) return flat(opened.dataOffset + offset, 0u, count);
-  const uint32_t size = opened.geometry.sectorSize;
-  uint32_t done = 0;
-  while (done < count) {
-    // A floppy is far below 4 GB: 32-bit arithmetic, no 64-bit division.
-    const uint32_t at = static_cast<uint32_t>(offset + done);
-    const uint32_t within = at % size;
-    uint32_t n = size - within;
-    if (n > count - done) n = count - done;
-    SectorPlace place = {Where::kStored, 0, 1, 0, 0, false};
-    Status s = locate(io, at / size, &place);
-    if (s == kOk) s = piece(place, within, done, n);
-    if (s != kOk) return s;
-    done += n;
-  }
-  return kOk;
-}
-
 // Reads file bytes of a flat disk; past the file's end a short hard disk
 // reads as zeros.
 Status ReadFlat(uint64_t at, uint8_t* buffer, uint32_t count) {
@@ -182,6 +158,57 @@ Status AppendSector(const SectorPlace& place, const uint8_t* bytes, uint32_t wit
   id[0] = 0xFF;
   PutLe32(id + 4, static_cast<uint32_t>(at));
   return io->write(place.idAt + 4, id, sizeof(id));
+}
+
+enum class Op : uint8_t { kRead, kWrite, kCheck };
+
+// One sector's piece: read, written (to every copy), or checked for a
+// place a write could take.
+// `done` bytes of `out` or `in` lie before it.
+Status Piece(Op op, const SectorPlace& p, uint8_t* out, const uint8_t* in, uint32_t done,
+             uint32_t within, uint32_t n) {
+  if (op == Op::kRead) {
+    if (p.where == Where::kStored) return io->read(p.at + within, out + done, n);
+    FillBytes(out + done, p.where == Where::kFill ? p.fill : kAbsentByte, n);
+    return kOk;
+  }
+  if (p.locked || p.where == Where::kAbsent) return kWriteFault;
+  if (op == Op::kCheck) return kOk;
+  if (p.where == Where::kFill) return AppendSector(p, in + done, within, n);
+  // Every copy of the sector, so that no stale copy remains.
+  for (uint32_t copy = 0; copy < p.copies; ++copy) {
+    const Status s = io->write(p.at + copy * opened.geometry.sectorSize + within, in + done, n);
+    if (s != kOk) return s;
+  }
+  return kOk;
+}
+
+// Runs `count` bytes from disk offset `offset` through the file, into
+// `out` or from `in`: whole for a flat disk, split at the sectors of a
+// mapped one, which lie apart.
+Status Span(Op op, uint64_t offset, uint8_t* out, const uint8_t* in, uint32_t count) {
+  const Status outside = op == Op::kWrite ? kWriteFault : kReadFault;
+  if (offset > opened.diskBytes || count > opened.diskBytes - offset) return outside;
+  if (!opened.mapped) {
+    const uint64_t at = opened.dataOffset + offset;
+    if (op == Op::kCheck) return kOk;
+    return op == Op::kRead ? ReadFlat(at, out, count) : WriteFlat(at, in, count);
+  }
+  const uint32_t size = opened.geometry.sectorSize;
+  uint32_t done = 0;
+  while (done < count) {
+    // A floppy is far below 4 GB: 32-bit arithmetic, no 64-bit division.
+    const uint32_t at = static_cast<uint32_t>(offset + done);
+    const uint32_t within = at % size;
+    uint32_t n = size - within;
+    if (n > count - done) n = count - done;
+    SectorPlace place = {Where::kStored, 0, 1, 0, 0, false};
+    Status s = locate(io, at / size, &place);
+    if (s == kOk) s = Piece(op, place, out, in, done, within, n);
+    if (s != kOk) return s;
+    done += n;
+  }
+  return kOk;
 }
 
 }  // namespace
@@ -246,45 +273,18 @@ uint64_t DiskBytes() { return opened.diskBytes; }
 bool DiskReadOnly() { return io->readOnly || opened.writeProtected; }
 
 Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return Span(
-      offset, count, kReadFault,
-      [buffer](uint64_t at, uint32_t done, uint32_t n) { return ReadFlat(at, buffer + done, n); },
-      [buffer](const SectorPlace& p, uint32_t within, uint32_t done, uint32_t n) {
-        if (p.where == Where::kStored) return io->read(p.at + within, buffer + done, n);
-        FillBytes(buffer + done, p.where == Where::kFill ? p.fill : kAbsentByte, n);
-        return kOk;
-      });
+  return Span(Op::kRead, offset, buffer, nullptr, count);
 }
 
 Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   if (DiskReadOnly()) return kWriteProtected;
-  return Span(
-      offset, count, kWriteFault,
-      [buffer](uint64_t at, uint32_t done, uint32_t n) { return WriteFlat(at, buffer + done, n); },
-      [buffer](const SectorPlace& p, uint32_t within, uint32_t done, uint32_t n) {
-        if (p.locked || p.where == Where::kAbsent) return kWriteFault;
-        if (p.where == Where::kFill) return AppendSector(p, buffer + done, within, n);
-        // Every copy of the sector, so that no stale copy remains.
-        const uint32_t size = opened.geometry.sectorSize;
-        for (uint32_t copy = 0; copy < p.copies; ++copy) {
-          const Status s = io->write(p.at + copy * size + within, buffer + done, n);
-          if (s != kOk) return s;
-        }
-        return kOk;
-      });
+  return Span(Op::kWrite, offset, nullptr, buffer, count);
 }
 
 Status FlushDisk() { return DiskReadOnly() ? kOk : io->flush(); }
 
 bool DiskStored(uint64_t offset, uint32_t count) {
-  bool stored = true;
-  const Status s = Span(
-      offset, count, kReadFault, [](uint64_t, uint32_t, uint32_t) { return kOk; },
-      [&stored](const SectorPlace& p, uint32_t, uint32_t, uint32_t) {
-        if (p.locked || p.where == Where::kAbsent) stored = false;
-        return kOk;
-      });
-  return s == kOk && stored;
+  return Span(Op::kCheck, offset, nullptr, nullptr, count) == kOk;
 }
 
 }  // namespace fat

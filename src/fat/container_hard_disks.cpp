@@ -43,7 +43,9 @@ Claim Flat(const DiskIo* io, ContainerKind kind, const DiskGeometry& g, uint64_t
 // sector in the geometry of `perTrack` sectors a track.
 bool PartitionsFit(const DiskIo* io, uint32_t perTrack) {
   uint8_t table[kHdnSectorBytes];
-  if (io->read(kHdnSectorBytes, table, sizeof(table)) != kOk) return false;
+  if (io->size < 2 * kHdnSectorBytes || io->read(kHdnSectorBytes, table, sizeof(table)) != kOk) {
+    return false;
+  }
   for (uint32_t i = 0; i < kHdnSectorBytes / kPc98EntryBytes; ++i) {
     const uint8_t* e = table + i * kPc98EntryBytes;
     if (e[0] == 0 && e[1] == 0) continue;
