@@ -8,7 +8,8 @@ import { storedZip } from './zip.js';
 window.baudlift = { run };
 
 const kDriverNames = ['COMM.DRV', 'COMM_ORG.DRV', 'BAUDLIFT.DRV'];
-const kImageExtensions = /\.(hdi|nhd|fdi|d88|d98|hdm|img|ima|dsk|xdf|tfd|hdd|vfd)$/i;
+const kImageExtensions =
+  /\.(hdi|nhd|fdi|d88|d98|88d|98d|hdm|img|ima|dsk|xdf|tfd|hdd|vfd|nfd|dim|fdd|dcp|dcu|thd|slh|hdn)$/i;
 // The smallest disk there is, a 160 KB floppy; any driver is far smaller.
 const kLeastImageBytes = 160 * 1024;
 

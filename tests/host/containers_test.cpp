@@ -18,6 +18,10 @@
 #include "support/host_files.h"
 #include "support/image_builder.h"
 
+namespace imagebuilder {
+void PrintTo(const DiskLayout& layout, std::ostream* out) { *out << layout.name; }
+}  // namespace imagebuilder
+
 namespace {
 
 using imagebuilder::Container;
@@ -267,6 +271,8 @@ struct TrackFormat {
   const char* extension;
 };
 
+void PrintTo(const TrackFormat& f, std::ostream* out) { *out << f.name; }
+
 class SparseTracks : public testing::TestWithParam<TrackFormat> {};
 
 TEST_P(SparseTracks, NewClustersGoOnTheTracksTheFileStores) {
@@ -323,6 +329,8 @@ struct Protected {
   size_t flagAt;
 };
 
+void PrintTo(const Protected& p, std::ostream* out) { *out << p.name; }
+
 class WriteProtect : public testing::TestWithParam<Protected> {};
 
 TEST_P(WriteProtect, StopsTheRunAtTheCreateAsAReadOnlyVolumeDoes) {
@@ -355,5 +363,29 @@ INSTANTIATE_TEST_SUITE_P(Flags, WriteProtect,
                          [](const testing::TestParamInfo<Protected>& info) {
                            return std::string(info.param.name);
                          });
+
+// A headerless SCSI disk formatted with 32 sectors a track: the geometry
+// in which the partition table's entry starts on the volume's boot sector.
+TEST(Hdn, ThirtyTwoSectorsATrackWhereOnlyThatPlacesThePartition) {
+  const DiskLayout layout = {"hdn", Container::kHdn, 1024, false, 12};
+  const std::string bare = Temp() + "/bare.img";
+  hostfiles::WriteFile(bare, MakeVolume(layout));
+  const std::string at25 = Temp() + "/disk25.hdn";
+  std::string error;
+  ASSERT_TRUE(imagebuilder::WrapVolume(layout, bare, at25, &error)) << error;
+  // The same disk with cylinders of 32 x 8 sectors: the volume from there.
+  const std::string disk = hostfiles::ReadFile(at25);
+  const size_t cylinder25 = 25 * 8 * 512;
+  const size_t cylinder32 = 32 * 8 * 512;
+  std::string moved = disk.substr(0, cylinder25) + std::string(cylinder32 - cylinder25, '\0') +
+                      disk.substr(cylinder25);
+  moved.resize(disk.size() / cylinder25 * cylinder32, '\0');  // as many cylinders
+  const std::string image = Temp() + "/disk32.hdn";
+  hostfiles::WriteFile(image, moved);
+  ExpectSameRun(Baudlift(image, "/P"), Baudlift(bare, "/P"));
+  const std::string after = hostfiles::ReadFile(image);
+  const std::string patched = hostfiles::ReadFile(bare);
+  EXPECT_EQ(after.compare(cylinder32, patched.size(), patched), 0);
+}
 
 }  // namespace
