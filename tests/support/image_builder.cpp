@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -28,11 +30,31 @@ std::string Load(const std::string& path) {
   return all.str();
 }
 
+// Blocks of zeros are skipped, not written: a hard disk of gigabytes stays
+// a sparse file of a few blocks, made in a moment.
 bool Store(const std::string& path, const std::string& bytes, std::string* error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) *error = "cannot write " + path;
-  return static_cast<bool>(out);
+  constexpr size_t kBlock = 4096;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (size_t at = 0; at < bytes.size() && out; at += kBlock) {
+      const size_t n = std::min(kBlock, bytes.size() - at);
+      const char* block = bytes.data() + at;
+      if (std::all_of(block, block + n, [](char c) { return c == 0; })) {
+        out.seekp(static_cast<std::streamoff>(at + n));
+        continue;
+      }
+      out.seekp(static_cast<std::streamoff>(at));
+      out.write(block, static_cast<std::streamsize>(n));
+    }
+    if (!out) {
+      *error = "cannot write " + path;
+      return false;
+    }
+  }
+  std::error_code failed;
+  std::filesystem::resize_file(path, bytes.size(), failed);
+  if (failed) *error = "cannot write " + path;
+  return !failed;
 }
 
 void Put32(std::string* s, size_t at, uint32_t v) {
