@@ -17,9 +17,10 @@ set(BAUDLIFT_WEB_FLAGS
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdlib ${BAUDLIFT_WARNINGS}
   -I${CMAKE_SOURCE_DIR}/src)
 # The size the page's module may reach, raw and gzipped: checked by a test
-# of its own and printed by tools/bench_web.sh.
-set(BAUDLIFT_WEB_MAX_BYTES 32768)
-set(BAUDLIFT_WEB_MAX_GZIP_BYTES 16384)
+# of its own and printed by tools/bench_web.sh. (The disk formats beyond
+# HDI, NHD, FDI and D88 took it past 32 and 16 KiB.)
+set(BAUDLIFT_WEB_MAX_BYTES 36864)
+set(BAUDLIFT_WEB_MAX_GZIP_BYTES 18432)
 set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
 set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})

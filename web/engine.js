@@ -151,7 +151,7 @@ function isHandle(image) {
 // `image`: bytes or a Blob.
 export async function runProgram({ args = [], files = [], image = null, key = null,
                                    machineByte = kDefaultMachineByte, freeBytes, partition = 0,
-                                   folder = null } = {}) {
+                                   folder = null, imageName = image?.name ?? null } = {}) {
   if (freeBytes === undefined) freeBytes = image ? 0 : await storageFreeBytes();
   const tail = Array.isArray(args) ? args.join(' ') : String(args);
   const request = {
@@ -162,6 +162,8 @@ export async function runProgram({ args = [], files = [], image = null, key = nu
     now: dosStamp(new Date()),
     partition,
     folder: folder ? latin1Bytes(folder, 'the folder') : null,
+    // The image file's name: its extension picks the formats without magic.
+    name: imageName ? new TextEncoder().encode(imageName) : null,
     files: [],
     image: null,
   };
@@ -181,12 +183,14 @@ export async function runProgram({ args = [], files = [], image = null, key = nu
 }
 
 // The image given back as a copy: the original's bytes as slices of it
-// (nothing is read or held) with the changed blocks between them.
+// (nothing is read or held) with the changed blocks between them, zeros
+// where a format that grows its file wrote past its end with a gap.
 export function changedCopy(blob, changes) {
   const parts = [];
   let at = 0;
   for (const { offset, bytes } of changes) {
-    if (offset > at) parts.push(blob.slice(at, offset));
+    if (offset > at && at < blob.size) parts.push(blob.slice(at, Math.min(offset, blob.size)));
+    if (offset > Math.max(at, blob.size)) parts.push(new Uint8Array(offset - Math.max(at, blob.size)));
     parts.push(bytes);
     at = offset + bytes.length;
   }
@@ -252,8 +256,12 @@ export async function run(options = {}) {
     const view = image instanceof Uint8Array ? image : new Uint8Array(image.buffer ?? image,
                                                                        image.byteOffset ?? 0,
                                                                        image.byteLength);
-    for (const { offset, bytes } of changes) view.set(bytes, offset);
-    result.image = view;
+    const grown = changes.reduce((n, { offset, bytes }) => Math.max(n, offset + bytes.length), 0);
+    // Grown by the format: the same bytes in a longer array.
+    const target = grown > view.length ? new Uint8Array(grown) : view;
+    if (target !== view) target.set(view);
+    for (const { offset, bytes } of changes) target.set(bytes, offset);
+    result.image = target;
     result.imageChange = 'bytes';
   }
   return result;

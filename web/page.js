@@ -15,7 +15,8 @@ window.baudlift = { run };
 const kDriverNames = ['COMM.DRV', 'COMM_ORG.DRV', 'BAUDLIFT.DRV'];
 const kOther = 'other';
 const kImage = 'image';
-const kImageExtensions = /\.(hdi|nhd|fdi|d88|d98|hdm|img|ima|dsk|xdf|tfd|hdd|vfd)$/i;
+const kImageExtensions =
+  /\.(hdi|nhd|fdi|d88|d98|88d|98d|hdm|img|ima|dsk|xdf|tfd|hdd|vfd|nfd|dim|fdd|dcp|dcu|thd|slh|hdn)$/i;
 // The smallest disk there is, a 160 KB floppy; any driver is far smaller.
 const kLeastImageBytes = 160 * 1024;
 // No driver comes near this: a file larger than this is read only as an image.
@@ -325,6 +326,7 @@ async function runOnce(event) {
     if (image) {
       blob = await imageFile(image);
       options.image = blob;
+      options.imageName = image.shown;
       options.partition = Number($('partition').value) || 0;
       options.folder = $('folder').value.trim() || null;
     } else {

@@ -80,19 +80,40 @@ class Source {
 }
 
 // The image as the program sees it: the source with the overlay on top.
+// A format that grows its file (a sector appended, a short hard disk
+// written past its end) makes it longer: zeros up to what is written.
 class Overlay {
   constructor(source) {
     this.source = source;
+    this.size = source.size;
     this.blocks = new Map();
     this.originals = new Map();
   }
 
   blockLength(index) {
-    return Math.min(kBlockBytes, this.source.size - index * kBlockBytes);
+    return Math.min(kBlockBytes, this.size - index * kBlockBytes);
+  }
+
+  // The source's bytes of [at, at + count), zeros past its end.
+  fromSource(at, count, to, into) {
+    const inSource = Math.max(0, Math.min(count, this.source.size - at));
+    if (inSource > 0) this.source.copy(at, inSource, to, into);
+    to.fill(0, into + inSource, into + count);
+  }
+
+  grow(size) {
+    const last = Math.floor((this.size - 1) / kBlockBytes);
+    this.size = size;
+    const block = this.blocks.get(last);
+    if (block && block.length < this.blockLength(last)) {
+      const longer = new Uint8Array(this.blockLength(last));
+      longer.set(block);
+      this.blocks.set(last, longer);
+    }
   }
 
   read(at, to, into, count) {
-    this.source.copy(at, count, to, into);
+    this.fromSource(at, count, to, into);
     const first = Math.floor(at / kBlockBytes);
     const last = Math.floor((at + count - 1) / kBlockBytes);
     for (let index = first; index <= last && this.blocks.size > 0; ++index) {
@@ -105,15 +126,18 @@ class Overlay {
   }
 
   write(at, from, count) {
+    if (at + count > this.size) this.grow(at + count);
     const first = Math.floor(at / kBlockBytes);
     const last = Math.floor((at + count - 1) / kBlockBytes);
     for (let index = first; index <= last; ++index) {
       let block = this.blocks.get(index);
       if (!block) {
         block = new Uint8Array(this.blockLength(index));
-        this.source.copy(index * kBlockBytes, block.length, block, 0);
+        this.fromSource(index * kBlockBytes, block.length, block, 0);
         this.blocks.set(index, block);
-        this.originals.set(index, block.slice());
+        // What the file held there: nothing past its end.
+        const held = Math.max(0, Math.min(block.length, this.source.size - index * kBlockBytes));
+        this.originals.set(index, block.slice(0, held));
       }
       const start = Math.max(at, index * kBlockBytes);
       const end = Math.min(at + count, index * kBlockBytes + block.length);
@@ -122,7 +146,8 @@ class Overlay {
   }
 
   // The changed blocks as runs of adjacent ones, in the image's order:
-  // [{offset, bytes, before}], `before` the bytes the run found there.
+  // [{offset, bytes, before}], `before` the bytes the run found there
+  // (shorter where the file grew).
   changes() {
     const indexes = [...this.blocks.keys()].sort((a, b) => a - b);
     const joined = (blocks, run) => {
@@ -158,7 +183,7 @@ function runOnce(module, request) {
       wait_for_key() { throw new KeyWanted(); },
       read_image(offset, pointer, count) {
         const at = Number(offset);
-        if (at + count > source.size) return kReadFault;
+        if (at + count > overlay.size) return kReadFault;
         try {
           overlay.read(at, memory(), pointer, count);
         } catch (error) {
@@ -169,7 +194,6 @@ function runOnce(module, request) {
       },
       write_image(offset, pointer, count) {
         const at = Number(offset);
-        if (at + count > source.size) return kWriteFault;
         try {
           overlay.write(at, memory().subarray(pointer, pointer + count), count);
         } catch (error) {
@@ -204,13 +228,15 @@ function runOnce(module, request) {
   const result = { transcript: '', exitCode: null, files: [], waitingForKey: false };
   const imageFigures = () => {
     result.changes = overlay.changes();
+    result.size = overlay.size;
     result.bytesRead = source.bytesRead;
     result.reads = source.reads;
     if (readError) result.readError = readError;
   };
   if (source) {
     const code = exports.open_image(BigInt(source.size), request.partition,
-                                    request.folder ? put(request.folder) : 0);
+                                    request.folder ? put(request.folder) : 0,
+                                    request.name ? put(request.name) : 0);
     if (code !== 0) {
       result.exitCode = code;
       result.message = latin1(cBytes(exports.message())).trimEnd();
