@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host/host_start.h"
@@ -30,8 +31,21 @@ void WriteAllTo(int fd, const char* text) {
   _exit(exitCode);
 }
 
+int DescriptorOf(HostStream stream) {
+  return stream == HostStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+void WriteOn(HostStream stream, const char* text) { WriteAllTo(DescriptorOf(stream), text); }
+
 void EndWithOn(HostStream stream, const char* text, int exitCode) {
-  EndWith(stream == HostStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, text, exitCode);
+  EndWith(DescriptorOf(stream), text, exitCode);
+}
+
+PathKind KindOf(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return PathKind::kNone;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kNone;
 }
 
 void EnterFolder(const char* folder) {
@@ -45,9 +59,12 @@ void EnterFolder(const char* folder) {
 }
 
 constexpr HostStartCalls kPosixStart = {
+    .write = WriteOn,
     .endWith = EndWithOn,
     .openImage = OpenImageFile,
     .enterFolder = EnterFolder,
+    .pathKind = KindOf,
+    .separators = "/",
 };
 
 void IgnoreSignal(int signal) {

@@ -17,6 +17,9 @@ constexpr uint8_t kMaxHits = 4;
 
 const ImageFile* image = nullptr;
 
+uint8_t chosenPartition = 0;
+char chosenFolder[fat::kPathBytes];
+
 fat::Status ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   return static_cast<fat::Status>(image->read(offset, buffer, count));
 }
@@ -271,7 +274,16 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   if (s != fat::kOk) return Refuse(m, s);
   fat::WorkInFolder(route.folders[route.depth]);
   UseFileStore(&kImageStore);
+  chosenPartition = table == fat::TableKind::kNone ? 0 : chosen;
+  const char* path = folder != nullptr ? folder : look.hit[0].path;
+  uint16_t i = 0;
+  for (; path[i] != 0 && i + 1u < sizeof(chosenFolder); ++i) chosenFolder[i] = path[i];
+  chosenFolder[i] = 0;
   return 0;
 }
+
+uint8_t ChosenPartition() { return chosenPartition; }
+
+const char* ChosenFolder() { return chosenFolder; }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/host_text.h"
 #include "platform/win32/local_time.h"
 #include "platform/win32/windows_api.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 // A path of the longest Windows takes.
 constexpr int kPathSize = 32768;
+constexpr uint16_t kWordsSize = 256;
 
 HANDLE imageHandle = INVALID_HANDLE_VALUE;
 ImageFile imageFile;
@@ -70,16 +72,10 @@ uint8_t Refuse(char* line, uint16_t size, const char* path, const char* why, DWO
   Append(line, size, &used, path);
   Append(line, size, &used, why);
   if (error != 0) {
-    char digits[12];
-    int at = sizeof(digits) - 1;
-    digits[at] = 0;
-    do {
-      digits[--at] = static_cast<char>('0' + error % 10);
-      error /= 10;
-    } while (error != 0);
-    Append(line, size, &used, " (Windows error ");
-    Append(line, size, &used, digits + at);
-    Append(line, size, &used, ")");
+    char words[kWordsSize];
+    ErrorWords(error, words, sizeof(words));
+    Append(line, size, &used, ": ");
+    Append(line, size, &used, words);
   }
   Append(line, size, &used, "\n");
   return exitCode;
