@@ -18,6 +18,7 @@ struct FileStore {
   uint16_t (*seekFile)(FileHandle handle, uint32_t position);
   uint16_t (*getFileLength)(FileHandle handle, uint64_t* length);
   uint16_t (*closeFile)(FileHandle handle);
+  uint16_t (*discardFile)(FileHandle handle);
   uint16_t (*renameFile)(const char* from, const char* to);
   uint16_t (*undoLastRename)();
   uint16_t (*deleteFile)(const char* name);

@@ -1,5 +1,6 @@
 // The DOS layer's files: INT 21h services on the current drive and
 // directory.
+#include "platform/common/side_name.h"
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 
@@ -9,14 +10,28 @@ namespace {
 constexpr uint16_t kMaxFileName = 128;
 // From DOS 3.30 on, INT 21h 68h commits a file's data and directory entry.
 constexpr uint16_t kFirstCommittingDos = 0x031E;
+// The attributes DOS refuses a create over.
+constexpr uint16_t kAttrReadOnly = 0x01;
+constexpr uint16_t kAttrVolume = 0x08;
+constexpr uint16_t kAttrFolder = 0x10;
 
 // The names of the last successful rename, for its undo.
 char renamedFrom[kMaxFileName + 1];
 char renamedTo[kMaxFileName + 1];
-// The handle of the file CreateFile made, while it is open: it is committed
-// before it is closed.
-FileHandle createdHandle;
-bool createdOpen;
+// The file CreateFile made, from its create until the program ends: it is
+// committed before it is closed, and then takes the place of the file it
+// replaces. DOS renames never replace: that file is deleted and the new one
+// renamed to its name right after the commit, so that a cut between leaves
+// the whole new file under its side name.
+struct Output {
+  FileHandle handle;
+  bool made;
+  bool open;
+  char written[kMaxFileName + 1];   // the name it is written under
+  char replaces[kMaxFileName + 1];  // the file it replaces, or empty
+  bool replacedGone;                // that file is deleted: the new one stays
+};
+Output output;
 
 void CopyName(char* to, const char* from) {
   uint16_t i = 0;
@@ -72,15 +87,40 @@ uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
 }
 
 uint16_t CreateFile(const char* name, FileHandle* handle) {
-  Registers r = Request(0x3C00);
-  r.cx = 0;
+  // An existing file is only looked at: one that DOS would not let be
+  // created over is refused as DOS refuses it; any other is written beside,
+  // under the first side name that is free.
+  output.replaces[0] = 0;
+  Registers r = Request(0x4300);
   r.dx = Offset(name);
+  Dos(&r);
+  const uint16_t found = Result(r);
+  if (found != 0 && found != kErrorFileNotFound) return found;
+  if (found == 0) {
+    if ((r.cx & (kAttrReadOnly | kAttrFolder | kAttrVolume)) != 0) return kErrorAccessDenied;
+    CopyName(output.replaces, name);
+    uint8_t attempt = 0;
+    for (; attempt < kSideNameTries; ++attempt) {
+      char side[kSideNameSize];
+      MakeSideName(name, attempt, side);
+      CopyName(output.written, side);
+      if (!FileExists(output.written)) break;
+    }
+    if (attempt == kSideNameTries) return kErrorAccessDenied;
+  } else {
+    CopyName(output.written, name);
+  }
+  r = Request(0x3C00);
+  r.cx = 0;
+  r.dx = Offset(output.written);
   Dos(&r);
   const uint16_t code = Result(r);
   if (code == 0) {
     *handle = r.ax;
-    createdHandle = r.ax;
-    createdOpen = true;
+    output.handle = r.ax;
+    output.made = true;
+    output.open = true;
+    output.replacedGone = false;
   }
   return code;
 }
@@ -115,8 +155,9 @@ uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
 // either is the close's: the file may not be on the disk.
 uint16_t CloseFile(FileHandle handle) {
   uint16_t stored = 0;
-  if (createdOpen && handle == createdHandle) {
-    createdOpen = false;
+  const bool isOutput = output.open && handle == output.handle;
+  if (isOutput) {
+    output.open = false;
     stored = ResetDisk();
     if (KeepsFilesDurable()) {
       Registers r = Request(0x6800);
@@ -128,7 +169,26 @@ uint16_t CloseFile(FileHandle handle) {
   Registers r = Request(0x3E00);
   r.bx = handle;
   const uint16_t close = Call(r);
-  return stored != 0 ? stored : close;
+  const uint16_t code = stored != 0 ? stored : close;
+  if (!isOutput || code != 0 || output.replaces[0] == 0) return code;
+  const uint16_t deleted = DeleteFile(output.replaces);
+  if (deleted != 0) return deleted;
+  output.replacedGone = true;
+  return Rename(output.written, output.replaces);
+}
+
+uint16_t DiscardFile(FileHandle handle) {
+  if (!output.made || handle != output.handle) return kErrorInvalidHandle;
+  if (output.open) {
+    output.open = false;
+    // What matters is that the file goes; its close cannot keep it.
+    Registers r = Request(0x3E00);
+    r.bx = handle;
+    Call(r);
+  }
+  // Once the file it replaces is gone, the new one is all there is.
+  if (output.replacedGone) return 0;
+  return DeleteFile(output.written);
 }
 
 uint16_t RenameFile(const char* from, const char* to) {

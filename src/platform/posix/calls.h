@@ -47,6 +47,7 @@
   X(readdir, struct dirent*(DIR * directory))                                                      \
   X(closedir, int(DIR * directory))                                                                \
   X(chdir, int(const char* path))                                                                  \
+  X(getcwd, char*(char* buffer, size_t size))                                                      \
   X(isatty, int(int fd))                                                                           \
   X(tcgetattr, int(int fd, struct termios* settings))                                              \
   X(tcsetattr, int(int fd, int when, const struct termios* settings))                              \

@@ -1,10 +1,14 @@
 #include "platform/posix/start.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/common/exit_codes.h"
 #include "platform/host/host_start.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/console.h"
@@ -44,10 +48,35 @@ void EnterFolder(const char* folder) {
   EndWith(STDERR_FILENO, "\n", kExitNoInput);
 }
 
+// The folder's lock: an exclusive flock on a descriptor of the folder, held
+// until the process ends, which drops it whatever way it ends. A start made
+// again in the same process (the tests' forked runs) lets go of the earlier
+// one first.
+int folderLock = -1;
+
+void LockFolder(const char* folder) {
+  if (folderLock >= 0) {
+    posixCalls.flock(folderLock, LOCK_UN);
+    posixCalls.close(folderLock);
+  }
+  folderLock = posixCalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (folderLock < 0) return;
+  while (posixCalls.flock(folderLock, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return;
+    char path[PATH_MAX];
+    if (folder == nullptr) folder = posixCalls.getcwd(path, sizeof(path));
+    WriteAllTo(STDERR_FILENO, "baudlift: ");
+    WriteAllTo(STDERR_FILENO, folder != nullptr ? folder : ".");
+    EndWith(STDERR_FILENO, ": in use by another run of baudlift\n", kExitFolderInUse);
+  }
+}
+
 constexpr HostStartCalls kPosixStart = {
     .endWith = EndWithOn,
     .openImage = OpenImageFile,
     .enterFolder = EnterFolder,
+    .lockFolder = LockFolder,
 };
 
 void IgnoreSignal(int signal) {

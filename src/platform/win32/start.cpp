@@ -1,5 +1,6 @@
 #include "platform/win32/start.h"
 
+#include "platform/common/exit_codes.h"
 #include "platform/host/host_start.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/console.h"
@@ -57,6 +58,55 @@ void EnterFolder(const char* folder) {
   EndWith(STD_ERROR_HANDLE, ")\n", kExitNoInput);
 }
 
+// The folder's lock: a named mutex that only runs of this program ask for,
+// named by the folder's volume and file index, so that other programs use
+// the folder as ever. The process holds its handle until it ends, which
+// drops it whatever way it ends. A start made again in the same process
+// (the tests' runs) lets go of the earlier one first.
+HANDLE folderLock = nullptr;
+
+void AddHex(wchar_t* name, int* at, DWORD value) {
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    name[(*at)++] = L"0123456789ABCDEF"[(value >> shift) & 0xF];
+  }
+}
+
+void LockFolder(const char* folder) {
+  if (folderLock != nullptr) {
+    win32Calls.CloseHandle(folderLock);
+    folderLock = nullptr;
+  }
+  const HANDLE here =
+      win32Calls.CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (here == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = win32Calls.GetFileInformationByHandle(here, &information);
+  win32Calls.CloseHandle(here);
+  if (!known) return;
+  wchar_t name[64] = L"Global\\baudlift-folder-";
+  int at = lstrlenW(name);
+  AddHex(name, &at, information.dwVolumeSerialNumber);
+  name[at++] = L'-';
+  AddHex(name, &at, information.nFileIndexHigh);
+  AddHex(name, &at, information.nFileIndexLow);
+  name[at] = 0;
+  folderLock = win32Calls.CreateMutexW(nullptr, FALSE, name);
+  if (folderLock == nullptr || GetLastError() != ERROR_ALREADY_EXISTS) return;
+  static char path[kArgumentBytes];
+  static wchar_t wide[kFolderSize];
+  if (folder == nullptr) {
+    const DWORD length = win32Calls.GetCurrentDirectoryW(kFolderSize, wide);
+    if (length != 0 && length < kFolderSize &&
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof(path), nullptr, nullptr) != 0) {
+      folder = path;
+    }
+  }
+  WriteAllTo(STD_ERROR_HANDLE, "baudlift: ");
+  WriteAllTo(STD_ERROR_HANDLE, folder != nullptr ? folder : ".");
+  EndWith(STD_ERROR_HANDLE, ": in use by another run of baudlift\n", kExitFolderInUse);
+}
+
 void EndWithOn(HostStream stream, const char* text, int exitCode) {
   EndWith(stream == HostStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, text,
           static_cast<UINT>(exitCode));
@@ -66,6 +116,7 @@ constexpr HostStartCalls kWin32Start = {
     .endWith = EndWithOn,
     .openImage = OpenImageFile,
     .enterFolder = EnterFolder,
+    .lockFolder = LockFolder,
 };
 
 // The arguments as UTF-8, for the host options and the DOS command tail.
