@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -385,8 +386,12 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
 }
 
 // From outside, on the real program: strace fails every system call the
-// program makes once started, one at a time (EIO; ENOSPC too for writes), and
-// delivers a break, a termination and a hang-up on entry to each. The judge
+// program makes once started, one at a time, with the errors the kernel can
+// give that call (EIO for the calls that reach a disk, ENOSPC too for
+// writes, and each other call's own), and delivers a break, a termination
+// and a hang-up on entry to each. The C library's memory calls (brk, mmap
+// and the like) are not failed: their failure tests the library, not the
+// program. The judge
 // (judge.h) takes each run against the run without faults: the driver is
 // never lost, no file is left incomplete, a break always ends with 255 and
 // the other two by themselves, and a failure with its DOS number or one of
@@ -395,7 +400,14 @@ struct TracedMode {
   std::string option;
   fixture::Image driver;
   std::string keys = "";  // standard input, for the help's key wait
+  // A file there before the run, holding the driver as found before its
+  // patch (the backup a patch leaves): the run's output is written over it.
+  std::string backup = "";
 };
+
+std::string Key(const TracedMode& mode) {
+  return mode.option + (mode.backup.empty() ? "" : " over " + mode.backup);
+}
 
 void PrintTo(const TracedMode& mode, std::ostream* out) { *out << mode.option; }
 
@@ -414,7 +426,8 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
 
   // The calls of a traced run from the program's start on (its first call
   // is the break handler's installation), each with its number among the
-  // calls of that name. The end of the program is not a call that can fail.
+  // calls of that name (the question whether the parent ignores the break
+  // comes before it). The end of the program is not a call that can fail.
   static std::vector<Call> ProgramCalls(const std::string& trace) {
     const std::string kHeld = "[HUP INT QUIT TERM]";
     std::vector<Call> calls;
@@ -431,7 +444,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       if (open == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0)
         continue;
       const std::string name = line.substr(0, open);
-      if (line.rfind("rt_sigaction(SIGINT,", 0) == 0) started = true;
+      if (line.rfind("rt_sigaction(SIGINT, {", 0) == 0) started = true;
       const int nth = ++seen[name];
       if (line.rfind("rt_sigprocmask(SIG_BLOCK, " + kHeld, 0) == 0) stage = Stage::kHeld;
       if (started && name != "exit_group") {
@@ -449,9 +462,16 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     judge::Files files;
   };
 
+  static std::vector<scenario::CaseFile> Before() {
+    std::vector<scenario::CaseFile> files = {{"COMM.DRV", GetParam().driver, kFound}};
+    if (!GetParam().backup.empty())
+      files.push_back({GetParam().backup, fixture::Unpatched(kV3), kFound});
+    return files;
+  }
+
   Result RunTraced(const std::vector<std::string>& strace) const {
     for (const auto& file : Files()) unlink(Path(file.name).c_str());
-    Put({"COMM.DRV", GetParam().driver, kFound});
+    for (const auto& file : Before()) Put(file);
     Launch launch;
     launch.arguments = {GetParam().option};
     launch.input = GetParam().keys;
@@ -469,7 +489,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
                                       int number, int signal) const {
     judge::Record record;
     record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
-    record.before = {{"COMM.DRV", GetParam().driver, kFound}};
+    for (const auto& file : Before()) record.before.push_back({file.name, file.bytes, file.stamp});
     record.done = clean.files;
     record.doneTranscript = clean.output;
     record.doneExit = clean.exitCode;
@@ -483,7 +503,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     came.breakCame = signal == 0 && number == 255;
     if (signal == 0 && number != 255) {
       came.failed = true;
-      came.numbers = {number};
+      if (number != 0) came.numbers = {number};
       // The key wait (the help's held stretch) takes a failed read as the
       // end of input, and does not check the key's echo.
       came.keyWaitFailed = call.stage == Stage::kHeld && !GetParam().keys.empty();
@@ -493,6 +513,35 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     return judge::Violations(record);
   }
 };
+
+// The errors the kernel can give `call`, each with the DOS number the run
+// must then end with (0: any, or none at all where the program takes the
+// error in its stride). The signal calls fail only for arguments the program
+// never passes, and the memory calls are the C library's.
+std::vector<std::pair<std::string, int>> KernelErrors(const std::string& call) {
+  using Errors = std::vector<std::pair<std::string, int>>;
+  static const std::map<std::string, Errors> kOwn = {
+      {"read", {{"EIO", platform::kErrorReadFault}}},
+      {"pread64", {{"EIO", platform::kErrorReadFault}}},
+      {"write", {{"EIO", platform::kErrorWriteFault}, {"ENOSPC", platform::kErrorShortWrite}}},
+      {"pwrite64", {{"EIO", platform::kErrorWriteFault}, {"ENOSPC", platform::kErrorShortWrite}}},
+      {"fsync",
+       {{"EIO", platform::kErrorWriteFault}, {"ENOSPC", platform::kErrorShortWrite}, {"EINTR", 0}}},
+      {"flock", {{"ENOLCK", 0}, {"EINTR", 0}}},
+      {"lseek", {}},
+      {"rt_sigtimedwait", {{"EAGAIN", 0}}},
+      {"ioctl", {{"ENOTTY", 0}}},
+  };
+  static const std::set<std::string> kNever = {
+      "brk",     "mmap",         "munmap",         "mprotect",      "mremap",
+      "madvise", "rt_sigaction", "rt_sigprocmask", "rt_sigpending", "rt_sigreturn",
+      "getpid",  "gettid",       "tgkill",
+  };
+  if (kNever.count(call) != 0) return {};
+  const auto own = kOwn.find(call);
+  if (own != kOwn.end()) return own->second;
+  return {{"EIO", platform::kErrorGeneralFailure}};
+}
 
 TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
@@ -514,12 +563,9 @@ TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
     };
     std::vector<Fault> faults = {
         {"signal=SIGINT", 255}, {"signal=SIGTERM", 0, SIGTERM}, {"signal=SIGHUP", 0, SIGHUP}};
-    const bool writes = call.name == "write" || call.name == "fsync";
-    const int onEio = call.name == "read"
-                          ? platform::kErrorReadFault
-                          : (writes ? platform::kErrorWriteFault : platform::kErrorGeneralFailure);
-    faults.push_back({"error=EIO", onEio});
-    if (writes) faults.push_back({"error=ENOSPC", platform::kErrorShortWrite});
+    for (const auto& [error, number] : KernelErrors(call.name)) {
+      faults.push_back({"error=" + error, number});
+    }
     for (const auto& fault : faults) {
       const std::string inject =
           "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);
@@ -550,7 +596,8 @@ TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast)
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const std::string tracePath = directory_ + ".trace";
   const Result run =
-      RunTraced({"-f", "-e", "trace=fsync,fdatasync,renameat2,close,openat", "-o", tracePath});
+      RunTraced({"-f", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,close,openat", "-o",
+                 tracePath});
   const std::string trace = hostfiles::ReadFile(tracePath);
   unlink(tracePath.c_str());
   ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -581,16 +628,13 @@ TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast)
     if (line.starts_with("openat(")) {
       const std::string name = quoted(1);
       opened[value] = name == "." ? "folder" : name;
-      if (line.find("O_CREAT") != std::string::npos ||
-          line.find("O_NOFOLLOW") != std::string::npos) {
-        output = value;
-      }
+      if (line.find("O_CREAT") != std::string::npos) output = value;
     } else if (line.starts_with("fsync(") || line.starts_with("fdatasync(")) {
       events.push_back(line.substr(0, line.find('(')) + " " + opened[descriptor()]);
     } else if (line.starts_with("close(") && descriptor() == output) {
       events.push_back("close " + opened[output]);
       output.clear();
-    } else if (line.starts_with("renameat2(") && value == "0") {
+    } else if (line.starts_with("rename") && value == "0") {
       events.push_back("rename " + quoted(1) + " " + quoted(2));
     }
   }
@@ -604,25 +648,35 @@ TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast)
        {"fsync COMM_ORG.DRV", "close COMM_ORG.DRV", "fsync folder", "rename COMM.DRV BAUDLIFT.DRV",
         "fsync folder", "rename COMM_ORG.DRV COMM.DRV", "fsync folder"}},
       {"/?", {}},
+      // Written beside the file in the way, flushed, then put in its place.
+      {"/R over COMM_ORG.DRV",
+       {"fsync COMM_ORG.$00", "close COMM_ORG.$00", "rename COMM_ORG.$00 COMM_ORG.DRV",
+        "fsync folder"}},
+      {"/B over COMM_ORG.DRV",
+       {"fsync COMM_ORG.$00", "close COMM_ORG.$00", "rename COMM_ORG.$00 COMM_ORG.DRV",
+        "fsync folder", "rename COMM.DRV BAUDLIFT.DRV", "fsync folder",
+        "rename COMM_ORG.DRV COMM.DRV", "fsync folder"}},
   };
   const std::string option = GetParam().option;
-  EXPECT_EQ(events, expected.at(option == "/O" ? "/B" : option)) << trace;
+  EXPECT_EQ(events, expected.at(option == "/O" ? "/B" : Key(GetParam()))) << trace;
   std::string order;
   for (const auto& event : events) order += (order.empty() ? "" : ", ") + event;
   printf("%s: %s\n", option.c_str(), order.empty() ? "no flush, nothing written" : order.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, EndToEndUnderStrace,
-                         testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)},
-                                         TracedMode{"/N", fixture::Unpatched(kV3)},
-                                         TracedMode{"/R", fixture::Patched(kV3)},
-                                         TracedMode{"/B", fixture::Patched(kV3)},
-                                         TracedMode{"/O",
-                                                    fixture::Patched(kV3, {.oldLayout = true})},
-                                         TracedMode{"/?", fixture::Unpatched(kV3), "a"}),
-                         [](const auto& info) {
-                           return info.param.option == "/?" ? std::string("Help")
-                                                            : info.param.option.substr(1);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Options, EndToEndUnderStrace,
+    testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)},
+                    TracedMode{"/N", fixture::Unpatched(kV3)},
+                    TracedMode{"/R", fixture::Patched(kV3)},
+                    TracedMode{"/B", fixture::Patched(kV3)},
+                    TracedMode{"/O", fixture::Patched(kV3, {.oldLayout = true})},
+                    TracedMode{"/?", fixture::Unpatched(kV3), "a"},
+                    TracedMode{"/R", fixture::Patched(kV3), "", "COMM_ORG.DRV"},
+                    TracedMode{"/B", fixture::Patched(kV3), "", "COMM_ORG.DRV"}),
+    [](const auto& info) {
+      return (info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1)) +
+             (info.param.backup.empty() ? "" : "OverTheBackup");
+    });
 
 }  // namespace

@@ -524,12 +524,14 @@ TEST_F(PosixPlatform, CreateNeverGoesThroughALinkNorOverAnythingButAPlainFile) {
 
 TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
   Make("BAUDLIFT.DRV", "old");
-  for (const char* call : {"fstat", "ftruncate"}) {
+  // The check of the file in the way, and the making of the side file.
+  for (const auto& [call, nth] : {std::pair{"fstat", 1}, std::pair{"open", 2}}) {
     SCOPED_TRACE(call);
-    Inject(call, 1, EIO);
+    Inject(call, nth, EIO);
     FileHandle handle = 0;
     EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), kErrorGeneralFailure);
     EXPECT_EQ(Content("BAUDLIFT.DRV"), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"BAUDLIFT.DRV"});
   }
   // A new file is a plain file of one name by its making: once it is made,
   // nothing is left that could fail and leave it behind.
@@ -618,8 +620,8 @@ TEST_F(PosixPlatform, ARenameThatCannotBeMadeDurableIsTakenBack) {
   }
 }
 
-// A signal the parent chose to have ignored (as nohup does for a hang-up)
-// stays ignored; the break is the program's own whatever the parent chose.
+// A signal the parent chose to have ignored (as nohup does for a hang-up,
+// and a shell for the break of a background job) stays ignored.
 TEST_F(PosixPlatform, ASignalTheParentIgnoresStaysIgnored) {
   const pid_t child = fork();
   if (child == 0) {
@@ -635,7 +637,7 @@ TEST_F(PosixPlatform, ASignalTheParentIgnoresStaysIgnored) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 int listedEntries = 0;

@@ -62,8 +62,19 @@ void EnterFolder(const char* folder) {
 // named by the folder's volume and file index, so that other programs use
 // the folder as ever. The process holds its handle until it ends, which
 // drops it whatever way it ends. A start made again in the same process
-// (the tests' runs) lets go of the earlier one first.
+// (the tests' runs) keeps the lock it holds on the same folder and lets go
+// of one on another.
+constexpr int kLockNameSize = 64;
 HANDLE folderLock = nullptr;
+wchar_t lockedName[kLockNameSize];
+
+bool SameName(const wchar_t* a, const wchar_t* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
 
 void AddHex(wchar_t* name, int* at, DWORD value) {
   for (int shift = 28; shift >= 0; shift -= 4) {
@@ -72,10 +83,6 @@ void AddHex(wchar_t* name, int* at, DWORD value) {
 }
 
 void LockFolder(const char* folder) {
-  if (folderLock != nullptr) {
-    win32Calls.CloseHandle(folderLock);
-    folderLock = nullptr;
-  }
   const HANDLE here =
       win32Calls.CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -84,13 +91,18 @@ void LockFolder(const char* folder) {
   const bool known = win32Calls.GetFileInformationByHandle(here, &information);
   win32Calls.CloseHandle(here);
   if (!known) return;
-  wchar_t name[64] = L"Global\\baudlift-folder-";
+  wchar_t name[kLockNameSize] = L"Global\\baudlift-folder-";
   int at = lstrlenW(name);
   AddHex(name, &at, information.dwVolumeSerialNumber);
   name[at++] = L'-';
   AddHex(name, &at, information.nFileIndexHigh);
   AddHex(name, &at, information.nFileIndexLow);
   name[at] = 0;
+  if (folderLock != nullptr) {
+    if (SameName(name, lockedName)) return;
+    win32Calls.CloseHandle(folderLock);
+  }
+  for (int i = 0; i <= at; ++i) lockedName[i] = name[i];
   folderLock = win32Calls.CreateMutexW(nullptr, FALSE, name);
   if (folderLock == nullptr || GetLastError() != ERROR_ALREADY_EXISTS) return;
   static char path[kArgumentBytes];
