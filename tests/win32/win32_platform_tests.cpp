@@ -441,14 +441,18 @@ void CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn() {
 void ACreateThatFailsHalfWayLeavesNothingChanged() {
   Make("BAUDLIFT.DRV", "old");
   wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
-  for (const char* call :
-       {"GetFileType", "GetFileInformationByHandle", "SetFilePointerEx", "SetEndOfFile"}) {
+  // The checks of the file in the way, and the making of the side file
+  // beside it.
+  for (const auto& [call, nth] :
+       {std::pair{"GetFileType", 1}, std::pair{"GetFileInformationByHandle", 1},
+        std::pair{"FindFirstFileW", 1}, std::pair{"CreateFileW", 2}}) {
     const int before = wincheck::Failures();
-    wincheck::Inject({wincheck::CallIndex(call), 1, ERROR_GEN_FAILURE});
+    wincheck::Inject({wincheck::CallIndex(call), nth, ERROR_GEN_FAILURE});
     FileHandle handle = 0;
     const uint16_t code = platform::CreateFile("BAUDLIFT.DRV", &handle);
     WIN_CHECK(code == kErrorGeneralFailure || code == kErrorAccessDenied);
     WIN_CHECK(Content("BAUDLIFT.DRV") == "old");
+    CHECK_NAMES(Strings{"BAUDLIFT.DRV"});
     if (wincheck::Failures() != before) printf("  with %s failing\n", call);
   }
   // A file the create made is removed again.

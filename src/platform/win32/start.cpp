@@ -98,13 +98,17 @@ void LockFolder(const char* folder) {
   AddHex(name, &at, information.nFileIndexHigh);
   AddHex(name, &at, information.nFileIndexLow);
   name[at] = 0;
-  if (folderLock != nullptr) {
-    if (SameName(name, lockedName)) return;
-    win32Calls.CloseHandle(folderLock);
+  const HANDLE lock = win32Calls.CreateMutexW(nullptr, FALSE, name);
+  if (lock == nullptr) return;
+  const bool taken = GetLastError() == ERROR_ALREADY_EXISTS;
+  if (folderLock != nullptr && SameName(name, lockedName)) {
+    win32Calls.CloseHandle(lock);
+    return;
   }
+  if (folderLock != nullptr) win32Calls.CloseHandle(folderLock);
+  folderLock = lock;
   for (int i = 0; i <= at; ++i) lockedName[i] = name[i];
-  folderLock = win32Calls.CreateMutexW(nullptr, FALSE, name);
-  if (folderLock == nullptr || GetLastError() != ERROR_ALREADY_EXISTS) return;
+  if (!taken) return;
   static char path[kArgumentBytes];
   static wchar_t wide[kFolderSize];
   if (folder == nullptr) {
