@@ -179,6 +179,162 @@ TEST_F(EndToEnd, AnImageAnotherProgramHoldsIsRefused) {
   unlink(image.c_str());
 }
 
+// Another run working in the folder: a second is refused before it reads or
+// writes anything, with one line naming the folder as it was given, or as
+// the program found it.
+TEST_F(EndToEnd, ASecondRunOnTheFolderIsRefusedWith75) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  const int holder = open(directory_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } rows[] = {{{"/P"}, directory_}, {{"--in", ".", "/N"}, "."}};
+  for (const auto& row : rows) {
+    Launch launch{row.arguments, ""};
+    launch.bothStreams = true;
+    const Outcome refused = Start(launch);
+    EXPECT_EQ(refused.output, "baudlift: " + row.named + ": in use by another run of baudlift\n");
+    EXPECT_EQ(refused.exitCode, 75);
+  }
+  close(holder);
+  const auto left = Files();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].bytes == fixture::Unpatched(kV3));
+  EXPECT_EQ(left[0].stamp, kFound);
+}
+
+// Two runs at once, as they met before the folder had a lock: the first
+// held at its first rename with its output whole, the second slowed in
+// every write and killed. The second never touches a file; the first ends
+// as it would alone.
+TEST_F(EndToEnd, TwoRunsAtOnceNeverShareAFile) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  const Outcome alone = Run("/P");
+  ASSERT_EQ(alone.exitCode, 0) << alone.output;
+  const auto whole = Files();
+  Clear();
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  // Each in a process group of its own, so that the program is killed, not
+  // only its tracer.
+  const auto spawn = [this](const std::string& inject, const std::string& output) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      if (chdir(directory_.c_str()) != 0) _exit(hostfiles::kChildSetupFailed);
+      setenv("TZ", "UTC", 1);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      execl("/usr/bin/strace", "strace", "-qq", "-o", "/dev/null", "-e", inject.c_str(),
+            BAUDLIFT_PROGRAM, "/P", nullptr);
+      _exit(hostfiles::kChildSetupFailed);
+    }
+    setpgid(pid, pid);
+    return pid;
+  };
+  const std::string firstOutput = directory_ + "-first.txt";
+  const std::string secondOutput = directory_ + "-second.txt";
+  const pid_t first = spawn("inject=renameat2:delay_enter=1500000:when=1", firstOutput);
+  // The first run's output is whole before its rename.
+  for (int tries = 0; tries < 500; ++tries) {
+    struct stat status;
+    if (stat(Path("BAUDLIFT.DRV").c_str(), &status) == 0 && status.st_size == kV3.size) break;
+    usleep(10'000);
+  }
+  const pid_t second = spawn("inject=write:delay_enter=400000", secondOutput);
+  usleep(300'000);
+  kill(-second, SIGKILL);
+  int status = 0;
+  waitpid(second, &status, 0);
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(judge::WithoutFreeSpace(hostfiles::ReadFile(firstOutput)),
+            judge::WithoutFreeSpace(alone.output));
+  const auto left = Files();
+  ASSERT_EQ(left.size(), whole.size());
+  for (size_t i = 0; i < left.size(); ++i) {
+    EXPECT_EQ(left[i].name, whole[i].name);
+    EXPECT_TRUE(left[i].bytes == whole[i].bytes) << left[i].name;
+    EXPECT_EQ(left[i].stamp, whole[i].stamp) << left[i].name;
+  }
+  unlink(firstOutput.c_str());
+  unlink(secondOutput.c_str());
+}
+
+// A signal the parent ignores (nohup ignores a hang-up; a shell ignores the
+// break and the quit key for a background job; a trap can ignore a
+// termination) stays ignored, whether it comes before the held stretch or
+// inside it; one it does not ignore ends the program as ever: the break with
+// 255, any other by itself once the files are whole.
+TEST_F(EndToEnd, ASignalTheParentIgnoresNeverEndsTheRun) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  const Outcome alone = Run("/N");
+  ASSERT_EQ(alone.exitCode, 0) << alone.output;
+  const auto whole = Files();
+  struct Parent {
+    const char* name;
+    std::vector<std::string> wrapper;
+    std::set<int> ignored;
+    bool byShell;  // the shell's wait tells a signal's end as 128 + its number
+  };
+  const Parent parents[] = {
+      {"nohup", {"/usr/bin/nohup"}, {SIGHUP}, false},
+      {"background job", {"/bin/sh", "-c", "\"$0\" \"$@\" & wait $!"}, {SIGINT, SIGQUIT}, true},
+      {"trap", {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" \"$@\""}, {SIGTERM}, false},
+  };
+  const struct {
+    const char* name;
+    const char* call;  // the call on whose entry the signal comes
+    bool held;
+  } moments[] = {{"before the held stretch", "statfs", false}, {"inside it", "fsync", true}};
+  int rows = 0;
+  for (const auto& parent : parents) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      for (const auto& moment : moments) {
+        SCOPED_TRACE(std::string(parent.name) + ", " + strsignal(signal) + " " + moment.name);
+        Clear();
+        Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+        std::vector<std::string> wrapper = parent.wrapper;
+        for (const std::string& word :
+             {std::string("/usr/bin/strace"), std::string("-qq"), std::string("-o"),
+              std::string("/dev/null"), std::string("-e"),
+              "inject=" + std::string(moment.call) + ":signal=" + sigabbrev_np(signal) +
+                  ":when=1"}) {
+          wrapper.push_back(word);
+        }
+        Launch launch{{"/N"}, ""};
+        const Outcome run = StartWrapped(launch, wrapper);
+        ++rows;
+        const bool ignored = parent.ignored.count(signal) != 0;
+        const int endedBy = parent.byShell && run.exitCode > 128 ? run.exitCode - 128 : run.signal;
+        if (ignored) {
+          EXPECT_EQ(run.exitCode, 0);
+          EXPECT_EQ(judge::WithoutFreeSpace(run.output), judge::WithoutFreeSpace(alone.output));
+        } else if (signal == SIGINT) {
+          EXPECT_EQ(run.exitCode, 255);
+        } else {
+          EXPECT_EQ(endedBy, signal) << "exit " << run.exitCode;
+        }
+        const auto left = Files();
+        if (ignored || moment.held) {
+          ASSERT_EQ(left.size(), whole.size());
+          for (size_t i = 0; i < left.size(); ++i) {
+            EXPECT_TRUE(left[i].name == whole[i].name && left[i].bytes == whole[i].bytes)
+                << left[i].name;
+          }
+        } else {
+          ASSERT_EQ(left.size(), 1u);
+          EXPECT_TRUE(left[0].bytes == fixture::Unpatched(kV3));
+        }
+      }
+    }
+  }
+  printf("%d runs with a parent that ignores some of the signals\n", rows);
+}
+
 TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
   // The second rename is refused by the variant; the undo of the first is
   // not, and COMM.DRV is back.
