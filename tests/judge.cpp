@@ -118,10 +118,12 @@ void FilesWhole(const Record& r, const std::string& last, std::vector<std::strin
                          SameName(file.name, driverfile::OriginalName);
     const bool before = Find(r.before, file.name.c_str()) != nullptr;
     if (!before && platform::IsSideName(file.name.c_str())) {
-      // An output written beside a file it replaces: it stays only where it
-      // could not be removed, where the machine stopped, or whole where the
-      // file it replaces is already gone.
-      if (!f.powerCut && !f.removalFailed && !AmongFiles(r.done, file, f.stampFailed) &&
+      // An output written beside a file it replaces, or that file moved
+      // aside for it: it stays only where it could not be removed, where
+      // the machine stopped, whole where the file it replaces is already
+      // gone, or as the file it replaced was where a last step failed.
+      const bool oldCopy = f.failed && AmongFiles(r.before, file, f.stampFailed);
+      if (!f.powerCut && !f.removalFailed && !oldCopy && !AmongFiles(r.done, file, f.stampFailed) &&
           !SideOfIncomplete(file.name, last)) {
         found->push_back("left " + file.name + ", an output's side name, not whole");
       }

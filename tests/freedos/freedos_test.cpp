@@ -329,6 +329,9 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
   r.faults.breakCame = sweep == Sweep::kBreak && o.record.Number("taken") == 1;
   // The kernel chooses the number a failed disk request ends with.
   r.faults.failed = failed;
+  // A delete whose directory write fails leaves its file's entry over a
+  // freed chain: the old copy of a replaced file, under its side name.
+  r.faults.removalFailed = failedWrite;
   found = judge::Violations(r);
   v.renameWindow = judge::BetweenTheRenames(r);
   if (!cut) {
@@ -348,6 +351,7 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
     // written before its directory entry, and the entry's sector may be
     // the one that fails.
     const bool kernels = ((cut || failedWrite) && o.check.LostClustersOrFatCopiesOnly()) ||
+                         (failedWrite && o.check.LostClustersOrHalfDeletedSideFilesOnly()) ||
                          (failed && o.check.LostClustersOnly());
     if (!allowed && !kernels) {
       std::string text = "fsck.fat " + std::to_string(o.check.status) + ":";

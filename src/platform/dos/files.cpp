@@ -10,26 +10,20 @@ namespace {
 constexpr uint16_t kMaxFileName = 128;
 // From DOS 3.30 on, INT 21h 68h commits a file's data and directory entry.
 constexpr uint16_t kFirstCommittingDos = 0x031E;
-// The attributes DOS refuses a create over.
-constexpr uint16_t kAttrReadOnly = 0x01;
-constexpr uint16_t kAttrVolume = 0x08;
-constexpr uint16_t kAttrFolder = 0x10;
 
 // The names of the last successful rename, for its undo.
 char renamedFrom[kMaxFileName + 1];
 char renamedTo[kMaxFileName + 1];
 // The file CreateFile made, from its create until the program ends: it is
 // committed before it is closed, and then takes the place of the file it
-// replaces. DOS renames never replace: that file is deleted and the new one
-// renamed to its name right after the commit, so that a cut between leaves
-// the whole new file under its side name.
+// replaces.
 struct Output {
   FileHandle handle;
   bool made;
   bool open;
   char written[kMaxFileName + 1];   // the name it is written under
   char replaces[kMaxFileName + 1];  // the file it replaces, or empty
-  bool replacedGone;                // that file is deleted: the new one stays
+  bool replacedGone;                // that file is no longer under its name: the new one stays
 };
 Output output;
 
@@ -64,6 +58,43 @@ uint16_t Rename(const char* from, const char* to) {
   return code;
 }
 
+// The first side name of `name` that no file has and that is not `other`:
+// 0, or the error that left none.
+uint16_t FreeSideName(const char* name, const char* other, char* side) {
+  for (uint8_t attempt = 0; attempt < kSideNameTries; ++attempt) {
+    char made[kSideNameSize];
+    MakeSideName(name, attempt, made);
+    CopyName(side, made);
+    bool taken = FileExists(side);
+    for (uint8_t i = 0; !taken && other != nullptr && side[i] == other[i]; ++i)
+      taken = side[i] == 0;
+    if (!taken) return 0;
+  }
+  return kErrorAccessDenied;
+}
+
+// The committed output takes the place of the file it replaces. DOS renames
+// never replace, and a delete that fails half-way (the kernel frees the
+// chain before it writes the entry) would cost the file it deletes: the old
+// file is renamed aside first, the output renamed to its name, and only then
+// the old one deleted, each rename one directory write. A cut between the
+// steps leaves both whole, under their names or side names.
+uint16_t PutInPlace() {
+  char aside[kMaxFileName + 1];
+  uint16_t code = FreeSideName(output.replaces, output.written, aside);
+  if (code == 0) code = Rename(output.replaces, aside);
+  if (code != 0) return code;
+  code = Rename(output.written, output.replaces);
+  if (code != 0) {
+    // Should the way back fail too, the old file lies whole under its side
+    // name and the new one under its own: both stay.
+    output.replacedGone = Rename(aside, output.replaces) != 0;
+    return code;
+  }
+  output.replacedGone = true;
+  return DeleteFile(aside);
+}
+
 uint16_t Seek(FileHandle handle, uint8_t origin, uint32_t offset, uint32_t* position) {
   Registers r = Request(static_cast<uint16_t>(0x4200 | origin));
   r.bx = handle;
@@ -87,26 +118,23 @@ uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
 }
 
 uint16_t CreateFile(const char* name, FileHandle* handle) {
-  // An existing file is only looked at: one that DOS would not let be
-  // created over is refused as DOS refuses it; any other is written beside,
-  // under the first side name that is free.
+  // An existing file is only opened for writing, to be refused as DOS
+  // refuses a write to it (the read-only attribute, a folder), and closed
+  // again; it is written beside, under the first side name that is free.
   output.replaces[0] = 0;
-  Registers r = Request(0x4300);
+  output.written[0] = 0;
+  Registers r = Request(0x3D01);
   r.dx = Offset(name);
   Dos(&r);
   const uint16_t found = Result(r);
   if (found != 0 && found != kErrorFileNotFound) return found;
   if (found == 0) {
-    if ((r.cx & (kAttrReadOnly | kAttrFolder | kAttrVolume)) != 0) return kErrorAccessDenied;
+    Registers close = Request(0x3E00);
+    close.bx = r.ax;
+    Call(close);
     CopyName(output.replaces, name);
-    uint8_t attempt = 0;
-    for (; attempt < kSideNameTries; ++attempt) {
-      char side[kSideNameSize];
-      MakeSideName(name, attempt, side);
-      CopyName(output.written, side);
-      if (!FileExists(output.written)) break;
-    }
-    if (attempt == kSideNameTries) return kErrorAccessDenied;
+    const uint16_t code = FreeSideName(name, nullptr, output.written);
+    if (code != 0) return code;
   } else {
     CopyName(output.written, name);
   }
@@ -171,10 +199,7 @@ uint16_t CloseFile(FileHandle handle) {
   const uint16_t close = Call(r);
   const uint16_t code = stored != 0 ? stored : close;
   if (!isOutput || code != 0 || output.replaces[0] == 0) return code;
-  const uint16_t deleted = DeleteFile(output.replaces);
-  if (deleted != 0) return deleted;
-  output.replacedGone = true;
-  return Rename(output.written, output.replaces);
+  return PutInPlace();
 }
 
 uint16_t DiscardFile(FileHandle handle) {
