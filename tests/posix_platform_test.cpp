@@ -885,7 +885,12 @@ TEST_F(PosixPlatform, ABreakWhileHeldIsNotedAndTakenAway) {
 struct Mode {
   std::string option;
   fixture::Image driver;
+  // The backup a patch leaves (COMM_ORG.DRV, the driver before its patch)
+  // there before the run, for the output to be written over.
+  bool backup = false;
 };
+
+constexpr char kBackup[] = "COMM_ORG.DRV";
 
 void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.option; }
 
@@ -936,14 +941,21 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     return files;
   }
 
+  static std::map<std::string, fixture::Image> Before() {
+    std::map<std::string, fixture::Image> files = {{"COMM.DRV", GetParam().driver}};
+    if (GetParam().backup) files[kBackup] = fixture::Unpatched(fixture::kV3);
+    return files;
+  }
+
   RunResult Run(const Injection& fault, bool noReplaceRename = false) const {
     Clear();
-    const fixture::Image& driver = GetParam().driver;
-    std::ofstream(directory_ + "/COMM.DRV", std::ios::binary)
-        .write(reinterpret_cast<const char*>(driver.data()),
-               static_cast<std::streamsize>(driver.size()));
-    const struct timespec found[2] = {{0, UTIME_OMIT}, {kFoundTime, 0}};
-    utimensat(AT_FDCWD, (directory_ + "/COMM.DRV").c_str(), found, 0);
+    for (const auto& [name, bytes] : Before()) {
+      std::ofstream(directory_ + "/" + name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+      const struct timespec found[2] = {{0, UTIME_OMIT}, {kFoundTime, 0}};
+      utimensat(AT_FDCWD, (directory_ + "/" + name).c_str(), found, 0);
+    }
     memset(shared_, 0, sizeof(Shared));
     const childprocess::Ended ended = childprocess::RunForked([&] {
       const int nothing = open("/dev/null", O_RDONLY);
@@ -981,10 +993,9 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
 
   // The run as the judge takes it, against the run without faults.
   judge::Record Record(const RunResult& clean, const RunResult& run) const {
-    const fixture::Image& driver = GetParam().driver;
     judge::Record record;
     record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
-    record.before = {{"COMM.DRV", driver}};
+    for (const auto& [name, bytes] : Before()) record.before.push_back({name, bytes});
     record.done = judge::FromContents(clean.files);
     record.doneTranscript = clean.output;
     record.doneExit = clean.exitCode;
@@ -1227,9 +1238,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Mode{"/P", fixture::Unpatched(kV3)}, Mode{"/N", fixture::Unpatched(kV3)},
                     Mode{"/R", fixture::Patched(kV3)}, Mode{"/B", fixture::Patched(kV3)},
                     Mode{"/O", fixture::Patched(kV3, {.oldLayout = true})},
-                    Mode{"/?", fixture::Unpatched(kV3)}),
+                    Mode{"/?", fixture::Unpatched(kV3)}, Mode{"/R", fixture::Patched(kV3), true},
+                    Mode{"/B", fixture::Patched(kV3), true}),
     [](const auto& info) {
-      return info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1);
+      return (info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1)) +
+             (info.param.backup ? "OverTheBackup" : "");
     });
 
 }  // namespace

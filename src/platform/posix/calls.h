@@ -39,6 +39,7 @@
   X(fcntl, int(int fd, int command, struct flock* lock))                                           \
   X(renameat2,                                                                                     \
     int(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned int flags)) \
+  X(rename, int(const char* from, const char* to))                                                 \
   X(link, int(const char* from, const char* to))                                                   \
   X(unlink, int(const char* name))                                                                 \
   X(futimens, int(int fd, const struct timespec times[2]))                                         \

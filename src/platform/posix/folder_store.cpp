@@ -270,8 +270,7 @@ uint16_t FolderCloseFile(FileHandle handle) {
   if (posixCalls.close(handle) != 0 && code == 0) code = ErrnoToDos(errno);
   if (!isOutput || code != 0) return code;
   if (output.replaces[0] != 0) {
-    if (posixCalls.renameat2(AT_FDCWD, output.written, AT_FDCWD, output.replaces, 0) != 0)
-      return ErrnoToDos(errno);
+    if (posixCalls.rename(output.written, output.replaces) != 0) return ErrnoToDos(errno);
     output.placed = true;
   }
   return FlushFolder();
