@@ -941,6 +941,11 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     return files;
   }
 
+  // The mode as the figures name it.
+  static std::string Shown() {
+    return GetParam().option + (GetParam().backup ? " over the backup" : "");
+  }
+
   static std::map<std::string, fixture::Image> Before() {
     std::map<std::string, fixture::Image> files = {{"COMM.DRV", GetParam().driver}};
     if (GetParam().backup) files[kBackup] = fixture::Unpatched(fixture::kV3);
@@ -1088,7 +1093,7 @@ TEST_P(HostLayerUnderFaults, EveryCallFailingInTurnKeepsTheDriverAndTellsTheDosN
     Sweep(clean, noReplaceRename, &tally);
   }
   RecordProperty("runs", tally.runs);
-  printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), tally.runs, tally.violations);
+  printf("%s: %d runs, %d violations\n", Shown().c_str(), tally.runs, tally.violations);
 }
 
 // A failure, then a second at every call the run makes after it (the first
@@ -1124,7 +1129,7 @@ TEST_P(HostLayerUnderFaults, TwoFailuresInARow) {
       }
     }
   }
-  printf("%s, two failures: %d runs, %d violations\n", GetParam().option.c_str(), tally.runs,
+  printf("%s, two failures: %d runs, %d violations\n", Shown().c_str(), tally.runs,
          tally.violations);
 }
 
@@ -1147,8 +1152,8 @@ TEST_P(HostLayerUnderFaults, ATerminationSignalAtAnyCallEndsTheProgramByItWithTh
               run, SignalViolations(clean, run, signal), &tally);
       }
     }
-    printf("%s, %s: %d runs, %d violations\n", GetParam().option.c_str(), sigabbrev_np(signal),
-           tally.runs, tally.violations);
+    printf("%s, %s: %d runs, %d violations\n", Shown().c_str(), sigabbrev_np(signal), tally.runs,
+           tally.violations);
   }
 }
 
@@ -1226,7 +1231,7 @@ TEST_P(HostLayerUnderFaults, AHeldSignalThenAFailureIsToldAsWithoutTheSignal) {
         }
       }
     }
-    printf("%s, %s held, then a failure: %d runs, %d violations\n", GetParam().option.c_str(),
+    printf("%s, %s held, then a failure: %d runs, %d violations\n", Shown().c_str(),
            sigabbrev_np(signal), tally.runs, tally.violations);
   }
 }
