@@ -417,10 +417,12 @@ void ReadWhatIsLeft(int terminal, std::string* seen) {
   }
 }
 
-// Starts the program on a pseudo-terminal and reads until the help prompt.
-pid_t StartAtTerminal(int* terminal, std::string* seen) {
+// Starts the program on a pseudo-terminal in `folder` (a run takes its
+// folder from other runs) and reads until the help prompt.
+pid_t StartAtTerminal(const std::string& folder, int* terminal, std::string* seen) {
   const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(hostfiles::kChildSetupFailed);
     // A quit signal's default action leaves no core file behind.
     const struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -449,7 +451,7 @@ TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgramAndTakenWhole) {
     SCOPED_TRACE(k.what);
     int terminal = -1;
     std::string seen;
-    const pid_t child = StartAtTerminal(&terminal, &seen);
+    const pid_t child = StartAtTerminal(directory_, &terminal, &seen);
     ASSERT_NE(seen.find(prompt), std::string::npos) << seen;
     const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
@@ -494,6 +496,7 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
     dup2(output[1], 1);
     close(input[1]);
     close(output[0]);
+    if (chdir(directory_.c_str()) != 0) _exit(hostfiles::kChildSetupFailed);
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, static_cast<char*>(nullptr));
     hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
   }
@@ -520,7 +523,7 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
     SCOPED_TRACE(strsignal(signal));
     int terminal = -1;
     std::string seen;
-    const pid_t child = StartAtTerminal(&terminal, &seen);
+    const pid_t child = StartAtTerminal(directory_, &terminal, &seen);
     ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
     const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
@@ -552,6 +555,9 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
 // never lost, no file is left incomplete, a break always ends with 255 and
 // the other two by themselves, and a failure with its DOS number or one of
 // the program's refusals.
+// An error the program takes in its stride: the run ends as without it.
+constexpr int kTakenInStride = 0;
+
 struct TracedMode {
   std::string option;
   fixture::Image driver;
@@ -657,9 +663,9 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     came.stage = call.stage == Stage::kBefore ? judge::Stage::kBeforeHold : judge::Stage::kFromHold;
     came.signal = signal;
     came.breakCame = signal == 0 && number == 255;
-    if (signal == 0 && number != 255) {
+    if (signal == 0 && number != 255 && number != kTakenInStride) {
       came.failed = true;
-      if (number != 0) came.numbers = {number};
+      came.numbers = {number};
       // The key wait (the help's held stretch) takes a failed read as the
       // end of input, and does not check the key's echo.
       came.keyWaitFailed = call.stage == Stage::kHeld && !GetParam().keys.empty();
@@ -671,8 +677,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
 };
 
 // The errors the kernel can give `call`, each with the DOS number the run
-// must then end with (0: any, or none at all where the program takes the
-// error in its stride). The signal calls fail only for arguments the program
+// must then end with, or kTakenInStride. The signal calls fail only for arguments the program
 // never passes, and the memory calls are the C library's.
 std::vector<std::pair<std::string, int>> KernelErrors(const std::string& call) {
   using Errors = std::vector<std::pair<std::string, int>>;
@@ -682,11 +687,13 @@ std::vector<std::pair<std::string, int>> KernelErrors(const std::string& call) {
       {"write", {{"EIO", platform::kErrorWriteFault}, {"ENOSPC", platform::kErrorShortWrite}}},
       {"pwrite64", {{"EIO", platform::kErrorWriteFault}, {"ENOSPC", platform::kErrorShortWrite}}},
       {"fsync",
-       {{"EIO", platform::kErrorWriteFault}, {"ENOSPC", platform::kErrorShortWrite}, {"EINTR", 0}}},
-      {"flock", {{"ENOLCK", 0}, {"EINTR", 0}}},
+       {{"EIO", platform::kErrorWriteFault},
+        {"ENOSPC", platform::kErrorShortWrite},
+        {"EINTR", kTakenInStride}}},
+      {"flock", {{"ENOLCK", kTakenInStride}, {"EINTR", kTakenInStride}}},
       {"lseek", {}},
-      {"rt_sigtimedwait", {{"EAGAIN", 0}}},
-      {"ioctl", {{"ENOTTY", 0}}},
+      {"rt_sigtimedwait", {{"EAGAIN", kTakenInStride}}},
+      {"ioctl", {{"ENOTTY", kTakenInStride}}},
   };
   static const std::set<std::string> kNever = {
       "brk",     "mmap",         "munmap",         "mprotect",      "mremap",
