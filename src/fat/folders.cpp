@@ -17,7 +17,9 @@ void Claim(uint32_t c) { claimed[c / 8] = static_cast<uint8_t>(claimed[c / 8] | 
 
 bool IsDotEntry(const uint8_t* e) { return e[0] == '.'; }
 
-bool IsLive(const uint8_t* e) { return e[0] != 0 && e[0] != kDeleted && e[11] != kAttrLongName; }
+bool IsLive(const uint8_t* e) {
+  return e[0] != 0 && e[0] != kDeleted && e[kDirAttr] != kAttrLongName;
+}
 
 // True when `cluster` is among the first `steps` clusters of the chain at `first`.
 bool EarlierInChain(uint32_t first, uint32_t cluster, uint32_t steps) {
@@ -51,14 +53,16 @@ Status CheckChain(uint32_t first, uint32_t neededClusters) {
 
 void AppendName(char* path, uint8_t* used, const uint8_t* e) {
   if (*used > 1 || path[0] != '\\') path[(*used)++] = '\\';
-  for (int i = 0; i < 8 && e[i] != ' '; ++i) path[(*used)++] = static_cast<char>(e[i]);
-  if (e[8] != ' ') path[(*used)++] = '.';
-  for (int i = 8; i < 11 && e[i] != ' '; ++i) path[(*used)++] = static_cast<char>(e[i]);
+  for (uint32_t i = 0; i < kBaseBytes && e[i] != ' '; ++i)
+    path[(*used)++] = static_cast<char>(e[i]);
+  if (e[kBaseBytes] != ' ') path[(*used)++] = '.';
+  for (uint32_t i = kBaseBytes; i < kNameBytes && e[i] != ' '; ++i)
+    path[(*used)++] = static_cast<char>(e[i]);
   path[*used] = 0;
 }
 
 struct Search {
-  uint8_t name[11];
+  uint8_t name[kNameBytes];
   FolderHit* hits;
   uint8_t capacity;
   uint8_t count;
@@ -71,7 +75,7 @@ Status SearchFolder(Search* search, uint8_t depth, char* path, uint8_t used) {
   const uint32_t folder = search->route[depth];
   Entry found;
   Status s = FindEntry(folder, search->name, &found);
-  if (s == kOk && (found.bytes[11] & kAttrFolder) == 0) {
+  if (s == kOk && (found.bytes[kDirAttr] & kAttrFolder) == 0) {
     if (search->count < search->capacity)
       CopyBytes(reinterpret_cast<uint8_t*>(search->hits[search->count].path),
                 reinterpret_cast<const uint8_t*>(path), used + 1u);
@@ -86,9 +90,9 @@ Status SearchFolder(Search* search, uint8_t depth, char* path, uint8_t used) {
     s = ReadEntry(folder, i, e, &beyond);
     if (s != kOk) return s;
     if (beyond || e[0] == 0) return kOk;
-    if (!IsLive(e) || IsDotEntry(e) || (e[11] & (kAttrFolder | kAttrVolume)) != kAttrFolder)
+    if (!IsLive(e) || IsDotEntry(e) || (e[kDirAttr] & (kAttrFolder | kAttrVolume)) != kAttrFolder)
       continue;
-    const uint32_t child = Le16(e + 26);
+    const uint32_t child = Le16(e + kDirFirstCluster);
     for (uint8_t d = 0; d <= depth; ++d) {
       if (search->route[d] == child) return kDirectoryLoops;
     }
@@ -122,11 +126,11 @@ Status FindRoute(const char* path, Route* route) {
       part[n++] = *path++;
     }
     part[n] = 0;
-    uint8_t shortName[11];
+    uint8_t shortName[kNameBytes];
     if (!ToShortName(part, shortName) || route->depth == kMaxDepth) return kPathNotFound;
     Entry found;
     const Status s = FindEntry(route->folders[route->depth], shortName, &found);
-    if (s == kFileNotFound || (s == kOk && (found.bytes[11] & kAttrFolder) == 0))
+    if (s == kFileNotFound || (s == kOk && (found.bytes[kDirAttr] & kAttrFolder) == 0))
       return kPathNotFound;
     if (s != kOk) return s;
     const uint32_t child = EntryCluster(found);
@@ -170,26 +174,26 @@ Status CheckRoute(const Route& route) {
       if (end) return kOk;
       continue;
     }
-    if (e[11] == kAttrLongName) {
-      if (inLong && (e[0] & 0x40) != 0) return kLongNameOrphan;
-      if (inLong && e[13] != sum) return kLongNameOrphan;
+    if (e[kDirAttr] == kAttrLongName) {
+      if (inLong && (e[0] & kLongNameLast) != 0) return kLongNameOrphan;
+      if (inLong && e[kLongNameChecksum] != sum) return kLongNameOrphan;
       inLong = true;
-      sum = e[13];
+      sum = e[kLongNameChecksum];
       continue;
     }
     if (inLong) {
       if (LongNameSum(e) != sum) return kLongNameOrphan;
       inLong = false;
     }
-    if (IsDotEntry(e) || (e[11] & kAttrVolume) != 0) continue;
-    const uint32_t first = Le16(e + 26);
-    if (e[11] & kAttrFolder) {
+    if (IsDotEntry(e) || (e[kDirAttr] & kAttrVolume) != 0) continue;
+    const uint32_t first = Le16(e + kDirFirstCluster);
+    if (e[kDirAttr] & kAttrFolder) {
       for (uint8_t d = 0; d <= route.depth; ++d) {
         if (route.folders[d] == first) return kDirectoryLoops;
       }
       s = CheckChain(first, 1);
     } else {
-      const uint32_t size = Le32(e + 28);
+      const uint32_t size = Le32(e + kDirFileSize);
       s = CheckChain(first, size / ClusterBytes() + (size % ClusterBytes() != 0));
     }
     if (s != kOk) return s;

@@ -10,7 +10,9 @@ namespace platform {
 namespace {
 
 constexpr uint16_t kMaxFiles = 16;
-constexpr uint16_t kMaxName = 64;
+// In bytes: the page gives names as UTF-8, and a name of a file picked in
+// the browser may be as long as its system allows.
+constexpr uint16_t kMaxName = 255;
 constexpr uint16_t kMaxHandles = 8;
 constexpr FileHandle kFirstHandle = 5;
 
@@ -240,23 +242,7 @@ uint16_t PageGetFreeDiskSpace(uint64_t* bytes) {
 }  // namespace
 
 // The files the page was given, and those the program leaves there.
-const FileStore kHostFolderStore = {
-    .openExistingFile = PageOpenExistingFile,
-    .createFile = PageCreateFile,
-    .readFile = PageReadFile,
-    .writeFile = PageWriteFile,
-    .seekFile = PageSeekFile,
-    .getFileLength = PageGetFileLength,
-    .closeFile = PageCloseFile,
-    .discardFile = PageDiscardFile,
-    .renameFile = PageRenameFile,
-    .undoLastRename = PageUndoLastRename,
-    .deleteFile = PageDeleteFile,
-    .fileExists = PageFileExists,
-    .readFileStamp = PageReadFileStamp,
-    .writeFileStamp = PageWriteFileStamp,
-    .getFreeDiskSpace = PageGetFreeDiskSpace,
-};
+const FileStore kHostFolderStore = BAUDLIFT_FILE_STORE(Page);
 
 // A file the program finds; its bytes in memory from `reserve`. False when
 // there is no room for another or the name is too long.

@@ -128,7 +128,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                .flush = FlushImage,
                .size = static_cast<uint64_t>(size.QuadPart),
                .readOnly = readOnly,
-               .now = Now};
+               .now = Now,
+               .name = path};
   *image = &imageFile;
   return 0;
 }

@@ -1,0 +1,1039 @@
+// The image store on images that must be refused, on every prefix of the
+// writes of a patch run (a power cut after any write), and under a disk
+// error at any of its requests.
+#include "platform/stores/image_store.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "fat/container.h"
+#include "fat/partitions.h"
+#include "fat/volume.h"
+#include "platform/platform.h"
+#include "platform/posix/start.h"
+#include "support/child_process.h"
+#include "support/fixture_builder.h"
+#include "support/host_files.h"
+#include "support/image_builder.h"
+#include "support/judge.h"
+
+namespace {
+
+using imagebuilder::Container;
+using imagebuilder::DiskLayout;
+
+// The image of a test, held in memory, with every write counted, and the
+// file name it goes by.
+std::string memory;
+const char* memoryName = "image";
+int writes = 0;
+int logFd = -1;  // where a recording child sends its writes
+
+// A disk error injected into the image's requests of a child's run: the
+// nth read, write or flush fails, once or from then on. The counts live in
+// memory shared with the parent, which learns from a clean run how many
+// requests of each kind there are to fail.
+enum class Request : int { kRead, kWrite, kFlush, kKinds };
+struct Requests {
+  int counts[static_cast<int>(Request::kKinds)];  // of the run, the mount's apart
+  int mountReads;
+  bool mounted;
+};
+Requests* requests = nullptr;
+Request failKind = Request::kKinds;  // kKinds: nothing fails
+int failNth = 0;
+bool failOn = false;
+bool failMount = false;  // the nth request of the mount fails instead
+
+bool Fails(Request kind) {
+  if (requests == nullptr) return false;
+  if (!requests->mounted) {
+    const int n = ++requests->mountReads;
+    return failMount && (n == failNth || (failOn && n > failNth));
+  }
+  const int n = ++requests->counts[static_cast<int>(kind)];
+  return kind == failKind && (n == failNth || (failOn && n > failNth));
+}
+
+platform::DosError MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  if (Fails(Request::kRead)) return platform::kErrorReadFault;
+  if (offset + count > memory.size()) return platform::kErrorReadFault;
+  memcpy(buffer, memory.data() + offset, count);
+  return platform::kErrorNone;
+}
+
+platform::DosError MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  if (Fails(Request::kWrite)) return platform::kErrorWriteFault;
+  // Past the end only where a format grows its file, as a file grows.
+  if (offset + count > memory.size()) memory.resize(offset + count, '\0');
+  ++writes;
+  memory.replace(offset, count, reinterpret_cast<const char*>(buffer), count);
+  if (logFd >= 0) {
+    const uint64_t head[2] = {offset, count};
+    if (write(logFd, head, sizeof(head)) != sizeof(head) || write(logFd, buffer, count) != count)
+      _exit(203);
+  }
+  return platform::kErrorNone;
+}
+
+platform::DosError MemoryFlush() {
+  return Fails(Request::kFlush) ? platform::kErrorWriteFault : platform::kErrorNone;
+}
+
+// The clock of the image's platform, for files written without a stamp set.
+constexpr uint32_t kImageNow = 0x5D94A000;
+uint32_t MemoryNow() { return kImageNow; }
+
+platform::ImageFile MemoryImage() {
+  return {.read = MemoryRead,
+          .write = MemoryWrite,
+          .flush = MemoryFlush,
+          .size = memory.size(),
+          .readOnly = false,
+          .now = MemoryNow,
+          .name = memoryName};
+}
+
+std::string Temp() {
+  static std::string folder;
+  if (folder.empty()) {
+    char pattern[] = "/tmp/baudlift-store-XXXXXX";
+    folder = mkdtemp(pattern);
+  }
+  return folder;
+}
+
+void Must(const std::vector<std::string>& words) {
+  std::string output;
+  ASSERT_EQ(childprocess::Run(words, &output), 0) << words[0] << ": " << output;
+}
+
+const fixture::Image kDriver = fixture::Unpatched(fixture::kV3);
+
+// A volume of `layout` holding \WINDOWS\SYSTEM\COMM.DRV and README.TXT, in its container.
+std::string MakeImage(const DiskLayout& layout,
+                      const std::vector<std::string>& folders = {"WINDOWS/SYSTEM"}) {
+  const std::string volume = Temp() + "/volume";
+  const std::string image = Temp() + "/image";
+  std::string error;
+  EXPECT_TRUE(imagebuilder::FormatVolume(layout, volume, &error)) << error;
+  hostfiles::WriteFile(Temp() + "/COMM.DRV", std::string(kDriver.begin(), kDriver.end()));
+  hostfiles::WriteFile(Temp() + "/README.TXT", "read me\r\n");
+  for (const auto& folder : folders) {
+    std::string path;
+    for (size_t at = 0; at != std::string::npos;) {
+      const size_t next = folder.find('/', at);
+      path = folder.substr(0, next);
+      childprocess::Run({"mmd", "-D", "s", "-i", volume, "::/" + path});
+      at = next == std::string::npos ? next : next + 1;
+    }
+    Must({"mcopy", "-i", volume, Temp() + "/COMM.DRV", Temp() + "/README.TXT",
+          "::/" + folder + "/"});
+  }
+  EXPECT_TRUE(imagebuilder::WrapVolume(layout, volume, image, &error)) << error;
+  return hostfiles::ReadFile(image);
+}
+
+const DiskLayout kFloppy = {"floppy", Container::kFloppy144};
+const DiskLayout kHdi = {"hdi", Container::kHdi, 512, false, 16};
+const DiskLayout kNfd0 = {"nfd0", Container::kNfd0};
+const DiskLayout kNfd1 = {"nfd1", Container::kNfd1};
+const DiskLayout kDim = {"dim", Container::kDim};
+const DiskLayout kVfd = {"vfd", Container::kVfd};
+const DiskLayout kDcp = {"dcp", Container::kDcp};
+const DiskLayout kVhd = {"vhd", Container::kVhd, 1024, false, 12, 2048, 256};
+const DiskLayout kThd = {"thd", Container::kThd, 512, false, 12, 2048, 256};
+const DiskLayout kSlh = {"slh", Container::kSlh, 512, false, 12};
+const DiskLayout kHdn = {"hdn", Container::kHdn, 512, false, 12};
+
+// A layout's image with `change` made to it.
+std::function<std::string()> Changed(const DiskLayout& layout,
+                                     std::function<void(std::string*)> change) {
+  return [layout, change] {
+    auto s = MakeImage(layout);
+    change(&s);
+    return s;
+  };
+}
+
+// On the 1.44 MB floppy: FATs at 512 and 5120 (9 sectors each), data from
+// sector 33, one 512-byte sector per cluster.
+constexpr size_t kFat1 = 512;
+constexpr size_t kFat2 = 512 + 9 * 512;
+constexpr size_t kData = 33 * 512;
+
+size_t EntryOf(const std::string& image, const char* name11) {
+  return image.find(std::string(name11, 11));
+}
+uint16_t Word(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+void PutWord(std::string* s, size_t at, uint16_t v) {
+  (*s)[at] = static_cast<char>(v);
+  (*s)[at + 1] = static_cast<char>(v >> 8);
+}
+void PutDword(std::string* s, size_t at, uint32_t v) {
+  PutWord(s, at, static_cast<uint16_t>(v));
+  PutWord(s, at + 2, static_cast<uint16_t>(v >> 16));
+}
+void SetFat12(std::string* s, uint32_t cluster, uint16_t value, bool both = true) {
+  for (size_t fat : {kFat1, kFat2}) {
+    const size_t at = fat + cluster + cluster / 2;
+    uint16_t pair = Word(*s, at);
+    pair = (cluster & 1) ? static_cast<uint16_t>((pair & 0x000F) | (value << 4))
+                         : static_cast<uint16_t>((pair & 0xF000) | (value & 0xFFF));
+    PutWord(s, at, pair);
+    if (!both) return;
+  }
+}
+uint32_t FirstCluster(const std::string& s, const char* name11) {
+  return Word(s, EntryOf(s, name11) + 26);
+}
+
+struct BadImage {
+  const char* name;
+  std::function<std::string()> make;
+  uint8_t exitCode;
+  const char* says;
+  const char* folder = nullptr;
+  uint8_t partition = 0;
+  const char* fileName = "image";  // the formats without magic go by it
+};
+
+void PrintTo(const BadImage& bad, std::ostream* out) { *out << bad.name; }
+
+const std::vector<BadImage>& BadImages() {
+  static const std::vector<BadImage> table = {
+      {"Truncated", [] { return MakeImage(kFloppy).substr(0, 700 * 1024); }, 65,
+       "does not fit the volume"},
+      {"TruncatedHdi", [] { return MakeImage(kHdi).substr(0, 1 << 20); }, 65, "sizes do not match"},
+      {"HdiDataSizeLies",
+       [] {
+         auto s = MakeImage(kHdi);
+         PutWord(&s, 12, 0x1234);
+         return s;
+       },
+       65, "sizes do not match"},
+      {"NhdHeaderSizeLies",
+       [] {
+         auto s = MakeImage({"nhd", Container::kNhd, 1024, false, 16});
+         PutWord(&s, 0x112, 0x7FFF);
+         return s;
+       },
+       65, "sizes do not match"},
+      {"NfdR0Truncated", [] { return MakeImage(kNfd0).substr(0, 0x8000); }, 65,
+       "sizes do not match"},
+      {"NfdR0HeaderSizeLies", Changed(kNfd0, [](std::string* s) { PutDword(s, 0x110, 0x100); }), 65,
+       "sizes do not match"},
+      {"NfdR0DataPastTheFile", Changed(kNfd0, [](std::string* s) { s->resize(s->size() - 1024); }),
+       65, "sizes do not match"},
+      {"NfdR1TrackBlockPastTheFile",
+       Changed(kNfd1, [](std::string* s) { PutDword(s, 0x120 + 3 * 4, 0x7FFFFFF0); }), 65,
+       "sizes do not match"},
+      {"NfdR1Truncated", Changed(kNfd1, [](std::string* s) { s->resize(s->size() - 5000); }), 65,
+       "sizes do not match"},
+      {"NfdThatIsAlsoD88",
+       Changed(kNfd0,
+               [](std::string* s) {
+                 PutDword(s, 0x1C, static_cast<uint32_t>(s->size()));
+                 PutDword(s, 0x20, 0x2B0);
+               }),
+       65, "the image could be D88 or NFD r0"},
+      {"DimTruncated", Changed(kDim, [](std::string* s) { s->resize(s->size() - 1000); }), 65,
+       "sizes do not match"},
+      {"DimFlagsPastTheFile", Changed(kDim, [](std::string* s) { (*s)[1 + 160] = 1; }), 65,
+       "sizes do not match"},
+      {"DimOfADisputedType", Changed(kDim, [](std::string* s) { (*s)[0] = 0x11; }), 65,
+       "readers disagree on"},
+      {"VfdTruncated", [] { return MakeImage(kVfd).substr(0, 0xC000); }, 65, "sizes do not match"},
+      {"VfdPointerPastTheFile",
+       Changed(kVfd,
+               [](std::string* s) { PutDword(s, 0xDC + 8, static_cast<uint32_t>(s->size())); }),
+       65, "sizes do not match"},
+      {"DcpTruncated", Changed(kDcp, [](std::string* s) { s->resize(s->size() - 1000); }), 65,
+       "sizes do not match", nullptr, 0, "disk.dcp"},
+      {"DcpThatHoldsTheDimMagic",
+       Changed(kDcp, [](std::string* s) { s->replace(0xAB, 13, "DIFC HEADER  "); }), 65,
+       "the image could be DIM or DCP/DCU", nullptr, 0, "disk.dcp"},
+      {"DcpOfADisputedType", Changed(kDcp, [](std::string* s) { (*s)[0] = 0x21; }), 65,
+       "readers disagree on", nullptr, 0, "DISK.DCU"},
+      {"VhdTotalLies", Changed(kVhd, [](std::string* s) { PutDword(s, 0x94, 0xFFFFFF); }), 65,
+       "sizes do not match"},
+      {"VhdLongerThanItsDisk",
+       Changed(kVhd,
+               [](std::string* s) {
+                 const uint32_t sectors = Word(*s, 0x94) | uint32_t{Word(*s, 0x96)} << 16;
+                 s->resize(0xDC + (sectors + 1) * 256, '\0');
+               }),
+       65, "sizes do not match"},
+      {"ThdHeaderNotZeros", Changed(kThd, [](std::string* s) { (*s)[100] = 1; }), 65,
+       "sizes do not match", nullptr, 0, "disk.thd"},
+      {"SlhSectorSizeLies", Changed(kSlh, [](std::string* s) { PutDword(s, 0x0C, 300); }), 65,
+       "sizes do not match"},
+      {"HdnNotWholeSectors", Changed(kHdn, [](std::string* s) { s->append(100, '\0'); }), 65,
+       "sizes do not match", nullptr, 0, "disk.hdn"},
+      {"NotAnImage", [] { return std::string(64 * 1024, '\x5A'); }, 65, "neither a disk image"},
+      {"Fat32",
+       [] {
+         Must({"mkfs.fat", "-C", "-F", "32", Temp() + "/fat32", "40000"});
+         auto s = hostfiles::ReadFile(Temp() + "/fat32");
+         unlink((Temp() + "/fat32").c_str());
+         return s;
+       },
+       65, "FAT32"},
+      {"ChainLoops",
+       [] {
+         auto s = MakeImage(kFloppy);
+         const uint32_t c = FirstCluster(s, "COMM    DRV");
+         SetFat12(&s, c + 3, static_cast<uint16_t>(c + 1));
+         return s;
+       },
+       65, "loops"},
+      {"ChainsCrossLinked",
+       [] {
+         auto s = MakeImage(kFloppy);
+         PutWord(&s, EntryOf(s, "README  TXT") + 26,
+                 static_cast<uint16_t>(FirstCluster(s, "COMM    DRV") + 5));
+         return s;
+       },
+       65, "share a cluster"},
+      {"ChainLeavesTheVolume",
+       [] {
+         auto s = MakeImage(kFloppy);
+         SetFat12(&s, FirstCluster(s, "COMM    DRV") + 2, 0xFF0);
+         return s;
+       },
+       65, "leaves the volume"},
+      {"ChainHasAFreeCluster",
+       [] {
+         auto s = MakeImage(kFloppy);
+         SetFat12(&s, FirstCluster(s, "COMM    DRV") + 2, 0);
+         return s;
+       },
+       65, "leaves the volume"},
+      {"SizePastItsChain",
+       [] {
+         auto s = MakeImage(kFloppy);
+         PutWord(&s, EntryOf(s, "COMM    DRV") + 28, 40000);
+         return s;
+       },
+       65, "longer than its cluster chain"},
+      {"FatCopiesDiffer",
+       [] {
+         auto s = MakeImage(kFloppy);
+         SetFat12(&s, 2800, 0xFFF, false);
+         return s;
+       },
+       65, "copies of the FAT differ"},
+      {"FolderContainsItself",
+       [] {
+         auto s = MakeImage(kFloppy);
+         const size_t system = EntryOf(s, "SYSTEM     ");
+         const uint32_t cluster = Word(s, system + 26);
+         const size_t slot =
+             kData + (cluster - 2) * 512 + 4 * 32;  // after ., .., COMM.DRV, README.TXT
+         s.replace(slot, 32, s.substr(system, 32));
+         s.replace(slot, 11, "LOOP       ");
+         return s;
+       },
+       65, "contains itself"},
+      {"LongNameWithoutItsEntry",
+       [] {
+         auto s = MakeImage(kFloppy);
+         const uint32_t cluster = Word(s, EntryOf(s, "SYSTEM     ") + 26);
+         std::string longName(32, '\0');
+         longName[0] = 0x41;
+         longName[1] = 'x';
+         longName[11] = 0x0F;
+         longName[13] = 0x55;
+         s.replace(kData + (cluster - 2) * 512 + 4 * 32, 32, longName);
+         return s;
+       },
+       65, "long name without its entry"},
+      {"PartitionPastTheEnd",
+       [] {
+         auto s = MakeImage(kHdi);
+         PutWord(&s, 4096 + 512 + 14, 60000);
+         return s;
+       },
+       65, "outside the disk"},
+      {"NoSuchPartition", [] { return MakeImage(kHdi); }, 65, "no partition 2", nullptr, 2},
+      {"TwoPartitionsHoldTheDriver",
+       [] {
+         auto s = MakeImage(kHdi);
+         s.replace(4096 + 512 + 32, 32, s.substr(4096 + 512, 32));
+         return s;
+       },
+       64, "several partitions hold COMM.DRV: 1 2; choose one with --partition N"},
+      {"NoDriver", [] { return MakeImage(kFloppy, {}); }, 66, "no COMM.DRV"},
+      {"NoSuchFolder", [] { return MakeImage(kFloppy); }, 66, "no folder \\WIN", "\\WIN"},
+      {"TwoFoldersHoldTheDriver",
+       [] {
+         return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "WIN31/SYSTEM"});
+       },
+       64, "\\WINDOWS\\SYSTEM \\WIN31\\SYSTEM; choose one with --in"},
+  };
+  return table;
+}
+
+class ImageStoreRefuses : public testing::TestWithParam<BadImage> {};
+
+TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
+  const BadImage& bad = GetParam();
+  memory = bad.make();
+  const std::string before = memory;
+  writes = 0;
+  memoryName = bad.fileName;
+  const platform::ImageFile image = MemoryImage();
+  memoryName = "image";
+  char message[256] = {};
+  EXPECT_EQ(platform::OpenImageStore(&image, bad.partition, bad.folder, message, sizeof(message)),
+            bad.exitCode);
+  const std::string line = message;
+  EXPECT_NE(line.find(bad.says), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.rfind("baudlift: --image: ", 0), 0u) << line;
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(memory == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageStoreRefuses, testing::ValuesIn(BadImages()),
+                         [](const testing::TestParamInfo<BadImage>& info) {
+                           return std::string(info.param.name);
+                         });
+
+fat::Status FatRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  return static_cast<fat::Status>(MemoryRead(offset, buffer, count));
+}
+fat::Status FatWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  return static_cast<fat::Status>(MemoryWrite(offset, buffer, count));
+}
+fat::Status FatFlush() { return fat::kOk; }
+
+// Each container by its content alone: the kind, the table, the volume's
+// FAT width and logical sector size.
+TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
+  using fat::ContainerKind;
+  using fat::TableKind;
+  auto layouts = imagebuilder::AllContainers();
+  for (const auto& layout : imagebuilder::HostOnlyContainers()) layouts.push_back(layout);
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    memory = MakeImage(layout);
+    const std::string name = "DISK." + imagebuilder::Extension(layout);
+    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false, name.c_str()};
+    ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
+    ContainerKind kind = ContainerKind::kRaw;
+    TableKind table = TableKind::kNone;
+    bool fat12 = true;
+    uint32_t sector = 1024;
+    switch (layout.container) {
+      case Container::kFloppy144:
+        sector = 512;
+        break;
+      case Container::kHdm:
+        kind = ContainerKind::kHdm;
+        break;
+      case Container::kFdi:
+        kind = ContainerKind::kFdi;
+        break;
+      case Container::kD88:
+        kind = ContainerKind::kD88;
+        break;
+      case Container::kHdi:
+        kind = ContainerKind::kHdi;
+        table = TableKind::kPc98;
+        break;
+      case Container::kNhd:
+        kind = ContainerKind::kNhd;
+        table = TableKind::kPc98;
+        break;
+      case Container::kIbmDisk:
+        table = TableKind::kIbm;
+        break;
+      case Container::kBareDisk:
+        break;
+      case Container::kNfd0:
+        kind = ContainerKind::kNfd0;
+        break;
+      case Container::kNfd1:
+        kind = ContainerKind::kNfd1;
+        break;
+      case Container::kVfd:
+        kind = ContainerKind::kVfd;
+        break;
+      case Container::kDim:
+        kind = ContainerKind::kDim;
+        break;
+      case Container::kDcp:
+        kind = ContainerKind::kDcp;
+        break;
+      case Container::kVhd:
+        kind = ContainerKind::kVhd;
+        table = TableKind::kPc98;
+        break;
+      case Container::kThd:
+        kind = ContainerKind::kThd;
+        table = TableKind::kPc98;
+        break;
+      case Container::kSlh:
+        kind = ContainerKind::kSlh;
+        table = TableKind::kPc98;
+        break;
+      case Container::kHdn:
+        kind = ContainerKind::kHdn;
+        table = TableKind::kPc98;
+        break;
+    }
+    if (!imagebuilder::IsFloppy(layout)) {
+      fat12 = layout.fat12;
+      sector = layout.logicalSector;
+    }
+    EXPECT_EQ(fat::Kind(), kind);
+    fat::Partition parts[fat::kMaxPartitions];
+    uint8_t count = 0;
+    TableKind found = TableKind::kNone;
+    ASSERT_EQ(fat::ReadPartitions(parts, &count, &found), fat::kOk);
+    EXPECT_EQ(found, table);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(fat::MountVolume(parts[0].offset, parts[0].length), fat::kOk);
+    EXPECT_EQ(fat::IsFat12(), fat12);
+    EXPECT_EQ(fat::SectorBytes(), sector);
+  }
+}
+
+// The store opened on `image`, held in `memory`; writes counted from 0.
+void OpenOn(const std::string& image, bool readOnly = false) {
+  memory = image;
+  static platform::ImageFile file;
+  file = MemoryImage();
+  file.readOnly = readOnly;
+  char message[256] = {};
+  ASSERT_EQ(platform::OpenImageStore(&file, 0, nullptr, message, sizeof(message)), 0) << message;
+  writes = 0;
+}
+
+// The names of \WINDOWS\SYSTEM in `memory` (a floppy), as mtools lists them.
+std::string Listing() {
+  hostfiles::WriteFile(Temp() + "/listed", memory);
+  std::string listing;
+  childprocess::Run({"mdir", "-b", "-i", Temp() + "/listed", "::/WINDOWS/SYSTEM"}, &listing);
+  std::string report;
+  EXPECT_EQ(childprocess::Run({"fsck.fat", "-n", Temp() + "/listed"}, &report), 0) << report;
+  return listing;
+}
+
+uint16_t Put(const char* name, const std::string& bytes, platform::FileHandle* handle) {
+  uint16_t code = platform::CreateFile(name, handle);
+  uint16_t moved = 0;
+  if (code == 0)
+    code = platform::WriteFile(*handle, reinterpret_cast<const uint8_t*>(bytes.data()),
+                               static_cast<uint16_t>(bytes.size()), &moved);
+  return code;
+}
+
+// Files that push a new entry of \WINDOWS\SYSTEM into its second sector.
+std::string WithDummies(int count) {
+  auto s = MakeImage(kFloppy);
+  OpenOn(s);
+  for (int i = 0; i < count; ++i) {
+    platform::FileHandle h;
+    const std::string name = "D" + std::to_string(i) + ".TXT";
+    EXPECT_EQ(Put(name.c_str(), "x", &h), 0);
+    EXPECT_EQ(platform::CloseFile(h), 0);
+  }
+  return memory;
+}
+
+TEST(ImageFiles, ARenamePairWhoseEntriesShareASectorIsOneWrite) {
+  OpenOn(MakeImage(kFloppy));
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "patched", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  writes = 0;
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  EXPECT_EQ(writes, 0);
+  ASSERT_EQ(platform::RenameFile("NEW.DRV", "COMM.DRV"), 0);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(
+      Listing(),
+      "::/WINDOWS/SYSTEM/COMM_ORG.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/COMM.DRV\n");
+}
+
+TEST(ImageFiles, ARenamePairAcrossSectorsIsTwoWritesTheFirstRenameFirst) {
+  OpenOn(WithDummies(12));  // ., .., COMM.DRV, README.TXT and 12 fill the first sector
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "patched", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  writes = 0;
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  ASSERT_EQ(platform::RenameFile("NEW.DRV", "COMM.DRV"), 0);
+  EXPECT_EQ(writes, 2);
+  const std::string listing = Listing();
+  EXPECT_NE(listing.find("COMM_ORG.DRV"), std::string::npos);
+  EXPECT_NE(listing.find("/COMM.DRV"), std::string::npos);
+}
+
+TEST(ImageFiles, UndoingAFirstRenameNotYetWrittenWritesNothing) {
+  OpenOn(MakeImage(kFloppy));
+  const std::string before = memory;
+  ASSERT_EQ(platform::RenameFile("COMM.DRV", "COMM_ORG.DRV"), 0);
+  ASSERT_EQ(platform::RenameFile("NOPE.TXT", "COMM.DRV"), platform::kErrorFileNotFound);
+  ASSERT_EQ(platform::UndoLastRename(), 0);
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(memory == before);
+  EXPECT_TRUE(platform::FileExists("comm.drv"));
+  EXPECT_FALSE(platform::FileExists("COMM_ORG.DRV"));
+}
+
+TEST(ImageFiles, LongNamesGoWithTheirEntryOnRenameAndDelete) {
+  auto s = MakeImage(kFloppy);
+  hostfiles::WriteFile(Temp() + "/listed", s);
+  hostfiles::WriteFile(Temp() + "/long", "long names\r\n");
+  Must({"mcopy", "-i", Temp() + "/listed", Temp() + "/long", "::/WINDOWS/SYSTEM/A long name.txt"});
+  Must({"mcopy", "-i", Temp() + "/listed", Temp() + "/long",
+        "::/WINDOWS/SYSTEM/Another long name.txt"});
+  OpenOn(hostfiles::ReadFile(Temp() + "/listed"));
+  ASSERT_EQ(platform::RenameFile("ALONGN~1.TXT", "SHORT.TXT"), 0);
+  ASSERT_EQ(platform::DeleteFile("ANOTHE~1.TXT"), 0);
+  EXPECT_EQ(
+      Listing(),
+      "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/SHORT.TXT\n");
+  // No long name is left without its entry: the store takes the image again.
+  OpenOn(memory);
+}
+
+TEST(ImageFiles, TheReadOnlyAttributeRefusesAsDosDoes) {
+  auto s = MakeImage(kFloppy);
+  hostfiles::WriteFile(Temp() + "/listed", s);
+  Must({"mattrib", "-i", Temp() + "/listed", "+r", "::/WINDOWS/SYSTEM/COMM.DRV"});
+  OpenOn(hostfiles::ReadFile(Temp() + "/listed"));
+  platform::FileHandle h;
+  EXPECT_EQ(platform::OpenExistingFile("COMM.DRV", &h), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::CreateFile("COMM.DRV", &h), platform::kErrorAccessDenied);
+  EXPECT_EQ(platform::DeleteFile("COMM.DRV"), platform::kErrorAccessDenied);
+  EXPECT_TRUE(platform::FileExists("COMM.DRV"));
+  EXPECT_EQ(writes, 0);
+}
+
+TEST(ImageFiles, AnImageOpenedForReadingStopsAtTheCreate) {
+  OpenOn(MakeImage(kFloppy), true);
+  platform::FileHandle h;
+  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &h), platform::kErrorWriteProtected);
+  EXPECT_EQ(platform::RenameFile("COMM.DRV", "X.DRV"), platform::kErrorWriteProtected);
+  EXPECT_EQ(writes, 0);
+}
+
+TEST(ImageFiles, AD88MarkedWriteProtectedStopsAtTheCreate) {
+  auto s = MakeImage({"d88", Container::kD88});
+  s[0x1A] = 0x10;
+  OpenOn(s);
+  platform::FileHandle h;
+  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &h), platform::kErrorWriteProtected);
+  EXPECT_EQ(platform::DeleteFile("README.TXT"), platform::kErrorWriteProtected);
+  EXPECT_EQ(writes, 0);
+}
+
+TEST(ImageFiles, AFullVolumeGivesAShortWriteAndItsFreeSpaceIsTheFreeClusters) {
+  OpenOn(MakeImage(kFloppy));
+  uint64_t free = 0;
+  ASSERT_EQ(platform::GetFreeDiskSpace(&free), 0);
+  ASSERT_EQ(free % 512, 0u);
+  // Fill all but 3 clusters, then ask for 8.
+  platform::FileHandle h;
+  ASSERT_EQ(platform::CreateFile("FILL.BIN", &h), 0);
+  const std::string block(60000, 'f');
+  for (uint64_t left = free - 3 * 512; left > 0;) {
+    const uint16_t n = static_cast<uint16_t>(std::min<uint64_t>(left, block.size()));
+    uint16_t moved = 0;
+    ASSERT_EQ(platform::WriteFile(h, reinterpret_cast<const uint8_t*>(block.data()), n, &moved), 0);
+    ASSERT_EQ(moved, n);
+    left -= n;
+  }
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  ASSERT_EQ(platform::GetFreeDiskSpace(&free), 0);
+  EXPECT_EQ(free, 3u * 512);
+  ASSERT_EQ(platform::CreateFile("SHORT.BIN", &h), 0);
+  uint16_t moved = 0;
+  ASSERT_EQ(platform::WriteFile(h, reinterpret_cast<const uint8_t*>(block.data()), 8 * 512, &moved),
+            0);
+  EXPECT_EQ(moved, 3 * 512);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  ASSERT_EQ(platform::GetFreeDiskSpace(&free), 0);
+  EXPECT_EQ(free, 0u);
+  Listing();
+}
+
+TEST(ImageFiles, ANewEntryAtTheFoldersEndKeepsWhatLiesPastTheEndPastIt) {
+  auto s = MakeImage(kFloppy);
+  const uint32_t cluster = Word(s, EntryOf(s, "SYSTEM     ") + 26);
+  // Leftovers past the end mark (entry 4), as a careless formatter leaves them.
+  const size_t past = kData + (cluster - 2) * 512 + 5 * 32;
+  s.replace(past, 32, std::string("JUNK    BIN\x20", 12) + std::string(20, '\xFF'));
+  OpenOn(s);
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "new", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(
+      Listing(),
+      "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n::/WINDOWS/SYSTEM/NEW.DRV\n");
+  OpenOn(memory);
+}
+
+TEST(ImageFiles, AFileWrittenWithoutAStampSetTakesTheImagePlatformsClock) {
+  OpenOn(MakeImage(kFloppy));
+  platform::FileHandle h;
+  ASSERT_EQ(Put("NEW.DRV", "new", &h), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  ASSERT_EQ(platform::OpenExistingFile("NEW.DRV", &h), 0);
+  uint32_t stamp = 0;
+  ASSERT_EQ(platform::ReadFileStamp(h, &stamp), 0);
+  EXPECT_EQ(stamp, kImageNow);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+}
+
+TEST(ImageFiles, EmptyingAFileKeepsItsNameAndFreesTheOldChainLast) {
+  OpenOn(MakeImage(kFloppy));
+  uint64_t before = 0;
+  ASSERT_EQ(platform::GetFreeDiskSpace(&before), 0);
+  platform::FileHandle h;
+  ASSERT_EQ(Put("readme.txt", std::string(1500, 'n'), &h), 0);
+  ASSERT_EQ(platform::WriteFileStamp(h, 0x5A2B6C3D), 0);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  uint64_t after = 0;
+  ASSERT_EQ(platform::GetFreeDiskSpace(&after), 0);
+  EXPECT_EQ(before - after, 2u * 512);  // 3 clusters for 1 released
+  ASSERT_EQ(platform::OpenExistingFile("README.TXT", &h), 0);
+  uint32_t stamp = 0;
+  ASSERT_EQ(platform::ReadFileStamp(h, &stamp), 0);
+  EXPECT_EQ(stamp, 0x5A2B6C3Du);
+  uint64_t length = 0;
+  ASSERT_EQ(platform::GetFileLength(h, &length), 0);
+  EXPECT_EQ(length, 1500u);
+  ASSERT_EQ(platform::CloseFile(h), 0);
+  EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n");
+}
+
+// The folder the recording children start in: one of this process's own,
+// since the host start-up takes its folder from other runs, and the suites
+// run side by side.
+const char* OwnFolder() {
+  static std::string folder = [] {
+    char pattern[] = "/tmp/baudlift-image-runs-XXXXXX";
+    const std::string made = mkdtemp(pattern);
+    static std::string removed;
+    removed = made;
+    atexit([] { rmdir(removed.c_str()); });
+    return made;
+  }();
+  return folder.c_str();
+}
+
+// Runs the whole program with `tail` in a child on the image in `memory`,
+// its writes recorded in `logPath`, with whatever disk error is armed: its
+// transcript and how it ended. An image the store refuses ends the child
+// with the store's exit code after its line.
+childprocess::Ended RecordRun(const char* tail, const std::string& logPath) {
+  const char* folder = OwnFolder();
+  return childprocess::RunForked([&] {
+    if (chdir(folder) != 0) _exit(1);
+    logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    static char program[] = "baudlift";
+    static char argument[16];
+    snprintf(argument, sizeof(argument), "%s", tail);
+    char* argv[] = {program, argument, nullptr};
+    platform::StartPosix(2, argv);
+    static const platform::ImageFile image = MemoryImage();
+    char message[256];
+    const uint8_t code = platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message));
+    if (code != 0) {
+      fputs(message, stdout);
+      fflush(stdout);
+      _exit(code);
+    }
+    if (requests != nullptr) requests->mounted = true;
+    app::ProgramMain();
+  });
+}
+
+struct Write {
+  uint64_t offset;
+  std::string bytes;
+};
+
+std::vector<Write> ReadLog(const std::string& path) {
+  const std::string log = hostfiles::ReadFile(path);
+  std::vector<Write> all;
+  for (size_t at = 0; at + 16 <= log.size();) {
+    uint64_t head[2];
+    memcpy(head, log.data() + at, sizeof(head));
+    all.push_back({head[0], log.substr(at + 16, head[1])});
+    at += 16 + head[1];
+  }
+  return all;
+}
+
+std::string FileOnVolume(const std::string& volume, const std::string& path) {
+  std::string bytes;
+  if (childprocess::Run({"mtype", "-i", volume, "::/" + path}, &bytes) != 0) return "<missing>";
+  return bytes;
+}
+
+// The files of the driver's folder on `volume`, by their contents.
+judge::Files DriverFolder(const std::string& volume) {
+  std::string listing;
+  childprocess::Run({"mdir", "-b", "-i", volume, "::/WINDOWS/SYSTEM"}, &listing);
+  judge::Files files;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(line.rfind('/') + 1);
+    if (line.rfind("::/", 0) != 0 || name.empty()) continue;
+    const std::string bytes = FileOnVolume(volume, "WINDOWS/SYSTEM/" + name);
+    files.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+  }
+  return files;
+}
+
+// fsck.fat -n finds nothing, or only clusters no file holds.
+bool AtWorstLostClusters(const std::string& volume, std::string* report) {
+  if (childprocess::Run({"fsck.fat", "-n", volume}, report) == 0) return true;
+  std::istringstream lines(*report);
+  for (std::string line; std::getline(lines, line);) {
+    const bool harmless =
+        line.rfind("fsck.fat", 0) == 0 ||
+        line.find("Leaving filesystem unchanged") != std::string::npos ||
+        line.find("lost cluster") != std::string::npos ||
+        line.find("Reclaimed") != std::string::npos ||
+        line.find("Free cluster summary") != std::string::npos ||
+        line.find("FATs differ") != std::string::npos ||
+        line.find("Orphaned") != std::string::npos || line.find("files,") != std::string::npos ||
+        line.find("Using first FAT") != std::string::npos ||
+        line.find("(Yes)") != std::string::npos || line.find("Reclaim") != std::string::npos ||
+        line.find(" bytes in ") != std::string::npos ||
+        line.find("Perform changes") != std::string::npos;
+    if (!harmless && !line.empty()) return false;
+  }
+  return true;
+}
+
+struct PowerCut {
+  const char* name;
+  DiskLayout layout;
+  const char* before;   // a run made first, whole; nullptr for none
+  const char* tail;     // the run cut after each of its writes
+  const char* newName;  // where the run's new driver goes
+  const char* oldName;  // where the driver as found is at the end
+};
+
+void PrintTo(const PowerCut& cut, std::ostream* out) { *out << cut.name; }
+
+class PowerCutAfterAnyWrite : public testing::TestWithParam<PowerCut> {};
+
+std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const size_t end = log[i].offset + log[i].bytes.size();
+    if (end > bytes.size()) bytes.resize(end, '\0');
+    bytes.replace(log[i].offset, log[i].bytes.size(), log[i].bytes);
+  }
+  return bytes;
+}
+
+TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
+  const PowerCut& cut = GetParam();
+  memory = MakeImage(cut.layout);
+  static std::string fileName;
+  fileName = "DISK." + imagebuilder::Extension(cut.layout);
+  memoryName = fileName.c_str();
+  const std::string logPath = Temp() + "/writes";
+  if (cut.before != nullptr) {
+    ASSERT_EQ(RecordRun(cut.before, logPath).exitCode, 0);
+    const auto first = ReadLog(logPath);
+    memory = Replayed(memory, first, first.size());
+  }
+  const std::string original = memory;
+  ASSERT_EQ(RecordRun(cut.tail, logPath).exitCode, 0);
+  const auto log = ReadLog(logPath);
+  ASSERT_GT(log.size(), 2u);
+  const std::string image = Temp() + "/cut";
+  const std::string volume = Temp() + "/cut-volume";
+  auto folderAfter = [&](size_t writes) {
+    hostfiles::WriteFile(image, Replayed(original, log, writes));
+    std::string error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
+    return DriverFolder(volume);
+  };
+  judge::Record record;
+  record.mode = cut.tail[1];
+  record.faults.powerCut = true;
+  record.before = folderAfter(0);
+  record.done = folderAfter(log.size());
+  int betweenTheRenames = 0;
+  for (size_t k = 0; k <= log.size(); ++k) {
+    SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
+    record.after = folderAfter(k);
+    for (const auto& violation : judge::Violations(record)) ADD_FAILURE() << violation;
+    betweenTheRenames += judge::BetweenTheRenames(record) ? 1 : 0;
+    std::string report;
+    EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
+  }
+  // The whole run: a new driver of the old one's size under its name, the
+  // old one under its own; never a moment between two renames.
+  auto bytesOf = [](const judge::Files& files, const char* name) {
+    for (const auto& file : files) {
+      if (file.name == name) return file.bytes;
+    }
+    return std::vector<uint8_t>{};
+  };
+  const std::vector<uint8_t> found = bytesOf(record.before, "COMM.DRV");
+  const std::vector<uint8_t> made = bytesOf(record.done, cut.newName);
+  EXPECT_NE(made, found);
+  EXPECT_EQ(made.size(), found.size());
+  EXPECT_EQ(bytesOf(record.done, cut.oldName), found);
+  EXPECT_EQ(betweenTheRenames, 0);
+  printf("%s: %zu writes, every prefix judged\n", cut.name, log.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PowerCutAfterAnyWrite,
+    testing::Values(PowerCut{"FloppyPatch", kFloppy, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"HdiPatch", kHdi, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"FloppyPatchInto", kFloppy, nullptr, "/N", "BAUDLIFT.DRV", "COMM.DRV"},
+                    PowerCut{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N", "BAUDLIFT.DRV",
+                             "COMM.DRV"},
+                    PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
+                    // Sectors appended, then their IDs; a short disk grown.
+                    PowerCut{"VfdPatch", kVfd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"ThdPatch", kThd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"NfdR1Patch", kNfd1, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"}),
+    [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
+
+// A disk error at every request of a run on the image: each read, write
+// and flush in turn fails with the image file's read or write fault, once
+// and from then on (a disk that has gone bad). The writes that did reach the
+// image are replayed onto a copy of it, and the judge holds the run to the
+// promise: COMM.DRV old or new, or the last line saying where the driver
+// is, and the error told. fsck.fat -n finds at worst what a failed write
+// leaves: lost clusters, or FAT copies that differ.
+struct ErrorRun {
+  const char* name;
+  DiskLayout layout;
+  const char* before;  // a run made first, whole; nullptr for none
+  const char* tail;    // the run given the disk errors
+};
+
+void PrintTo(const ErrorRun& run, std::ostream* out) { *out << run.name; }
+
+class DiskErrorAtAnyRequest : public testing::TestWithParam<ErrorRun> {};
+
+struct FaultRun {
+  childprocess::Ended ended;
+  std::vector<Write> log;
+};
+
+FaultRun RunFailing(const char* tail, Request kind, int nth, bool on, const std::string& logPath) {
+  memset(requests, 0, sizeof(*requests));
+  failKind = kind;
+  failNth = nth;
+  failOn = on;
+  FaultRun run;
+  run.ended = RecordRun(tail, logPath);
+  failKind = Request::kKinds;
+  run.log = ReadLog(logPath);
+  return run;
+}
+
+TEST_P(DiskErrorAtAnyRequest, KeepsTheDriverAndTellsTheError) {
+  const ErrorRun& c = GetParam();
+  memory = MakeImage(c.layout);
+  const std::string logPath = Temp() + "/error-writes";
+  requests = static_cast<Requests*>(
+      mmap(nullptr, sizeof(Requests), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(requests, MAP_FAILED);
+  if (c.before != nullptr) {
+    const FaultRun first = RunFailing(c.before, Request::kKinds, 0, false, logPath);
+    ASSERT_EQ(first.ended.exitCode, 0) << first.ended.output;
+    memory = Replayed(memory, first.log, first.log.size());
+  }
+  const std::string original = memory;
+  const std::string image = Temp() + "/error-image";
+  const std::string volume = Temp() + "/error-volume";
+  auto folderOf = [&](const std::vector<Write>& log) {
+    hostfiles::WriteFile(image, Replayed(original, log, log.size()));
+    std::string error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(c.layout, image, volume, &error)) << error;
+    return DriverFolder(volume);
+  };
+  const FaultRun clean = RunFailing(c.tail, Request::kKinds, 0, false, logPath);
+  ASSERT_EQ(clean.ended.exitCode, 0) << clean.ended.output;
+  const Requests counted = *requests;
+  judge::Record record;
+  record.mode = c.tail[1];
+  record.before = folderOf({});
+  record.done = folderOf(clean.log);
+  record.doneTranscript = clean.ended.output;
+  record.doneExit = clean.ended.exitCode;
+  record.faults.failed = true;
+  int runs = 0;
+  for (int kind = 0; kind < static_cast<int>(Request::kKinds); ++kind) {
+    const Request request = static_cast<Request>(kind);
+    record.faults.numbers = {request == Request::kRead ? platform::kErrorReadFault
+                                                       : platform::kErrorWriteFault};
+    for (int nth = 1; nth <= counted.counts[kind]; ++nth) {
+      for (const bool on : {false, true}) {
+        SCOPED_TRACE(std::string(kind == 0   ? "read "
+                                 : kind == 1 ? "write "
+                                             : "flush ") +
+                     std::to_string(nth) + (on ? " on" : "") + " failing");
+        memory = original;
+        const FaultRun run = RunFailing(c.tail, request, nth, on, logPath);
+        record.after = folderOf(run.log);
+        record.transcript = run.ended.output;
+        record.exitCode = run.ended.exitCode;
+        record.signal = run.ended.signal;
+        for (const auto& violation : judge::Violations(record)) ADD_FAILURE() << violation;
+        std::string report;
+        EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
+        ++runs;
+      }
+    }
+  }
+  // A disk error while the image is mounted: one line, an exit code of its
+  // own, nothing written.
+  for (int nth = 1; nth <= counted.mountReads; ++nth) {
+    SCOPED_TRACE("mount read " + std::to_string(nth) + " failing");
+    memory = original;
+    failMount = true;
+    const FaultRun run = RunFailing(c.tail, Request::kRead, nth, false, logPath);
+    failMount = false;
+    EXPECT_EQ(run.ended.output.rfind(platform::kImageMessageLead, 0), 0u) << run.ended.output;
+    EXPECT_NE(run.ended.exitCode, 0);
+    EXPECT_TRUE(run.log.empty());
+    ++runs;
+  }
+  munmap(requests, sizeof(Requests));
+  requests = nullptr;
+  printf("%s: %d mount reads, %d reads, %d writes, %d flushes; %d runs judged\n", c.name,
+         counted.mountReads, counted.counts[0], counted.counts[1], counted.counts[2], runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DiskErrorAtAnyRequest,
+    testing::Values(ErrorRun{"FloppyPatch", kFloppy, nullptr, "/P"},
+                    ErrorRun{"HdiPatch", kHdi, nullptr, "/P"},
+                    ErrorRun{"FloppyPatchInto", kFloppy, nullptr, "/N"},
+                    ErrorRun{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N"},
+                    ErrorRun{"HdiRestoreInto", kHdi, "/P", "/R"},
+                    ErrorRun{"HdiRestore", kHdi, "/P", "/B"}),
+    [](const testing::TestParamInfo<ErrorRun>& info) { return std::string(info.param.name); });
+
+}  // namespace
