@@ -36,11 +36,10 @@ struct FileStore {
     .openExistingFile = prefix##OpenExistingFile, .createFile = prefix##CreateFile,             \
     .readFile = prefix##ReadFile, .writeFile = prefix##WriteFile, .seekFile = prefix##SeekFile, \
     .getFileLength = prefix##GetFileLength, .closeFile = prefix##CloseFile,                     \
-    .discardFile = prefix##DiscardFile,                                                         \
-    .renameFile = prefix##RenameFile, .undoLastRename = prefix##UndoLastRename,                 \
-    .deleteFile = prefix##DeleteFile, .fileExists = prefix##FileExists,                         \
-    .readFileStamp = prefix##ReadFileStamp, .writeFileStamp = prefix##WriteFileStamp,           \
-    .getFreeDiskSpace = prefix##GetFreeDiskSpace,                                               \
+    .discardFile = prefix##DiscardFile, .renameFile = prefix##RenameFile,                       \
+    .undoLastRename = prefix##UndoLastRename, .deleteFile = prefix##DeleteFile,                 \
+    .fileExists = prefix##FileExists, .readFileStamp = prefix##ReadFileStamp,                   \
+    .writeFileStamp = prefix##WriteFileStamp, .getFreeDiskSpace = prefix##GetFreeDiskSpace,     \
   }
 
 // The files of the folder the host program works in (in the browser page,

@@ -469,7 +469,7 @@ TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
   }
   // A new file is a plain file of one name by its making: once it is made,
   // nothing is left that could fail and leave it behind.
-  for (const char* call : {"fstat", "ftruncate", "unlink"}) {
+  for (const char* call : {"fstat", "unlink"}) {
     SCOPED_TRACE(call);
     unlink("BAUDLIFT.DRV");
     Inject(call, 1, EIO, true);

@@ -32,7 +32,6 @@
   X(lseek, off_t(int fd, off_t offset, int whence))                                                \
   X(fstat, int(int fd, struct stat* status))                                                       \
   X(lstat, int(const char* name, struct stat* status))                                             \
-  X(ftruncate, int(int fd, off_t length))                                                          \
   X(fsync, int(int fd))                                                                            \
   X(close, int(int fd))                                                                            \
   X(flock, int(int fd, int operation))                                                             \
