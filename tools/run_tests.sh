@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Installs what the tests need from
-# Debian's packages when it is missing.
+# Debian's packages when it is missing. BAUDLIFT_BUILD_DIR chooses the build
+# folder; BAUDLIFT_CXX and BAUDLIFT_BUILD_TYPE the host compiler and build
+# type of a new one (clang++ and the project's default unless set; for
+# example g++ and Release, in a folder of their own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BAUDLIFT_BUILD_DIR:-$root/build-tests}
@@ -46,7 +49,11 @@ options=()
 if [ -n "${BAUDLIFT_FREEDOS_IMAGE:-}" ]; then
   options+=("-DBAUDLIFT_FREEDOS_IMAGE=$(realpath "$BAUDLIFT_FREEDOS_IMAGE")")
 fi
-configured=$(cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${options[@]}")
+if [ -n "${BAUDLIFT_BUILD_TYPE:-}" ]; then
+  options+=("-DCMAKE_BUILD_TYPE=$BAUDLIFT_BUILD_TYPE")
+fi
+configured=$(cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${BAUDLIFT_CXX:-clang++}" \
+  "${options[@]}")
 cmake --build "$build"
 cd "$build"
 status=0

@@ -28,6 +28,11 @@ uint16_t CloseBoundFile(BoundFile* file) {
   return platform::CloseFile(file->handle);
 }
 
+uint16_t DiscardBoundFile(BoundFile* file) {
+  file->open = false;
+  return platform::DiscardFile(file->handle);
+}
+
 uint16_t RenameBoundFile(BoundFile* file, const char* newName) {
   const uint16_t code = platform::RenameFile(file->name, newName);
   if (code == 0) BindFile(file, newName);

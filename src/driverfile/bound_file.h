@@ -23,6 +23,9 @@ void BindFile(BoundFile* file, const char* name);
 uint16_t OpenBoundFile(BoundFile* file);
 uint16_t CreateBoundFile(BoundFile* file);
 uint16_t CloseBoundFile(BoundFile* file);
+// The created file after a failure, open or closed: removed, not put in
+// place.
+uint16_t DiscardBoundFile(BoundFile* file);
 uint16_t RenameBoundFile(BoundFile* file, const char* newName);
 // Undoes the last rename, made of `file`, back to `oldName`.
 uint16_t UndoRenameBoundFile(BoundFile* file, const char* oldName);

@@ -22,12 +22,12 @@ void CreateOrRefuse(const char* name) {
   platform::EndProgram(app::kExitCannotWork);
 }
 
-// A failed output never stays behind as a driver that looks complete; when
-// it cannot be removed either, the last line names it.
+// A failed output never stays behind as a driver that looks complete, and a
+// file it was to replace keeps its bytes; when the output cannot be removed,
+// the last line names it.
 void CheckOutput(uint16_t code, app::IoSite site) {
   if (code == 0) return;
-  if (OutputFile.open) CloseBoundFile(&OutputFile);
-  if (platform::DeleteFile(OutputFile.name) != 0) {
+  if (DiscardBoundFile(&OutputFile) != 0) {
     app::RunTimeError(code, site, OutputFile.name, app::text::kIsIncomplete);
   }
   app::RunTimeError(code, site);

@@ -20,6 +20,8 @@ struct OpenedFile {
   bool changed;       // the entry must be written at close
   bool fresh;         // a new entry, in a slot that was free
   bool written;       // data written since the stamp was last set
+  bool created;       // made by CreateFile: it may be discarded
+  bool placed;        // its entry is written: it has taken its name
   uint32_t walkStep;  // a cluster of the chain already reached
   uint32_t walkCluster;
 };
@@ -237,6 +239,7 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
   f.entry = found;
   f.replaced = exists ? EntryCluster(found) : 0;
   f.fresh = !exists;
+  f.created = true;
   f.entry.bytes[kDirAttr] =
       exists ? static_cast<uint8_t>(found.bytes[kDirAttr] & ~kAttrReadOnly) : kAttrArchive;
   PutLe16(f.entry.bytes + kDirWriteTime, static_cast<uint16_t>(now));
@@ -319,11 +322,23 @@ Status CloseFile(uint8_t handle, uint32_t now) {
   Status s = FlushDisk();
   if (s == kOk && f->fresh) s = KeepEndAfter(folder, f->entry.index);
   if (s == kOk) s = WriteEntries(folder, &f->entry, 1);
+  if (s == kOk) f->placed = true;
   if (s == kOk) s = FlushDisk();
   if (s == kOk && f->replaced != 0) {
     s = ReleaseChain(f->replaced);
     if (s == kOk) s = FlushDisk();
   }
+  return s;
+}
+
+Status DiscardFile(uint8_t handle) {
+  if (handle >= kMaxOpenFiles || !files[handle].created) return kInvalidHandle;
+  OpenedFile* f = &files[handle];
+  f->used = false;
+  f->created = false;
+  if (f->placed || f->first == 0) return kOk;
+  Status s = ReleaseChain(f->first);
+  if (s == kOk) s = FlushDisk();
   return s;
 }
 

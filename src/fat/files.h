@@ -31,6 +31,10 @@ Status FileLength(uint8_t handle, uint32_t* length);
 // A written file gets `now` as its stamp unless one was set after its last
 // write. The handle is gone afterwards, also on a failure.
 Status CloseFile(uint8_t handle, uint32_t now);
+// A file CreateFile made, after a failure, open or closed: its new clusters
+// are freed and its entry is left as it was found, unless its close has
+// already written the entry, which then stays.
+Status DiscardFile(uint8_t handle);
 // DOS packed stamp: date in the high 16 bits, time in the low.
 Status ReadStamp(uint8_t handle, uint32_t* stamp);
 Status WriteStamp(uint8_t handle, uint32_t stamp);

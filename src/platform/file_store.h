@@ -18,6 +18,7 @@ struct FileStore {
   uint16_t (*seekFile)(FileHandle handle, uint32_t position);
   uint16_t (*getFileLength)(FileHandle handle, uint64_t* length);
   uint16_t (*closeFile)(FileHandle handle);
+  uint16_t (*discardFile)(FileHandle handle);
   uint16_t (*renameFile)(const char* from, const char* to);
   uint16_t (*undoLastRename)();
   uint16_t (*deleteFile)(const char* name);
@@ -35,10 +36,10 @@ struct FileStore {
     .openExistingFile = prefix##OpenExistingFile, .createFile = prefix##CreateFile,             \
     .readFile = prefix##ReadFile, .writeFile = prefix##WriteFile, .seekFile = prefix##SeekFile, \
     .getFileLength = prefix##GetFileLength, .closeFile = prefix##CloseFile,                     \
-    .renameFile = prefix##RenameFile, .undoLastRename = prefix##UndoLastRename,                 \
-    .deleteFile = prefix##DeleteFile, .fileExists = prefix##FileExists,                         \
-    .readFileStamp = prefix##ReadFileStamp, .writeFileStamp = prefix##WriteFileStamp,           \
-    .getFreeDiskSpace = prefix##GetFreeDiskSpace,                                               \
+    .discardFile = prefix##DiscardFile, .renameFile = prefix##RenameFile,                       \
+    .undoLastRename = prefix##UndoLastRename, .deleteFile = prefix##DeleteFile,                 \
+    .fileExists = prefix##FileExists, .readFileStamp = prefix##ReadFileStamp,                   \
+    .writeFileStamp = prefix##WriteFileStamp, .getFreeDiskSpace = prefix##GetFreeDiskSpace,     \
   }
 
 // The files of the folder the host program works in (in the browser page,

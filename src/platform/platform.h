@@ -41,8 +41,11 @@ enum DosError : uint16_t {
 
 // Opens an existing file for reading and writing; sets `handle` on success.
 uint16_t OpenExistingFile(const char* name, FileHandle* handle);
-// Creates a file, or truncates an existing one to length 0; sets `handle` on
-// success. A name that must not be written through (a link) is refused.
+// Creates the output file; sets `handle` on success. A file of that name
+// that exists is never emptied or written: the new file is written under a
+// name of its own beside it and takes its place, keeping its spelling, only
+// at a close that succeeds. A name that must not be written through (a
+// link) is refused.
 uint16_t CreateFile(const char* name, FileHandle* handle);
 // Read and write at the current position. `moved` is always set: the bytes
 // moved, 0 on failure. Fewer than `count` with code 0 is a short transfer
@@ -53,7 +56,15 @@ uint16_t SeekFile(FileHandle handle, uint32_t position);
 // The file's length in bytes, whatever the current position.
 uint16_t GetFileLength(FileHandle handle, uint64_t* length);
 // The handle is gone afterwards, also when the close reports a failure.
+// Closing the file CreateFile made flushes it to the disk, then puts it in
+// place. A close that fails before that leaves the file it was to replace
+// as it was; the handle still names the new file for DiscardFile.
 uint16_t CloseFile(FileHandle handle);
+// After a failure, the file CreateFile made as `handle`: closed without
+// being put in place, should it still be open, and removed; a file it was to
+// replace keeps its bytes. One that has already taken that file's place is
+// whole and stays. 0 when nothing of it is left but what is in place.
+uint16_t DiscardFile(FileHandle handle);
 // Renames a closed file; fails when a file with the new name exists.
 uint16_t RenameFile(const char* from, const char* to);
 // Moves the file of the last successful RenameFile back to the exact name it

@@ -248,7 +248,7 @@ TEST_F(OutputFiles, FaultsInTheFileSequenceAreToldAndLoseNothing) {
       {"delete fails",
        "/N",
        unpatched,
-       {{Call::Write, 1, 0, 4096}, {Call::Delete, 1, 29}},
+       {{Call::Write, 1, 0, 4096}, {Call::Discard, 1, 29}},
        "Runtime error 101 at 0001:0445.\r\nBAUDLIFT.DRV is incomplete\r\n",
        kErrorShortWrite,
        {{"BAUDLIFT.DRV",

@@ -326,7 +326,7 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
   auto addFaults = [&](uint8_t selector, const fixture::Image& image) {
     add(selector, image, 0, {Call::Write, 1, Kind::kShort, 0});
     add(selector, image, 0, {Call::Write, 1, Kind::kError, 39},
-        {Call::Delete, 1, Kind::kError, platform::kErrorAccessDenied});
+        {Call::Discard, 1, Kind::kError, platform::kErrorAccessDenied});
     add(selector, image, 0, {Call::Rename, 2, Kind::kError, platform::kErrorAccessDenied},
         {Call::UndoRename, 1, Kind::kError, 31});
     add(selector, image, 0, {Call::Rename, 1, Kind::kError, 19});

@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,162 @@ TEST_F(EndToEnd, AnImageAnotherProgramHoldsIsRefused) {
   unlink(image.c_str());
 }
 
+// Another run working in the folder: a second is refused before it reads or
+// writes anything, with one line naming the folder as it was given, or as
+// the program found it.
+TEST_F(EndToEnd, ASecondRunOnTheFolderIsRefusedWith75) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  const int holder = open(directory_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } rows[] = {{{"/P"}, directory_}, {{"--in", ".", "/N"}, "."}};
+  for (const auto& row : rows) {
+    Launch launch{row.arguments, ""};
+    launch.bothStreams = true;
+    const Outcome refused = Start(launch);
+    EXPECT_EQ(refused.output, "baudlift: " + row.named + ": in use by another run of baudlift\n");
+    EXPECT_EQ(refused.exitCode, 75);
+  }
+  close(holder);
+  const auto left = Files();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].bytes == fixture::Unpatched(kV3));
+  EXPECT_EQ(left[0].stamp, kFound);
+}
+
+// Two runs at once, as they met before the folder had a lock: the first
+// held at its first rename with its output whole, the second slowed in
+// every write and killed. The second never touches a file; the first ends
+// as it would alone.
+TEST_F(EndToEnd, TwoRunsAtOnceNeverShareAFile) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  const Outcome alone = Run("/P");
+  ASSERT_EQ(alone.exitCode, 0) << alone.output;
+  const auto whole = Files();
+  Clear();
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  // Each in a process group of its own, so that the program is killed, not
+  // only its tracer.
+  const auto spawn = [this](const std::string& inject, const std::string& output) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      if (chdir(directory_.c_str()) != 0) _exit(hostfiles::kChildSetupFailed);
+      setenv("TZ", "UTC", 1);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      execl("/usr/bin/strace", "strace", "-qq", "-o", "/dev/null", "-e", inject.c_str(),
+            BAUDLIFT_PROGRAM, "/P", nullptr);
+      _exit(hostfiles::kChildSetupFailed);
+    }
+    setpgid(pid, pid);
+    return pid;
+  };
+  const std::string firstOutput = directory_ + "-first.txt";
+  const std::string secondOutput = directory_ + "-second.txt";
+  const pid_t first = spawn("inject=renameat2:delay_enter=1500000:when=1", firstOutput);
+  // The first run's output is whole before its rename.
+  for (int tries = 0; tries < 500; ++tries) {
+    struct stat status;
+    if (stat(Path("BAUDLIFT.DRV").c_str(), &status) == 0 && status.st_size == kV3.size) break;
+    usleep(10'000);
+  }
+  const pid_t second = spawn("inject=write:delay_enter=400000", secondOutput);
+  usleep(300'000);
+  kill(-second, SIGKILL);
+  int status = 0;
+  waitpid(second, &status, 0);
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(judge::WithoutFreeSpace(hostfiles::ReadFile(firstOutput)),
+            judge::WithoutFreeSpace(alone.output));
+  const auto left = Files();
+  ASSERT_EQ(left.size(), whole.size());
+  for (size_t i = 0; i < left.size(); ++i) {
+    EXPECT_EQ(left[i].name, whole[i].name);
+    EXPECT_TRUE(left[i].bytes == whole[i].bytes) << left[i].name;
+    EXPECT_EQ(left[i].stamp, whole[i].stamp) << left[i].name;
+  }
+  unlink(firstOutput.c_str());
+  unlink(secondOutput.c_str());
+}
+
+// A signal the parent ignores (nohup ignores a hang-up; a shell ignores the
+// break and the quit key for a background job; a trap can ignore a
+// termination) stays ignored, whether it comes before the held stretch or
+// inside it; one it does not ignore ends the program as ever: the break with
+// 255, any other by itself once the files are whole.
+TEST_F(EndToEnd, ASignalTheParentIgnoresNeverEndsTheRun) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  const Outcome alone = Run("/N");
+  ASSERT_EQ(alone.exitCode, 0) << alone.output;
+  const auto whole = Files();
+  struct Parent {
+    const char* name;
+    std::vector<std::string> wrapper;
+    std::set<int> ignored;
+    bool byShell;  // the shell's wait tells a signal's end as 128 + its number
+  };
+  const Parent parents[] = {
+      {"nohup", {"/usr/bin/nohup"}, {SIGHUP}, false},
+      {"background job", {"/bin/sh", "-c", "\"$0\" \"$@\" & wait $!"}, {SIGINT, SIGQUIT}, true},
+      {"trap", {"/bin/sh", "-c", "trap '' TERM; exec \"$0\" \"$@\""}, {SIGTERM}, false},
+  };
+  const struct {
+    const char* name;
+    const char* call;  // the call on whose entry the signal comes
+    bool held;
+  } moments[] = {{"before the held stretch", "statfs", false}, {"inside it", "fsync", true}};
+  int rows = 0;
+  for (const auto& parent : parents) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      for (const auto& moment : moments) {
+        SCOPED_TRACE(std::string(parent.name) + ", " + strsignal(signal) + " " + moment.name);
+        Clear();
+        Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+        std::vector<std::string> wrapper = parent.wrapper;
+        for (const std::string& word :
+             {std::string("/usr/bin/strace"), std::string("-qq"), std::string("-o"),
+              std::string("/dev/null"), std::string("-e"),
+              "inject=" + std::string(moment.call) + ":signal=" + sigabbrev_np(signal) +
+                  ":when=1"}) {
+          wrapper.push_back(word);
+        }
+        Launch launch{{"/N"}, ""};
+        const Outcome run = StartWrapped(launch, wrapper);
+        ++rows;
+        const bool ignored = parent.ignored.count(signal) != 0;
+        const int endedBy = parent.byShell && run.exitCode > 128 ? run.exitCode - 128 : run.signal;
+        if (ignored) {
+          EXPECT_EQ(run.exitCode, 0);
+          EXPECT_EQ(judge::WithoutFreeSpace(run.output), judge::WithoutFreeSpace(alone.output));
+        } else if (signal == SIGINT) {
+          EXPECT_EQ(run.exitCode, 255);
+        } else {
+          EXPECT_EQ(endedBy, signal) << "exit " << run.exitCode;
+        }
+        const auto left = Files();
+        if (ignored || moment.held) {
+          ASSERT_EQ(left.size(), whole.size());
+          for (size_t i = 0; i < left.size(); ++i) {
+            EXPECT_TRUE(left[i].name == whole[i].name && left[i].bytes == whole[i].bytes)
+                << left[i].name;
+          }
+        } else {
+          ASSERT_EQ(left.size(), 1u);
+          EXPECT_TRUE(left[0].bytes == fixture::Unpatched(kV3));
+        }
+      }
+    }
+  }
+  printf("%d runs with a parent that ignores some of the signals\n", rows);
+}
+
 TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
   // The second rename is refused by the variant; the undo of the first is
   // not, and COMM.DRV is back.
@@ -260,10 +417,12 @@ void ReadWhatIsLeft(int terminal, std::string* seen) {
   }
 }
 
-// Starts the program on a pseudo-terminal and reads until the help prompt.
-pid_t StartAtTerminal(int* terminal, std::string* seen) {
+// Starts the program on a pseudo-terminal in `folder` (a run takes its
+// folder from other runs) and reads until the help prompt.
+pid_t StartAtTerminal(const std::string& folder, int* terminal, std::string* seen) {
   const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(hostfiles::kChildSetupFailed);
     // A quit signal's default action leaves no core file behind.
     const struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -292,7 +451,7 @@ TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgramAndTakenWhole) {
     SCOPED_TRACE(k.what);
     int terminal = -1;
     std::string seen;
-    const pid_t child = StartAtTerminal(&terminal, &seen);
+    const pid_t child = StartAtTerminal(directory_, &terminal, &seen);
     ASSERT_NE(seen.find(prompt), std::string::npos) << seen;
     const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
@@ -337,6 +496,7 @@ TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
     dup2(output[1], 1);
     close(input[1]);
     close(output[0]);
+    if (chdir(directory_.c_str()) != 0) _exit(hostfiles::kChildSetupFailed);
     execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, static_cast<char*>(nullptr));
     hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
   }
@@ -363,7 +523,7 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
     SCOPED_TRACE(strsignal(signal));
     int terminal = -1;
     std::string seen;
-    const pid_t child = StartAtTerminal(&terminal, &seen);
+    const pid_t child = StartAtTerminal(directory_, &terminal, &seen);
     ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
     const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
@@ -385,17 +545,31 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
 }
 
 // From outside, on the real program: strace fails every system call the
-// program makes once started, one at a time (EIO; ENOSPC too for writes), and
-// delivers a break, a termination and a hang-up on entry to each. The judge
+// program makes once started, one at a time, with the errors the kernel can
+// give that call (EIO for the calls that reach a disk, ENOSPC too for
+// writes, and each other call's own), and delivers a break, a termination
+// and a hang-up on entry to each. The C library's memory calls (brk, mmap
+// and the like) are not failed: their failure tests the library, not the
+// program. The judge
 // (judge.h) takes each run against the run without faults: the driver is
 // never lost, no file is left incomplete, a break always ends with 255 and
 // the other two by themselves, and a failure with its DOS number or one of
 // the program's refusals.
+// An error the program takes in its stride: the run ends as without it.
+constexpr int kTakenInStride = 0;
+
 struct TracedMode {
   std::string option;
   fixture::Image driver;
   std::string keys = "";  // standard input, for the help's key wait
+  // A file there before the run, holding the driver as found before its
+  // patch (the backup a patch leaves): the run's output is written over it.
+  std::string backup = "";
 };
+
+std::string Key(const TracedMode& mode) {
+  return mode.option + (mode.backup.empty() ? "" : " over " + mode.backup);
+}
 
 void PrintTo(const TracedMode& mode, std::ostream* out) { *out << mode.option; }
 
@@ -414,7 +588,8 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
 
   // The calls of a traced run from the program's start on (its first call
   // is the break handler's installation), each with its number among the
-  // calls of that name. The end of the program is not a call that can fail.
+  // calls of that name (the question whether the parent ignores the break
+  // comes before it). The end of the program is not a call that can fail.
   static std::vector<Call> ProgramCalls(const std::string& trace) {
     const std::string kHeld = "[HUP INT QUIT TERM]";
     std::vector<Call> calls;
@@ -431,7 +606,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       if (open == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0)
         continue;
       const std::string name = line.substr(0, open);
-      if (line.rfind("rt_sigaction(SIGINT,", 0) == 0) started = true;
+      if (line.rfind("rt_sigaction(SIGINT, {", 0) == 0) started = true;
       const int nth = ++seen[name];
       if (line.rfind("rt_sigprocmask(SIG_BLOCK, " + kHeld, 0) == 0) stage = Stage::kHeld;
       if (started && name != "exit_group") {
@@ -449,9 +624,16 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     judge::Files files;
   };
 
+  static std::vector<scenario::CaseFile> Before() {
+    std::vector<scenario::CaseFile> files = {{"COMM.DRV", GetParam().driver, kFound}};
+    if (!GetParam().backup.empty())
+      files.push_back({GetParam().backup, fixture::Unpatched(kV3), kFound});
+    return files;
+  }
+
   Result RunTraced(const std::vector<std::string>& strace) const {
     for (const auto& file : Files()) unlink(Path(file.name).c_str());
-    Put({"COMM.DRV", GetParam().driver, kFound});
+    for (const auto& file : Before()) Put(file);
     Launch launch;
     launch.arguments = {GetParam().option};
     launch.input = GetParam().keys;
@@ -469,7 +651,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
                                       int number, int signal) const {
     judge::Record record;
     record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
-    record.before = {{"COMM.DRV", GetParam().driver, kFound}};
+    for (const auto& file : Before()) record.before.push_back({file.name, file.bytes, file.stamp});
     record.done = clean.files;
     record.doneTranscript = clean.output;
     record.doneExit = clean.exitCode;
@@ -481,7 +663,7 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     came.stage = call.stage == Stage::kBefore ? judge::Stage::kBeforeHold : judge::Stage::kFromHold;
     came.signal = signal;
     came.breakCame = signal == 0 && number == 255;
-    if (signal == 0 && number != 255) {
+    if (signal == 0 && number != 255 && number != kTakenInStride) {
       came.failed = true;
       came.numbers = {number};
       // The key wait (the help's held stretch) takes a failed read as the
@@ -493,6 +675,36 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
     return judge::Violations(record);
   }
 };
+
+// The errors the kernel can give `call`, each with the DOS number the run
+// must then end with, or kTakenInStride. The signal calls fail only for arguments the program
+// never passes, and the memory calls are the C library's.
+std::vector<std::pair<std::string, int>> KernelErrors(const std::string& call) {
+  using Errors = std::vector<std::pair<std::string, int>>;
+  static const std::map<std::string, Errors> kOwn = {
+      {"read", {{"EIO", platform::kErrorReadFault}}},
+      {"pread64", {{"EIO", platform::kErrorReadFault}}},
+      {"write", {{"EIO", platform::kErrorWriteFault}, {"ENOSPC", platform::kErrorShortWrite}}},
+      {"pwrite64", {{"EIO", platform::kErrorWriteFault}, {"ENOSPC", platform::kErrorShortWrite}}},
+      {"fsync",
+       {{"EIO", platform::kErrorWriteFault},
+        {"ENOSPC", platform::kErrorShortWrite},
+        {"EINTR", kTakenInStride}}},
+      {"flock", {{"ENOLCK", kTakenInStride}, {"EINTR", kTakenInStride}}},
+      {"lseek", {}},
+      {"rt_sigtimedwait", {{"EAGAIN", kTakenInStride}}},
+      {"ioctl", {{"ENOTTY", kTakenInStride}}},
+  };
+  static const std::set<std::string> kNever = {
+      "brk",     "mmap",         "munmap",         "mprotect",      "mremap",
+      "madvise", "rt_sigaction", "rt_sigprocmask", "rt_sigpending", "rt_sigreturn",
+      "getpid",  "gettid",       "tgkill",
+  };
+  if (kNever.count(call) != 0) return {};
+  const auto own = kOwn.find(call);
+  if (own != kOwn.end()) return own->second;
+  return {{"EIO", platform::kErrorGeneralFailure}};
+}
 
 TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
@@ -514,12 +726,9 @@ TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
     };
     std::vector<Fault> faults = {
         {"signal=SIGINT", 255}, {"signal=SIGTERM", 0, SIGTERM}, {"signal=SIGHUP", 0, SIGHUP}};
-    const bool writes = call.name == "write" || call.name == "fsync";
-    const int onEio = call.name == "read"
-                          ? platform::kErrorReadFault
-                          : (writes ? platform::kErrorWriteFault : platform::kErrorGeneralFailure);
-    faults.push_back({"error=EIO", onEio});
-    if (writes) faults.push_back({"error=ENOSPC", platform::kErrorShortWrite});
+    for (const auto& [error, number] : KernelErrors(call.name)) {
+      faults.push_back({"error=" + error, number});
+    }
     for (const auto& fault : faults) {
       const std::string inject =
           "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);
@@ -550,7 +759,8 @@ TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast)
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const std::string tracePath = directory_ + ".trace";
   const Result run =
-      RunTraced({"-f", "-e", "trace=fsync,fdatasync,renameat2,close,openat", "-o", tracePath});
+      RunTraced({"-f", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,close,openat", "-o",
+                 tracePath});
   const std::string trace = hostfiles::ReadFile(tracePath);
   unlink(tracePath.c_str());
   ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -581,16 +791,13 @@ TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast)
     if (line.starts_with("openat(")) {
       const std::string name = quoted(1);
       opened[value] = name == "." ? "folder" : name;
-      if (line.find("O_CREAT") != std::string::npos ||
-          line.find("O_NOFOLLOW") != std::string::npos) {
-        output = value;
-      }
+      if (line.find("O_CREAT") != std::string::npos) output = value;
     } else if (line.starts_with("fsync(") || line.starts_with("fdatasync(")) {
       events.push_back(line.substr(0, line.find('(')) + " " + opened[descriptor()]);
     } else if (line.starts_with("close(") && descriptor() == output) {
       events.push_back("close " + opened[output]);
       output.clear();
-    } else if (line.starts_with("renameat2(") && value == "0") {
+    } else if (line.starts_with("rename") && value == "0") {
       events.push_back("rename " + quoted(1) + " " + quoted(2));
     }
   }
@@ -604,25 +811,35 @@ TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast)
        {"fsync COMM_ORG.DRV", "close COMM_ORG.DRV", "fsync folder", "rename COMM.DRV BAUDLIFT.DRV",
         "fsync folder", "rename COMM_ORG.DRV COMM.DRV", "fsync folder"}},
       {"/?", {}},
+      // Written beside the file in the way, flushed, then put in its place.
+      {"/R over COMM_ORG.DRV",
+       {"fsync COMM_ORG.$00", "close COMM_ORG.$00", "rename COMM_ORG.$00 COMM_ORG.DRV",
+        "fsync folder"}},
+      {"/B over COMM_ORG.DRV",
+       {"fsync COMM_ORG.$00", "close COMM_ORG.$00", "rename COMM_ORG.$00 COMM_ORG.DRV",
+        "fsync folder", "rename COMM.DRV BAUDLIFT.DRV", "fsync folder",
+        "rename COMM_ORG.DRV COMM.DRV", "fsync folder"}},
   };
   const std::string option = GetParam().option;
-  EXPECT_EQ(events, expected.at(option == "/O" ? "/B" : option)) << trace;
+  EXPECT_EQ(events, expected.at(option == "/O" ? "/B" : Key(GetParam()))) << trace;
   std::string order;
   for (const auto& event : events) order += (order.empty() ? "" : ", ") + event;
   printf("%s: %s\n", option.c_str(), order.empty() ? "no flush, nothing written" : order.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, EndToEndUnderStrace,
-                         testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)},
-                                         TracedMode{"/N", fixture::Unpatched(kV3)},
-                                         TracedMode{"/R", fixture::Patched(kV3)},
-                                         TracedMode{"/B", fixture::Patched(kV3)},
-                                         TracedMode{"/O",
-                                                    fixture::Patched(kV3, {.oldLayout = true})},
-                                         TracedMode{"/?", fixture::Unpatched(kV3), "a"}),
-                         [](const auto& info) {
-                           return info.param.option == "/?" ? std::string("Help")
-                                                            : info.param.option.substr(1);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Options, EndToEndUnderStrace,
+    testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)},
+                    TracedMode{"/N", fixture::Unpatched(kV3)},
+                    TracedMode{"/R", fixture::Patched(kV3)},
+                    TracedMode{"/B", fixture::Patched(kV3)},
+                    TracedMode{"/O", fixture::Patched(kV3, {.oldLayout = true})},
+                    TracedMode{"/?", fixture::Unpatched(kV3), "a"},
+                    TracedMode{"/R", fixture::Patched(kV3), "", "COMM_ORG.DRV"},
+                    TracedMode{"/B", fixture::Patched(kV3), "", "COMM_ORG.DRV"}),
+    [](const auto& info) {
+      return (info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1)) +
+             (info.param.backup.empty() ? "" : "OverTheBackup");
+    });
 
 }  // namespace

@@ -724,12 +724,29 @@ TEST(ImageFiles, EmptyingAFileKeepsItsNameAndFreesTheOldChainLast) {
   EXPECT_EQ(Listing(), "::/WINDOWS/SYSTEM/COMM.DRV\n::/WINDOWS/SYSTEM/README.TXT\n");
 }
 
+// The folder the recording children start in: one of this process's own,
+// since the host start-up takes its folder from other runs, and the suites
+// run side by side.
+const char* OwnFolder() {
+  static std::string folder = [] {
+    char pattern[] = "/tmp/baudlift-image-runs-XXXXXX";
+    const std::string made = mkdtemp(pattern);
+    static std::string removed;
+    removed = made;
+    atexit([] { rmdir(removed.c_str()); });
+    return made;
+  }();
+  return folder.c_str();
+}
+
 // Runs the whole program with `tail` in a child on the image in `memory`,
 // its writes recorded in `logPath`, with whatever disk error is armed: its
 // transcript and how it ended. An image the store refuses ends the child
 // with the store's exit code after its line.
 childprocess::Ended RecordRun(const char* tail, const std::string& logPath) {
+  const char* folder = OwnFolder();
   return childprocess::RunForked([&] {
+    if (chdir(folder) != 0) _exit(1);
     logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     static char program[] = "baudlift";
     static char argument[16];

@@ -458,16 +458,18 @@ TEST_F(PosixPlatform, CreateNeverGoesThroughALinkNorOverAnythingButAPlainFile) {
 
 TEST_F(PosixPlatform, ACreateThatFailsHalfWayLeavesNothingChanged) {
   Make("BAUDLIFT.DRV", "old");
-  for (const char* call : {"fstat", "ftruncate"}) {
+  // The check of the file in the way, and the making of the side file.
+  for (const auto& [call, nth] : {std::pair{"fstat", 1}, std::pair{"open", 2}}) {
     SCOPED_TRACE(call);
-    Inject(call, 1, EIO);
+    Inject(call, nth, EIO);
     FileHandle handle = 0;
     EXPECT_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), kErrorGeneralFailure);
     EXPECT_EQ(Content("BAUDLIFT.DRV"), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"BAUDLIFT.DRV"});
   }
   // A new file is a plain file of one name by its making: once it is made,
   // nothing is left that could fail and leave it behind.
-  for (const char* call : {"fstat", "ftruncate", "unlink"}) {
+  for (const char* call : {"fstat", "unlink"}) {
     SCOPED_TRACE(call);
     unlink("BAUDLIFT.DRV");
     Inject(call, 1, EIO, true);
@@ -543,8 +545,8 @@ TEST_F(PosixPlatform, ARenameThatCannotBeMadeDurableIsTakenBack) {
   }
 }
 
-// A signal the parent chose to have ignored (as nohup does for a hang-up)
-// stays ignored; the break is the program's own whatever the parent chose.
+// A signal the parent chose to have ignored (as nohup does for a hang-up,
+// and a shell for the break of a background job) stays ignored.
 TEST_F(PosixPlatform, ASignalTheParentIgnoresStaysIgnored) {
   const pid_t child = fork();
   if (child == 0) {
@@ -560,7 +562,7 @@ TEST_F(PosixPlatform, ASignalTheParentIgnoresStaysIgnored) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 int listedEntries = 0;
@@ -773,7 +775,12 @@ TEST_F(PosixPlatform, ABreakWhileHeldIsNotedAndTakenAway) {
 struct Mode {
   std::string option;
   fixture::Image driver;
+  // The backup a patch leaves (COMM_ORG.DRV, the driver before its patch)
+  // there before the run, for the output to be written over.
+  bool backup = false;
 };
+
+constexpr char kBackup[] = "COMM_ORG.DRV";
 
 void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.option; }
 
@@ -824,14 +831,26 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
     return files;
   }
 
+  // The mode as the figures name it.
+  static std::string Shown() {
+    return GetParam().option + (GetParam().backup ? " over the backup" : "");
+  }
+
+  static std::map<std::string, fixture::Image> Before() {
+    std::map<std::string, fixture::Image> files = {{"COMM.DRV", GetParam().driver}};
+    if (GetParam().backup) files[kBackup] = fixture::Unpatched(fixture::kV3);
+    return files;
+  }
+
   RunResult Run(const Injection& fault, bool noReplaceRename = false) const {
     Clear();
-    const fixture::Image& driver = GetParam().driver;
-    std::ofstream(directory_ + "/COMM.DRV", std::ios::binary)
-        .write(reinterpret_cast<const char*>(driver.data()),
-               static_cast<std::streamsize>(driver.size()));
-    const struct timespec found[2] = {{0, UTIME_OMIT}, {kFoundTime, 0}};
-    utimensat(AT_FDCWD, (directory_ + "/COMM.DRV").c_str(), found, 0);
+    for (const auto& [name, bytes] : Before()) {
+      std::ofstream(directory_ + "/" + name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+      const struct timespec found[2] = {{0, UTIME_OMIT}, {kFoundTime, 0}};
+      utimensat(AT_FDCWD, (directory_ + "/" + name).c_str(), found, 0);
+    }
     memset(shared_, 0, sizeof(Shared));
     const childprocess::Ended ended = childprocess::RunForked([&] {
       const int nothing = open("/dev/null", O_RDONLY);
@@ -869,10 +888,9 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
 
   // The run as the judge takes it, against the run without faults.
   judge::Record Record(const RunResult& clean, const RunResult& run) const {
-    const fixture::Image& driver = GetParam().driver;
     judge::Record record;
     record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
-    record.before = {{"COMM.DRV", driver}};
+    for (const auto& [name, bytes] : Before()) record.before.push_back({name, bytes});
     record.done = judge::FromContents(clean.files);
     record.doneTranscript = clean.output;
     record.doneExit = clean.exitCode;
@@ -965,7 +983,7 @@ TEST_P(HostLayerUnderFaults, EveryCallFailingInTurnKeepsTheDriverAndTellsTheDosN
     Sweep(clean, noReplaceRename, &tally);
   }
   RecordProperty("runs", tally.runs);
-  printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), tally.runs, tally.violations);
+  printf("%s: %d runs, %d violations\n", Shown().c_str(), tally.runs, tally.violations);
 }
 
 // A failure, then a second at every call the run makes after it (the first
@@ -1001,7 +1019,7 @@ TEST_P(HostLayerUnderFaults, TwoFailuresInARow) {
       }
     }
   }
-  printf("%s, two failures: %d runs, %d violations\n", GetParam().option.c_str(), tally.runs,
+  printf("%s, two failures: %d runs, %d violations\n", Shown().c_str(), tally.runs,
          tally.violations);
 }
 
@@ -1024,8 +1042,8 @@ TEST_P(HostLayerUnderFaults, ATerminationSignalAtAnyCallEndsTheProgramByItWithTh
               run, SignalViolations(clean, run, signal), &tally);
       }
     }
-    printf("%s, %s: %d runs, %d violations\n", GetParam().option.c_str(), sigabbrev_np(signal),
-           tally.runs, tally.violations);
+    printf("%s, %s: %d runs, %d violations\n", Shown().c_str(), sigabbrev_np(signal), tally.runs,
+           tally.violations);
   }
 }
 
@@ -1103,7 +1121,7 @@ TEST_P(HostLayerUnderFaults, AHeldSignalThenAFailureIsToldAsWithoutTheSignal) {
         }
       }
     }
-    printf("%s, %s held, then a failure: %d runs, %d violations\n", GetParam().option.c_str(),
+    printf("%s, %s held, then a failure: %d runs, %d violations\n", Shown().c_str(),
            sigabbrev_np(signal), tally.runs, tally.violations);
   }
 }
@@ -1115,9 +1133,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Mode{"/P", fixture::Unpatched(kV3)}, Mode{"/N", fixture::Unpatched(kV3)},
                     Mode{"/R", fixture::Patched(kV3)}, Mode{"/B", fixture::Patched(kV3)},
                     Mode{"/O", fixture::Patched(kV3, {.oldLayout = true})},
-                    Mode{"/?", fixture::Unpatched(kV3)}),
+                    Mode{"/?", fixture::Unpatched(kV3)}, Mode{"/R", fixture::Patched(kV3), true},
+                    Mode{"/B", fixture::Patched(kV3), true}),
     [](const auto& info) {
-      return info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1);
+      return (info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1)) +
+             (info.param.backup ? "OverTheBackup" : "");
     });
 
 }  // namespace

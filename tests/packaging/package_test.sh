@@ -32,12 +32,14 @@ expected_tree() {
 }
 
 # `baudlift /?` with one byte for the key wait: exact output and exit code
-# of the given program, compared with the build's.
+# of the given program, compared with the build's. Run in the scratch
+# folder: a run takes its folder from other runs, and the suites run side
+# by side.
 expect_help_like_build() {
   local program=$1 build=$2 scratch=$3 status=0
-  printf 'x' | "$program" '/?' >"$scratch/help.txt" || status=$?
+  (cd "$scratch" && printf 'x' | "$program" '/?') >"$scratch/help.txt" || status=$?
   [ "$status" -eq 0 ] || fail "$program /? ended with $status"
-  printf 'x' | "$build/baudlift" '/?' >"$scratch/help-build.txt"
+  (cd "$scratch" && printf 'x' | "$build/baudlift" '/?') >"$scratch/help-build.txt"
   cmp -s "$scratch/help.txt" "$scratch/help-build.txt" || fail "$program /? differs from the build's"
   grep -qF '> BAUDLIFT.EXE /{P|N|B|R|O|?} [/C] [/F]' "$scratch/help.txt" || fail "no help from $program"
   echo "baudlift /? from $program:"

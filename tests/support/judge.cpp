@@ -7,6 +7,7 @@
 #include "app/texts.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/output_file.h"
+#include "platform/common/side_name.h"
 
 namespace judge {
 namespace {
@@ -83,6 +84,20 @@ void DriverKept(const Record& r, const std::string& last, std::vector<std::strin
   found->push_back("COMM.DRV lost or changed");
 }
 
+// `side` is the side name of the output the last line names as incomplete.
+bool SideOfIncomplete(const std::string& side, const std::string& last) {
+  const std::string tail = t::kIsIncomplete;
+  if (last.size() <= tail.size() || last.compare(last.size() - tail.size(), tail.size(), tail))
+    return false;
+  const std::string output = last.substr(0, last.size() - tail.size());
+  for (uint8_t attempt = 0; attempt < platform::kSideNameTries; ++attempt) {
+    char name[platform::kSideNameSize];
+    platform::MakeSideName(output.c_str(), attempt, name);
+    if (SameName(side, name)) return true;
+  }
+  return false;
+}
+
 // Every file left is one the program may leave, and whole: as some file was
 // before the run, or as the run without faults leaves it, or named by the
 // last line as incomplete, or empty where the faults may leave it so.
@@ -101,7 +116,20 @@ void FilesWhole(const Record& r, const std::string& last, std::vector<std::strin
     const bool written = SameName(file.name, DriverName) ||
                          SameName(file.name, driverfile::PatchedName) ||
                          SameName(file.name, driverfile::OriginalName);
-    if (!written && Find(r.before, file.name.c_str()) == nullptr) {
+    const bool before = Find(r.before, file.name.c_str()) != nullptr;
+    if (!before && platform::IsSideName(file.name.c_str())) {
+      // An output written beside a file it replaces, or that file moved
+      // aside for it: it stays only where it could not be removed, where
+      // the machine stopped, whole where the file it replaces is already
+      // gone, or as the file it replaced was where a last step failed.
+      const bool oldCopy = f.failed && AmongFiles(r.before, file, f.stampFailed);
+      if (!f.powerCut && !f.removalFailed && !oldCopy && !AmongFiles(r.done, file, f.stampFailed) &&
+          !SideOfIncomplete(file.name, last)) {
+        found->push_back("left " + file.name + ", an output's side name, not whole");
+      }
+      continue;
+    }
+    if (!written && !before) {
       found->push_back("left " + file.name + ", a name the program never writes");
     }
     if (AmongFiles(r.before, file, f.stampFailed)) continue;
@@ -119,6 +147,33 @@ void FilesWhole(const Record& r, const std::string& last, std::vector<std::strin
   if (!f.powerCut && !SameFiles(r.after, r.before, f) &&
       !Contains(r.transcript, t::kThisIsOriginal) && !Contains(r.transcript, t::kAlreadyPatched)) {
     found->push_back("a file was written without a passing check");
+  }
+}
+
+// A file that was there before the run keeps its bytes under its name,
+// unless the run's own complete output took its place: then that name holds
+// the output whole, or the run was completed and moved it on, or the output
+// waits whole under its side name where the machine stopped or the last
+// step failed. COMM.DRV has its own rule.
+void OthersKept(const Record& r, std::vector<std::string>* found) {
+  const Faults& f = r.faults;
+  for (const File& old : r.before) {
+    if (SameName(old.name, DriverName)) continue;
+    const File* now = Find(r.after, old.name.c_str());
+    if (now != nullptr && now->bytes == old.bytes) continue;
+    if (now != nullptr && AmongFiles(r.done, *now, f.stampFailed)) continue;
+    if (now == nullptr && Find(r.done, old.name.c_str()) == nullptr &&
+        SameFiles(r.after, r.done, f)) {
+      continue;
+    }
+    bool besideWhole = false;
+    for (const File& file : r.after) {
+      besideWhole = besideWhole || (platform::IsSideName(file.name.c_str()) &&
+                                    AmongFiles(r.done, file, f.stampFailed));
+    }
+    if (now == nullptr && besideWhole && (f.powerCut || f.failed)) continue;
+    found->push_back(old.name + (now == nullptr ? " lost" : " changed") +
+                     ", though it was there before the run");
   }
 }
 
@@ -236,6 +291,7 @@ std::vector<std::string> Violations(const Record& record) {
   std::vector<std::string> found;
   const std::string last = record.faults.powerCut ? "" : std::string(LastLine(record.transcript));
   DriverKept(record, last, &found);
+  OthersKept(record, &found);
   FilesWhole(record, last, &found);
   if (!record.faults.powerCut) EndExplained(record, last, &found);
   return found;

@@ -1,5 +1,7 @@
 // The one judge of what every run must leave, whatever went wrong in it:
-// the driver is never lost, no file is left that looks complete and is not,
+// the driver is never lost, a file that was there before keeps its bytes
+// unless the run's own output replaced it, no file is left that looks
+// complete and is not,
 // and the way the run ended is one its faults explain. Every sweep of every
 // runner (the test double, the host program with its call table or under
 // strace, the Windows layer, the DOS program on FreeDOS, the disk image cut

@@ -158,6 +158,39 @@ const Case kCases[] = {
        r->after.push_back({"BAUDLIFT.$$$", kPatched, kPatchedStamp});
      },
      "a name the program never writes"},
+    // A /B run over the backup a /P left: the output is written over it.
+    {"a backup replaced by the run's complete output",
+     [](Record* r) {
+       r->mode = 'R';
+       r->before = {{"COMM.DRV", kPatched, kPatchedStamp}, {"COMM_ORG.DRV", kPatched, 1}};
+       r->done = {{"COMM.DRV", kPatched, kPatchedStamp}, {"COMM_ORG.DRV", kDriver, kFoundStamp}};
+       r->after = r->done;
+       r->doneTranscript = r->transcript = "This is alrady Patch up  COMM.DRV ....\r\n";
+     },
+     nullptr},
+    {"a backup emptied by a failed run",
+     [](Record* r) {
+       FailedAsFound(r);
+       r->mode = 'B';
+       r->before.push_back({"COMM_ORG.DRV", kDriver, kFoundStamp});
+       r->after = {{"COMM.DRV", kDriver, kFoundStamp}, {"COMM_ORG.DRV", {}, kFoundStamp}};
+       r->faults.removalFailed = true;
+     },
+     "COMM_ORG.DRV changed, though it was there before the run"},
+    {"a backup removed by a failed run",
+     [](Record* r) {
+       FailedAsFound(r);
+       r->mode = 'B';
+       r->before.push_back({"COMM_ORG.DRV", kDriver, kFoundStamp});
+       r->after = {{"COMM.DRV", kDriver, kFoundStamp}};
+     },
+     "COMM_ORG.DRV lost, though it was there before the run"},
+    {"a partial output left under its side name, not told",
+     [](Record* r) {
+       FailedAsFound(r);
+       r->after.push_back({"COMM_ORG.$00", std::vector<uint8_t>(12, 0x22), kPatchedStamp});
+     },
+     "an output's side name, not whole"},
     {"two files of one name",
      [](Record* r) {
        r->after.push_back({"comm_org.drv", kDriver, kFoundStamp});

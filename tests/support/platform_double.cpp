@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "platform/common/command_tail.h"
+#include "platform/common/side_name.h"
 #include "platform/platform.h"
 
 namespace testdouble {
@@ -17,6 +18,11 @@ struct OpenFile {
   std::string name;
   uint32_t position = 0;
   bool open = false;
+  // For the file CreateFile made: the file it replaces at its close, or
+  // empty; and whether it has taken that file's place.
+  std::string replaces;
+  bool created = false;
+  bool placed = false;
 };
 std::vector<OpenFile> handles;
 
@@ -126,14 +132,24 @@ uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
 uint16_t CreateFile(const char* name, FileHandle* handle) {
   world.calls.push_back(std::string("create ") + name);
   if (const auto* fault = NextFault(Call::Create)) return fault->code;
-  File* file = testdouble::FindFile(name);
-  if (file != nullptr && file->readOnly) return platform::kErrorAccessDenied;
-  if (file == nullptr) {
-    testdouble::PutFile(name, {}, testdouble::kSystemNowStamp);
-    file = &world.files.back();
+  const File* existing = testdouble::FindFile(name);
+  if (existing != nullptr && existing->readOnly) return platform::kErrorAccessDenied;
+  std::string written = name;
+  std::string replaces;
+  if (existing != nullptr) {
+    replaces = existing->name;
+    char side[kSideNameSize];
+    for (uint8_t attempt = 0; attempt < kSideNameTries; ++attempt) {
+      MakeSideName(name, attempt, side);
+      if (testdouble::FindFile(side) == nullptr) break;
+    }
+    written = side;
   }
-  file->bytes.clear();
-  *handle = testdouble::NewHandle(file->name);
+  testdouble::PutFile(written, {}, testdouble::kSystemNowStamp);
+  *handle = testdouble::NewHandle(written);
+  testdouble::OpenFile& made = testdouble::handles[*handle];
+  made.created = true;
+  made.replaces = replaces;
   return 0;
 }
 
@@ -191,8 +207,37 @@ uint16_t CloseFile(FileHandle handle) {
     return fault->code;
   }
   if (testdouble::FileOf(handle) == nullptr) return platform::kErrorInvalidHandle;
-  testdouble::handles[handle].open = false;
+  testdouble::OpenFile& closed = testdouble::handles[handle];
+  closed.open = false;
+  if (closed.created && !closed.replaces.empty()) {
+    File* written = testdouble::FindFile(closed.name);
+    File* old = testdouble::FindFile(closed.replaces);
+    if (old != nullptr && old != written) {
+      old->bytes = std::move(written->bytes);
+      old->stamp = written->stamp;
+      world.files.erase(world.files.begin() + (written - world.files.data()));
+    }
+    closed.name = closed.replaces;
+    closed.placed = true;
+  }
   return 0;
+}
+
+uint16_t DiscardFile(FileHandle handle) {
+  world.calls.push_back("discard");
+  if (handle >= testdouble::handles.size() || !testdouble::handles[handle].created)
+    return platform::kErrorInvalidHandle;
+  testdouble::OpenFile& made = testdouble::handles[handle];
+  made.open = false;
+  if (const auto* fault = NextFault(Call::Discard)) return fault->code;
+  if (made.placed) return 0;
+  for (auto it = world.files.begin(); it != world.files.end(); ++it) {
+    if (it->name == made.name) {
+      world.files.erase(it);
+      return 0;
+    }
+  }
+  return platform::kErrorFileNotFound;
 }
 
 uint16_t RenameFile(const char* from, const char* to) {

@@ -1,7 +1,8 @@
 // An in-memory stand-in for the platform: a directory of files matched by
-// name without regard to case, a captured console, a scripted key, a chosen
-// machine byte and free space, and a fault that can be injected into any
-// numbered call of any service.
+// name without regard to case (an output over an existing file written
+// beside it under its side name and put in its place at its close), a captured console, a scripted
+// key, a chosen machine byte and free space, and a fault that can be injected into any numbered
+// call of any service.
 #pragma once
 
 #include <stdint.h>
@@ -19,6 +20,7 @@ enum class Call {
   Seek,
   Length,
   Close,
+  Discard,
   Rename,
   UndoRename,
   Delete,

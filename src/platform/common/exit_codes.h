@@ -10,5 +10,6 @@ constexpr uint8_t kExitUsage = 64;          // a host option that cannot be take
 constexpr uint8_t kExitImageUnusable = 65;  // no FAT12/16 volume, damaged
 constexpr uint8_t kExitNoInput = 66;        // no such file, folder or driver
 constexpr uint8_t kExitImageLocked = 75;    // another program holds the image
+constexpr uint8_t kExitFolderInUse = 75;    // another run works on the folder
 
 }  // namespace platform

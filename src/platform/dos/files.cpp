@@ -1,5 +1,6 @@
 // The DOS layer's files: INT 21h services on the current drive and
 // directory.
+#include "platform/common/side_name.h"
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 
@@ -13,10 +14,18 @@ constexpr uint16_t kFirstCommittingDos = 0x031E;
 // The names of the last successful rename, for its undo.
 char renamedFrom[kMaxFileName + 1];
 char renamedTo[kMaxFileName + 1];
-// The handle of the file CreateFile made, while it is open: it is committed
-// before it is closed.
-FileHandle createdHandle;
-bool createdOpen;
+// The file CreateFile made, from its create until the program ends: it is
+// committed before it is closed, and then takes the place of the file it
+// replaces.
+struct Output {
+  FileHandle handle;
+  bool made;
+  bool open;
+  char written[kMaxFileName + 1];   // the name it is written under
+  char replaces[kMaxFileName + 1];  // the file it replaces, or empty
+  bool replacedGone;                // that file is no longer under its name: the new one stays
+};
+Output output;
 
 void CopyName(char* to, const char* from) {
   uint16_t i = 0;
@@ -49,6 +58,43 @@ uint16_t Rename(const char* from, const char* to) {
   return code;
 }
 
+// The first side name of `name` that no file has and that is not `other`:
+// 0, or the error that left none.
+uint16_t FreeSideName(const char* name, const char* other, char* side) {
+  for (uint8_t attempt = 0; attempt < kSideNameTries; ++attempt) {
+    char made[kSideNameSize];
+    MakeSideName(name, attempt, made);
+    CopyName(side, made);
+    bool taken = FileExists(side);
+    for (uint8_t i = 0; !taken && other != nullptr && side[i] == other[i]; ++i)
+      taken = side[i] == 0;
+    if (!taken) return 0;
+  }
+  return kErrorAccessDenied;
+}
+
+// The committed output takes the place of the file it replaces. DOS renames
+// never replace, and a delete that fails half-way (the kernel frees the
+// chain before it writes the entry) would cost the file it deletes: the old
+// file is renamed aside first, the output renamed to its name, and only then
+// the old one deleted, each rename one directory write. A cut between the
+// steps leaves both whole, under their names or side names.
+uint16_t PutInPlace() {
+  char aside[kMaxFileName + 1];
+  uint16_t code = FreeSideName(output.replaces, output.written, aside);
+  if (code == 0) code = Rename(output.replaces, aside);
+  if (code != 0) return code;
+  code = Rename(output.written, output.replaces);
+  if (code != 0) {
+    // Should the way back fail too, the old file lies whole under its side
+    // name and the new one under its own: both stay.
+    output.replacedGone = Rename(aside, output.replaces) != 0;
+    return code;
+  }
+  output.replacedGone = true;
+  return DeleteFile(aside);
+}
+
 uint16_t Seek(FileHandle handle, uint8_t origin, uint32_t offset, uint32_t* position) {
   Registers r = Request(static_cast<uint16_t>(0x4200 | origin));
   r.bx = handle;
@@ -72,15 +118,37 @@ uint16_t OpenExistingFile(const char* name, FileHandle* handle) {
 }
 
 uint16_t CreateFile(const char* name, FileHandle* handle) {
-  Registers r = Request(0x3C00);
-  r.cx = 0;
+  // An existing file is only opened for writing, to be refused as DOS
+  // refuses a write to it (the read-only attribute, a folder), and closed
+  // again; it is written beside, under the first side name that is free.
+  output.replaces[0] = 0;
+  output.written[0] = 0;
+  Registers r = Request(0x3D01);
   r.dx = Offset(name);
+  Dos(&r);
+  const uint16_t found = Result(r);
+  if (found != 0 && found != kErrorFileNotFound) return found;
+  if (found == 0) {
+    Registers close = Request(0x3E00);
+    close.bx = r.ax;
+    Call(close);
+    CopyName(output.replaces, name);
+    const uint16_t code = FreeSideName(name, nullptr, output.written);
+    if (code != 0) return code;
+  } else {
+    CopyName(output.written, name);
+  }
+  r = Request(0x3C00);
+  r.cx = 0;
+  r.dx = Offset(output.written);
   Dos(&r);
   const uint16_t code = Result(r);
   if (code == 0) {
     *handle = r.ax;
-    createdHandle = r.ax;
-    createdOpen = true;
+    output.handle = r.ax;
+    output.made = true;
+    output.open = true;
+    output.replacedGone = false;
   }
   return code;
 }
@@ -115,8 +183,9 @@ uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
 // either is the close's: the file may not be on the disk.
 uint16_t CloseFile(FileHandle handle) {
   uint16_t stored = 0;
-  if (createdOpen && handle == createdHandle) {
-    createdOpen = false;
+  const bool isOutput = output.open && handle == output.handle;
+  if (isOutput) {
+    output.open = false;
     stored = ResetDisk();
     if (KeepsFilesDurable()) {
       Registers r = Request(0x6800);
@@ -128,7 +197,23 @@ uint16_t CloseFile(FileHandle handle) {
   Registers r = Request(0x3E00);
   r.bx = handle;
   const uint16_t close = Call(r);
-  return stored != 0 ? stored : close;
+  const uint16_t code = stored != 0 ? stored : close;
+  if (!isOutput || code != 0 || output.replaces[0] == 0) return code;
+  return PutInPlace();
+}
+
+uint16_t DiscardFile(FileHandle handle) {
+  if (!output.made || handle != output.handle) return kErrorInvalidHandle;
+  if (output.open) {
+    output.open = false;
+    // What matters is that the file goes; its close cannot keep it.
+    Registers r = Request(0x3E00);
+    r.bx = handle;
+    Call(r);
+  }
+  // Once the file it replaces is gone, the new one is all there is.
+  if (output.replacedGone) return 0;
+  return DeleteFile(output.written);
 }
 
 uint16_t RenameFile(const char* from, const char* to) {

@@ -52,8 +52,9 @@ void StartHost(int argc, char** argv, const HostStartCalls& calls) {
       code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
     }
     if (code != 0) calls.endWith(HostStream::kError, message, code);
-  } else if (options.folder != nullptr) {
-    calls.enterFolder(options.folder);
+  } else {
+    if (options.folder != nullptr) calls.enterFolder(options.folder);
+    calls.lockFolder(options.folder);
   }
   if (dropped) {
     const char* option = AskForOption(options.image, options.folder, calls);

@@ -31,15 +31,22 @@ struct HostStartCalls {
   PathKind (*pathKind)(const char* path);
   // The characters that end a folder's name in a path.
   const char* separators;
+  // Takes the current folder for this run, for as long as the process
+  // lives, or ends the program with kExitFolderInUse and a line naming the
+  // folder (`folder`, the --in text, or nullptr for the folder the program
+  // started in) when another run holds it. A folder that cannot be locked
+  // is worked in without the lock.
+  void (*lockFolder)(const char* folder);
 };
 
 // Takes the leading host options of `argv` (UTF-8): prints the usage or
 // the version and ends the program, refuses a wrong option (exit 64), sends
 // the file calls into the image named by --image, or enters the folder
-// named by --in. The arguments after them become the DOS command tail.
-// One argument alone that names a file or a folder (a drop onto the
-// program) is worked on as --image or --in would, after a menu of what was
-// found, whose key chooses the DOS option.
+// named by --in and takes it (or the current folder) from other runs. The
+// arguments after them become the DOS command tail. One argument alone that
+// names a file or a folder (a drop onto the program) is worked on as
+// --image or --in would, after a menu of what was found, whose key chooses
+// the DOS option.
 void StartHost(int argc, char** argv, const HostStartCalls& calls);
 
 }  // namespace platform

@@ -32,13 +32,13 @@
   X(lseek, off_t(int fd, off_t offset, int whence))                                                \
   X(fstat, int(int fd, struct stat* status))                                                       \
   X(lstat, int(const char* name, struct stat* status))                                             \
-  X(ftruncate, int(int fd, off_t length))                                                          \
   X(fsync, int(int fd))                                                                            \
   X(close, int(int fd))                                                                            \
   X(flock, int(int fd, int operation))                                                             \
   X(fcntl, int(int fd, int command, struct flock* lock))                                           \
   X(renameat2,                                                                                     \
     int(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned int flags)) \
+  X(rename, int(const char* from, const char* to))                                                 \
   X(link, int(const char* from, const char* to))                                                   \
   X(unlink, int(const char* name))                                                                 \
   X(futimens, int(int fd, const struct timespec times[2]))                                         \
@@ -47,6 +47,7 @@
   X(readdir, struct dirent*(DIR * directory))                                                      \
   X(closedir, int(DIR * directory))                                                                \
   X(chdir, int(const char* path))                                                                  \
+  X(getcwd, char*(char* buffer, size_t size))                                                      \
   X(isatty, int(int fd))                                                                           \
   X(tcgetattr, int(int fd, struct termios* settings))                                              \
   X(tcsetattr, int(int fd, int when, const struct termios* settings))                              \

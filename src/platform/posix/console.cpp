@@ -49,12 +49,13 @@ void RestoreTerminal() {
   }
 }
 
-sigset_t HeldSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kHeldSignals) sigaddset(&set, signal);
-  return set;
-}
+// Those of kHeldSignals the program handles: the ones not ignored when it
+// started.
+sigset_t handledSignals;
+
+sigset_t HeldSignals() { return handledSignals; }
+
+bool Handled(int signal) { return sigismember(&handledSignals, signal) == 1; }
 
 // The end a signal asks for, the terminal put back first: the break's exit
 // code, or the signal's own default action, so that the parent sees the
@@ -85,24 +86,23 @@ void OnSignal(int signal) {
   EndBySignal(signal);
 }
 
-// A signal the parent chose to ignore (nohup) stays ignored; the break is
-// always the program's own.
+// A signal the parent chose to ignore (nohup, a background job) stays
+// ignored: it gets no handler, and no hold takes it up.
 void InstallHandler(int signal) {
   struct sigaction action;
   memset(&action, 0, sizeof(action));
-  if (signal != SIGINT && posixCalls.sigaction(signal, nullptr, &action) == 0 &&
-      action.sa_handler == SIG_IGN) {
-    return;
-  }
+  if (posixCalls.sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
   memset(&action, 0, sizeof(action));
   action.sa_handler = OnSignal;
   // Its only failures are a signal number or an address that is not one.
   posixCalls.sigaction(signal, &action, nullptr);
+  sigaddset(&handledSignals, signal);
 }
 
 }  // namespace
 
 void InstallSignalHandlers() {
+  sigemptyset(&handledSignals);
   for (const int signal : kHeldSignals) InstallHandler(signal);
 }
 
@@ -147,7 +147,9 @@ KeyEvent PollKey(uint8_t* code) {
   } else {
     sigemptyset(&unblocked);
   }
-  for (const int signal : kHeldSignals) sigdelset(&unblocked, signal);
+  for (const int signal : kHeldSignals) {
+    if (Handled(signal)) sigdelset(&unblocked, signal);
+  }
   signalNoted = 0;
   breakToKeyWait = 1;
   const bool terminal = posixCalls.isatty(STDIN_FILENO) != 0;
@@ -198,7 +200,7 @@ bool ReleaseBreak() {
   sigset_t pending;
   if (posixCalls.sigpending(&pending) == 0) {
     for (const int signal : kHeldSignals) {
-      if (sigismember(&pending, signal) != 1) continue;
+      if (!Handled(signal) || sigismember(&pending, signal) != 1) continue;
       sigset_t only;
       sigemptyset(&only);
       sigaddset(&only, signal);

@@ -1,7 +1,7 @@
 // The files of the current directory as the POSIX program's folder store:
 // names matched without regard to case, as DOS does, renames that never
-// replace, and outputs never written through a link or over a file the run
-// opened.
+// replace, and outputs never written through a link, over a file the run
+// opened, or into a file that exists.
 #include "platform/posix/folder_store.h"
 
 #include <dirent.h>
@@ -15,6 +15,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/common/side_name.h"
 #include "platform/file_store.h"
 #include "platform/platform.h"
 #include "platform/posix/calls.h"
@@ -32,8 +33,16 @@ constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 // The last successful rename, in the spellings found and made.
 char renamedFrom[kNameSize];
 char renamedTo[kNameSize];
-// The output file while it is open, flushed to the disk before its close.
-int createdFile = -1;
+// The file CreateFile made, from its create until the run ends: flushed to
+// the disk before its close, then put in the place of the file it replaces.
+struct Output {
+  int fd = -1;
+  bool open = false;
+  char written[kNameSize];   // the name it is written under
+  char replaces[kNameSize];  // the spelling of the file it replaces, or empty
+  bool placed = false;       // it has taken that file's place
+};
+Output output;
 // The files this run opened as existing ones (the driver, through a link
 // too): an output that is one of them would destroy what it is made from.
 // The program opens only its driver; there is room for more.
@@ -94,7 +103,8 @@ uint16_t FlushFolder() {
   const int fd = posixCalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return errno == EACCES ? 0 : ErrnoToDos(errno);
   uint16_t code = 0;
-  if (posixCalls.fsync(fd) != 0 && errno != EINVAL) code = ErrnoToDos(errno, Transfer::kWrite);
+  const int error = SyncAll(fd);
+  if (error != 0 && error != EINVAL) code = ErrnoToDos(error, Transfer::kWrite);
   if (posixCalls.close(fd) != 0 && code == 0) code = ErrnoToDos(errno);
   return code;
 }
@@ -164,26 +174,11 @@ uint16_t FolderOpenExistingFile(const char* name, FileHandle* handle) {
   return 0;
 }
 
-uint16_t FolderCreateFile(const char* name, FileHandle* handle) {
-  // Never written through a link: a new file is made only where no name is
-  // (O_EXCL refuses even a dangling link), so it is a plain file of one name
-  // that nothing else is. An existing name is opened only if it is not a
-  // symbolic link (and without waiting, should it be a named pipe), and
-  // truncated only once it is known to be a plain writable file of one name
-  // that this run did not open as its driver.
-  char target[kNameSize];
-  const uint16_t lookup = FindExisting(name, target);
-  if (lookup != 0 && lookup != kErrorFileNotFound) return lookup;
-  const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-  if (lookup != 0) {
-    UpperCaseName(name, target);
-    const int fd = posixCalls.open(target, flags | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return ErrnoToDos(errno);
-    createdFile = fd;
-    *handle = static_cast<FileHandle>(fd);
-    return 0;
-  }
-  const int fd = posixCalls.open(target, flags, 0);
+// An existing file an output may take the place of: a plain writable file
+// of one name, not a symbolic link (nor a named pipe, which is not waited
+// for), that this run did not open as its driver. Only looked at.
+uint16_t CheckReplaceable(const char* name) {
+  const int fd = posixCalls.open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return ErrnoToDos(errno);
   struct stat status;
   uint16_t code = 0;
@@ -192,15 +187,42 @@ uint16_t FolderCreateFile(const char* name, FileHandle* handle) {
   } else if (!S_ISREG(status.st_mode) || status.st_nlink > 1 ||
              (status.st_mode & kWriteBits) == 0 || OpenedByThisRun(status)) {
     code = kErrorAccessDenied;
-  } else if (posixCalls.ftruncate(fd, 0) != 0) {
-    code = ErrnoToDos(errno);
   }
-  if (code != 0) {
-    // Not truncated, nothing written: the file is as it was.
-    posixCalls.close(fd);
-    return code;
+  // Nothing was written through it.
+  posixCalls.close(fd);
+  return code;
+}
+
+uint16_t FolderCreateFile(const char* name, FileHandle* handle) {
+  // Never written through a link, nor over a file: the output is made only
+  // where no name is (O_EXCL refuses even a dangling link), so it is a plain
+  // file of one name that nothing else is. Where the name is taken, by a
+  // file it may replace, it is written under a side name and put in that
+  // file's place at its close; the file stays as it is until then.
+  char existing[kNameSize];
+  const uint16_t lookup = FindExisting(name, existing);
+  if (lookup != 0 && lookup != kErrorFileNotFound) return lookup;
+  const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL;
+  Output made;
+  made.replaces[0] = 0;
+  int fd = -1;
+  if (lookup != 0) {
+    UpperCaseName(name, made.written);
+    fd = posixCalls.open(made.written, flags, 0666);
+  } else {
+    const uint16_t code = CheckReplaceable(existing);
+    if (code != 0) return code;
+    strcpy(made.replaces, existing);
+    errno = EEXIST;
+    for (uint8_t attempt = 0; fd < 0 && errno == EEXIST && attempt < kSideNameTries; ++attempt) {
+      MakeSideName(name, attempt, made.written);
+      fd = posixCalls.open(made.written, flags, 0666);
+    }
   }
-  createdFile = fd;
+  if (fd < 0) return ErrnoToDos(errno);
+  made.fd = fd;
+  made.open = true;
+  output = made;
   *handle = static_cast<FileHandle>(fd);
   return 0;
 }
@@ -234,18 +256,37 @@ uint16_t FolderGetFileLength(FileHandle handle, uint64_t* length) {
   return 0;
 }
 
-// The output is on the disk, its folder entry too, before it is called
-// closed: a rename after a power loss then never shows an empty file.
+// The output is on the disk before it takes the place of the file it
+// replaces, and its folder entry is too before it is called closed: a power
+// loss then never shows an empty or partial file under its name.
 uint16_t FolderCloseFile(FileHandle handle) {
-  const bool output = handle == createdFile;
+  const bool isOutput = output.open && handle == output.fd;
   uint16_t code = 0;
-  if (output) {
-    createdFile = -1;
-    if (posixCalls.fsync(handle) != 0) code = ErrnoToDos(errno, Transfer::kWrite);
+  if (isOutput) {
+    output.open = false;
+    const int error = SyncAll(handle);
+    if (error != 0) code = ErrnoToDos(error, Transfer::kWrite);
   }
   if (posixCalls.close(handle) != 0 && code == 0) code = ErrnoToDos(errno);
-  if (output && code == 0) code = FlushFolder();
-  return code;
+  if (!isOutput || code != 0) return code;
+  if (output.replaces[0] != 0) {
+    if (posixCalls.rename(output.written, output.replaces) != 0) return ErrnoToDos(errno);
+    output.placed = true;
+  }
+  return FlushFolder();
+}
+
+// Once in place the output stays: the file it replaced is gone, and it is
+// whole.
+uint16_t FolderDiscardFile(FileHandle handle) {
+  if (output.fd < 0 || handle != output.fd) return kErrorInvalidHandle;
+  if (output.open) {
+    output.open = false;
+    // What matters is that the file goes; its close cannot keep it.
+    posixCalls.close(output.fd);
+  }
+  if (output.placed) return 0;
+  return posixCalls.unlink(output.written) != 0 ? ErrnoToDos(errno) : 0;
 }
 
 uint16_t FolderRenameFile(const char* from, const char* to) {
@@ -325,7 +366,10 @@ uint16_t FolderGetFreeDiskSpace(uint64_t* bytes) {
 
 }  // namespace
 
-void ResetFolderStore() { openedCount = 0; }
+void ResetFolderStore() {
+  openedCount = 0;
+  output = Output();
+}
 
 const FileStore kHostFolderStore = BAUDLIFT_FILE_STORE(Folder);
 

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/local_time.h"
+#include "platform/posix/write_all.h"
 
 namespace platform {
 namespace {
@@ -46,7 +47,7 @@ DosError Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   return kErrorNone;
 }
 
-DosError Flush() { return posixCalls.fsync(fd) == 0 ? kErrorNone : kErrorWriteFault; }
+DosError Flush() { return SyncAll(fd) == 0 ? kErrorNone : kErrorWriteFault; }
 
 uint32_t Now() { return PackLocalTime(time(nullptr)); }
 

@@ -1,11 +1,15 @@
 #include "platform/posix/start.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/exit_codes.h"
 #include "platform/host/host_start.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/console.h"
@@ -58,6 +62,42 @@ void EnterFolder(const char* folder) {
   EndWith(STDERR_FILENO, "\n", kExitNoInput);
 }
 
+// The folder's lock: an exclusive flock on a descriptor of the folder, held
+// until the process ends, which drops it whatever way it ends. A start made
+// again in the same process, or in a forked copy of it (the tests' runs),
+// keeps the lock it holds on the same folder and lets go of one on another.
+int folderLock = -1;
+
+bool SameFolder(int fd, const struct stat& here) {
+  struct stat status;
+  return posixCalls.fstat(fd, &status) == 0 && status.st_dev == here.st_dev &&
+         status.st_ino == here.st_ino;
+}
+
+void LockFolder(const char* folder) {
+  const int fd = posixCalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  if (folderLock >= 0) {
+    struct stat here;
+    if (posixCalls.fstat(fd, &here) == 0 && SameFolder(folderLock, here)) {
+      posixCalls.close(fd);
+      return;
+    }
+    posixCalls.flock(folderLock, LOCK_UN);
+    posixCalls.close(folderLock);
+  }
+  folderLock = fd;
+  while (posixCalls.flock(folderLock, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return;
+    char path[PATH_MAX];
+    if (folder == nullptr) folder = posixCalls.getcwd(path, sizeof(path));
+    WriteAllTo(STDERR_FILENO, "baudlift: ");
+    WriteAllTo(STDERR_FILENO, folder != nullptr ? folder : ".");
+    EndWith(STDERR_FILENO, ": in use by another run of baudlift\n", kExitFolderInUse);
+  }
+}
+
 constexpr HostStartCalls kPosixStart = {
     .write = WriteOn,
     .endWith = EndWithOn,
@@ -65,6 +105,7 @@ constexpr HostStartCalls kPosixStart = {
     .enterFolder = EnterFolder,
     .pathKind = KindOf,
     .separators = "/",
+    .lockFolder = LockFolder,
 };
 
 void IgnoreSignal(int signal) {

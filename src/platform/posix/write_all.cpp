@@ -19,4 +19,11 @@ uint16_t WriteAll(int fd, const uint8_t* bytes, uint16_t count, uint16_t* moved)
   return 0;
 }
 
+int SyncAll(int fd) {
+  while (posixCalls.fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 }  // namespace platform

@@ -37,6 +37,8 @@ uint16_t GetFileLength(FileHandle handle, uint64_t* length) {
 
 uint16_t CloseFile(FileHandle handle) { return store->closeFile(handle); }
 
+uint16_t DiscardFile(FileHandle handle) { return store->discardFile(handle); }
+
 uint16_t RenameFile(const char* from, const char* to) { return store->renameFile(from, to); }
 
 uint16_t UndoLastRename() { return store->undoLastRename(); }

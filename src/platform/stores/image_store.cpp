@@ -101,6 +101,10 @@ uint16_t ImageCloseFile(FileHandle handle) {
   return StatusToDos(fat::CloseFile(static_cast<uint8_t>(handle), image->now()));
 }
 
+uint16_t ImageDiscardFile(FileHandle handle) {
+  return StatusToDos(fat::DiscardFile(static_cast<uint8_t>(handle)));
+}
+
 uint16_t ImageRenameFile(const char* from, const char* to) {
   return StatusToDos(fat::RenameFile(from, to));
 }

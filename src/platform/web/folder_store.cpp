@@ -18,6 +18,9 @@ constexpr FileHandle kFirstHandle = 5;
 
 struct PageFile {
   bool used;
+  // An output written beside the file of its name, which it replaces at its
+  // close: that file's slot plus one; 0 for a file of its own.
+  uint16_t replaces;
   char name[kMaxName + 1];
   uint8_t* bytes;
   uint32_t length;
@@ -59,7 +62,7 @@ bool CopyName(char* to, const char* from) {
 
 PageFile* Find(const char* name) {
   for (PageFile& file : files) {
-    if (file.used && SameName(file.name, name)) return &file;
+    if (file.used && file.replaces == 0 && SameName(file.name, name)) return &file;
   }
   return nullptr;
 }
@@ -69,6 +72,7 @@ PageFile* NewFile(const char* name) {
     if (file.used) continue;
     if (!CopyName(file.name, name)) return nullptr;
     file.used = true;
+    file.replaces = 0;
     file.bytes = nullptr;
     file.length = 0;
     file.capacity = 0;
@@ -113,13 +117,15 @@ uint16_t PageOpenExistingFile(const char* name, FileHandle* handle) {
   return Open(file, handle);
 }
 
+// A file of that name stays as it is until the new one is closed.
 uint16_t PageCreateFile(const char* name, FileHandle* handle) {
-  PageFile* file = Find(name);
-  if (file == nullptr) file = NewFile(name);
+  PageFile* existing = Find(name);
+  PageFile* file = NewFile(existing != nullptr ? existing->name : name);
   if (file == nullptr) return kErrorAccessDenied;
-  file->length = 0;
-  file->stamp = PageNow();
-  return Open(file, handle);
+  if (existing != nullptr) file->replaces = static_cast<uint16_t>(existing - files + 1);
+  const uint16_t code = Open(file, handle);
+  if (code != 0) file->used = false;
+  return code;
 }
 
 uint16_t PageReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
@@ -170,6 +176,20 @@ uint16_t PageCloseFile(FileHandle handle) {
   OpenFile* open = Handle(handle);
   if (open == nullptr) return kErrorInvalidHandle;
   open->open = false;
+  PageFile& file = files[open->file];
+  if (file.replaces != 0) {
+    files[file.replaces - 1].used = false;
+    file.replaces = 0;
+  }
+  return 0;
+}
+
+// The page's memory fails no close: a file is discarded only while open.
+uint16_t PageDiscardFile(FileHandle handle) {
+  OpenFile* open = Handle(handle);
+  if (open == nullptr) return kErrorInvalidHandle;
+  open->open = false;
+  files[open->file].used = false;
   return 0;
 }
 
@@ -242,7 +262,7 @@ PAGE_EXPORT("set_free_bytes") void SetFreeBytes(uint64_t bytes) { freeBytes = by
 // The files left, by slot: slots not in use have no name.
 PAGE_EXPORT("file_slots") uint32_t FileSlots() { return kMaxFiles; }
 PAGE_EXPORT("file_name") const char* FileName(uint32_t slot) {
-  return files[slot].used ? files[slot].name : "";
+  return files[slot].used && files[slot].replaces == 0 ? files[slot].name : "";
 }
 PAGE_EXPORT("file_bytes") const uint8_t* FileBytes(uint32_t slot) { return files[slot].bytes; }
 PAGE_EXPORT("file_length") uint32_t FileLength(uint32_t slot) { return files[slot].length; }

@@ -45,6 +45,8 @@ namespace platform {
   X(BOOL, GetDiskFreeSpaceExW,                                                                     \
     (LPCWSTR folder, PULARGE_INTEGER available, PULARGE_INTEGER total, PULARGE_INTEGER free))      \
   X(BOOL, SetCurrentDirectoryW, (LPCWSTR folder))                                                  \
+  X(DWORD, GetCurrentDirectoryW, (DWORD size, LPWSTR folder))                                      \
+  X(HANDLE, CreateMutexW, (LPSECURITY_ATTRIBUTES security, BOOL owned, LPCWSTR name))              \
   X(BOOL, GetConsoleMode, (HANDLE console, LPDWORD mode))                                          \
   X(BOOL, SetConsoleMode, (HANDLE console, DWORD mode))                                            \
   X(BOOL, ReadConsoleInputW, (HANDLE console, PINPUT_RECORD records, DWORD count, LPDWORD read))   \

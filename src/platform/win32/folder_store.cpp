@@ -1,9 +1,10 @@
 // The files of the folder the Windows program works in, as the seam's file
 // store: names the file system itself matches without regard to case, as
 // DOS does, renames that never replace, and outputs never written through a
-// link or over a file the run keeps.
+// link, over a file the run keeps, or into a file that exists.
 #include "platform/win32/folder_store.h"
 
+#include "platform/common/side_name.h"
 #include "platform/file_store.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
@@ -35,6 +36,18 @@ struct FileIdentity {
 };
 FileIdentity keptFiles[kKeptFiles];
 int keptCount = 0;
+
+// The file CreateFile made, from its create until the run ends: flushed to
+// the medium before its close, then moved over the file it replaces.
+struct Output {
+  FileHandle handle;
+  bool made;
+  bool open;
+  wchar_t written[kNameSize];   // the name it is written under
+  wchar_t replaces[kNameSize];  // the spelling of the file it replaces, or empty
+  bool placed;                  // it has taken that file's place
+};
+Output output;
 
 // The last successful rename, in the spellings found and made.
 wchar_t renamedFrom[kNameSize];
@@ -158,39 +171,56 @@ uint16_t RefusedOutput(HANDLE file) {
 }
 
 uint16_t FolderCreateFile(const char* name, FileHandle* handle) {
-  // Never written through a link: an existing name is opened as itself, not
-  // as what it points to, and truncated only once it is known to be a plain
-  // file of one name that the run does not keep. A new file is made under
-  // the upper-case name and removed again if it cannot be kept.
+  // Never written through a link, nor into a file: an existing name is
+  // opened as itself, not as what it points to, only to be checked: a plain
+  // file of one name that the run does not keep. The output is then written
+  // under a side name and moved over it at its close; a new one is made
+  // under the upper-case name. Either is removed again if it cannot be kept.
   wchar_t wide[kNameSize];
   WideName(name, wide, false);
   const DWORD access = GENERIC_READ | GENERIC_WRITE;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  Output made = {};
   HANDLE file =
       win32Calls.CreateFileW(wide, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
-  const bool existing = file != INVALID_HANDLE_VALUE;
-  if (!existing) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return LastDosError();
-    WideName(name, wide, true);
-    file =
-        win32Calls.CreateFileW(wide, access, FILE_SHARE_READ, nullptr, CREATE_NEW, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastDosError();
-  }
-  uint16_t code = RefusedOutput(file);
-  if (code == 0 && existing) {
-    LARGE_INTEGER start = {};
-    if (!win32Calls.SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
-        !win32Calls.SetEndOfFile(file)) {
-      code = LastDosError();
+  if (file != INVALID_HANDLE_VALUE) {
+    uint16_t code = RefusedOutput(file);
+    win32Calls.CloseHandle(file);
+    if (code == 0 && !ExactSpelling(wide, made.replaces)) code = LastDosError();
+    if (code != 0) return code;
+    file = INVALID_HANDLE_VALUE;
+    SetLastError(ERROR_FILE_EXISTS);
+    for (uint8_t attempt = 0; file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
+                              attempt < kSideNameTries;
+         ++attempt) {
+      char side[kSideNameSize];
+      MakeSideName(name, attempt, side);
+      WideName(side, made.written, true);
+      file = win32Calls.CreateFileW(made.written, access, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    flags, nullptr);
     }
+  } else {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return LastDosError();
+    WideName(name, made.written, true);
+    file = win32Calls.CreateFileW(made.written, access, FILE_SHARE_READ, nullptr, CREATE_NEW, flags,
+                                  nullptr);
   }
+  if (file == INVALID_HANDLE_VALUE) return LastDosError();
+  uint16_t code = RefusedOutput(file);
   if (code == 0) {
     code = TakeSlot(file, true, handle);
   } else {
     win32Calls.CloseHandle(file);
   }
-  if (code != 0 && !existing) win32Calls.DeleteFileW(wide);
-  return code;
+  if (code != 0) {
+    win32Calls.DeleteFileW(made.written);
+    return code;
+  }
+  made.handle = *handle;
+  made.made = true;
+  made.open = true;
+  output = made;
+  return 0;
 }
 
 uint16_t FolderReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
@@ -231,14 +261,38 @@ uint16_t FolderGetFileLength(FileHandle handle, uint64_t* length) {
 uint16_t FolderCloseFile(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
   if (file == INVALID_HANDLE_VALUE) return kErrorInvalidHandle;
-  // An output reaches the medium before it is closed, so that success is
-  // only told for files that are there.
+  // An output reaches the medium before it is closed, and before it takes
+  // the place of the file it replaces, so that success is only told for
+  // files that are there.
+  const bool isOutput = output.open && handle == output.handle;
   uint16_t code = 0;
   if (slots[handle].created && !win32Calls.FlushFileBuffers(file))
     code = LastDosError(Transfer::kWrite);
   slots[handle] = {};
   if (!win32Calls.CloseHandle(file) && code == 0) code = LastDosError();
-  return code;
+  if (isOutput) output.open = false;
+  if (!isOutput || code != 0 || output.replaces[0] == 0) return code;
+  if (!win32Calls.MoveFileExW(output.written, output.replaces,
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return LastDosError();
+  }
+  output.placed = true;
+  return 0;
+}
+
+// Once in place the output stays: the file it replaced is gone, and it is
+// whole.
+uint16_t FolderDiscardFile(FileHandle handle) {
+  if (!output.made || handle != output.handle) return kErrorInvalidHandle;
+  if (output.open) {
+    output.open = false;
+    const HANDLE file = HandleOf(handle);
+    slots[handle] = {};
+    // What matters is that the file goes; its close cannot keep it.
+    if (file != INVALID_HANDLE_VALUE) win32Calls.CloseHandle(file);
+  }
+  if (output.placed) return 0;
+  return win32Calls.DeleteFileW(output.written) ? 0 : LastDosError();
 }
 
 uint16_t FolderRenameFile(const char* from, const char* to) {
@@ -317,6 +371,7 @@ uint16_t FolderGetFreeDiskSpace(uint64_t* bytes) {
 
 void ResetFolderStore() {
   for (FileSlot& slot : slots) slot = {};
+  output = {};
   keptCount = 0;
   renamedTo[0] = 0;
 }

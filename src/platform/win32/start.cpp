@@ -1,5 +1,6 @@
 #include "platform/win32/start.h"
 
+#include "platform/common/exit_codes.h"
 #include "platform/host/host_start.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
@@ -58,6 +59,71 @@ PathKind KindOf(const char* path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kFile;
 }
 
+// The folder's lock: a named mutex that only runs of this program ask for,
+// named by the folder's volume and file index, so that other programs use
+// the folder as ever. The process holds its handle until it ends, which
+// drops it whatever way it ends. A start made again in the same process
+// (the tests' runs) keeps the lock it holds on the same folder and lets go
+// of one on another.
+constexpr int kLockNameSize = 64;
+HANDLE folderLock = nullptr;
+wchar_t lockedName[kLockNameSize];
+
+bool SameName(const wchar_t* a, const wchar_t* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+void AddHex(wchar_t* name, int* at, DWORD value) {
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    name[(*at)++] = L"0123456789ABCDEF"[(value >> shift) & 0xF];
+  }
+}
+
+void LockFolder(const char* folder) {
+  const HANDLE here =
+      win32Calls.CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (here == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = win32Calls.GetFileInformationByHandle(here, &information);
+  win32Calls.CloseHandle(here);
+  if (!known) return;
+  wchar_t name[kLockNameSize] = L"Global\\baudlift-folder-";
+  int at = lstrlenW(name);
+  AddHex(name, &at, information.dwVolumeSerialNumber);
+  name[at++] = L'-';
+  AddHex(name, &at, information.nFileIndexHigh);
+  AddHex(name, &at, information.nFileIndexLow);
+  name[at] = 0;
+  const HANDLE lock = win32Calls.CreateMutexW(nullptr, FALSE, name);
+  if (lock == nullptr) return;
+  const bool taken = GetLastError() == ERROR_ALREADY_EXISTS;
+  if (folderLock != nullptr && SameName(name, lockedName)) {
+    win32Calls.CloseHandle(lock);
+    return;
+  }
+  if (folderLock != nullptr) win32Calls.CloseHandle(folderLock);
+  folderLock = lock;
+  for (int i = 0; i <= at; ++i) lockedName[i] = name[i];
+  if (!taken) return;
+  static char path[kArgumentBytes];
+  static wchar_t wide[kFolderSize];
+  if (folder == nullptr) {
+    const DWORD length = win32Calls.GetCurrentDirectoryW(kFolderSize, wide);
+    if (length != 0 && length < kFolderSize &&
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof(path), nullptr, nullptr) != 0) {
+      folder = path;
+    }
+  }
+  WriteAllTo(STD_ERROR_HANDLE, "baudlift: ");
+  WriteAllTo(STD_ERROR_HANDLE, folder != nullptr ? folder : ".");
+  EndWith(STD_ERROR_HANDLE, ": in use by another run of baudlift\n", kExitFolderInUse);
+}
+
 void EndWithOn(HostStream stream, const char* text, int exitCode) {
   EndWith(stream == HostStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, text,
           static_cast<UINT>(exitCode));
@@ -70,6 +136,7 @@ constexpr HostStartCalls kWin32Start = {
     .enterFolder = EnterFolder,
     .pathKind = KindOf,
     .separators = "\\/:",
+    .lockFolder = LockFolder,
 };
 
 // The arguments as UTF-8, for the host options and the DOS command tail.

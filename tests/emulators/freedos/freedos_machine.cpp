@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/common/side_name.h"
 #include "support/child_process.h"
 
 namespace freedos {
@@ -227,6 +228,20 @@ bool VolumeCheck::LostClustersOrFatCopiesOnly() const {
   if (status != 0 && status != 1) return false;
   for (const auto& line : complaints) {
     if (line.rfind("Reclaimed ", 0) != 0 && line.rfind("FATs differ", 0) != 0) return false;
+  }
+  return true;
+}
+
+bool VolumeCheck::LostClustersOrHalfDeletedSideFilesOnly() const {
+  if (status != 0 && status != 1) return false;
+  for (const auto& line : complaints) {
+    if (line.rfind("Reclaimed ", 0) == 0 || line.rfind("FATs differ", 0) == 0) continue;
+    const size_t end = line.find("  ");
+    const size_t name = line.rfind('/', end) + 1;
+    if (line[0] != '/' || end == std::string::npos ||
+        !platform::IsSideName(line.substr(name, end - name).c_str())) {
+      return false;
+    }
   }
   return true;
 }

@@ -81,6 +81,11 @@ struct VolumeCheck {
   // Lost clusters, or FAT copies that differ: what a kernel leaves when a
   // write fails or the power goes between two of its writes.
   bool LostClustersOrFatCopiesOnly() const;
+  // Those, or a file under an output's side name whose entry is still there
+  // over a chain already freed: what the kernel leaves when the directory
+  // write of a delete fails (it frees the chain first). The program deletes
+  // under a side name only the old copy of a file it has replaced.
+  bool LostClustersOrHalfDeletedSideFilesOnly() const;
   bool FatCopiesDiffer() const;
 };
 VolumeCheck CheckVolume(const std::string& image, const std::string& log);

@@ -8,7 +8,9 @@
 //   equal what the program's core gives on the host (machine byte 24h, set
 //   before the runs, since QEMU is an IBM PC).
 // - Each main option runs once under the launcher INJECT.COM on a fresh
-//   1.44 MB floppy, B:, against the core too; its counts of INT 21h calls and
+//   1.44 MB floppy, B:, against the core too (and /B once more with the
+//   backup a patch leaves already there, for its output to replace); its
+//   counts of INT 21h calls and
 //   INT 13h requests size the sweeps:
 //   a Ctrl-C before every INT 21h call, a failed disk request (with the
 //   kernel's retries) at every read and write, a power cut before every
@@ -184,21 +186,41 @@ TEST_F(FreeDosScenarios, TranscriptsExitCodesFilesAndStampsEqualTheHostCore) {
 // ---------------------------------------------------------------------------
 // The launcher's runs on B:.
 
+// `option` names the case: the main option, in lower case when the backup a
+// patch leaves (COMM_ORG.DRV, the driver before its patch) is there before
+// the run, for the output to be written over.
 struct OptionCase {
   char option;
   fixture::Image driver;
   uint32_t stamp;
 };
 
+constexpr char kBackupName[] = "COMM_ORG.DRV";
+
 std::vector<OptionCase> OptionCases() {
   return {{'P', fixture::Unpatched(fixture::kV3), kFound},
           {'N', fixture::Unpatched(fixture::kV3), kFound},
           {'R', fixture::Patched(fixture::kV3), fixture::kVersionTime},
           {'B', fixture::Patched(fixture::kV3), fixture::kVersionTime},
-          {'O', fixture::Patched(fixture::kV3, {.oldLayout = true}), fixture::kVersionTime}};
+          {'O', fixture::Patched(fixture::kV3, {.oldLayout = true}), fixture::kVersionTime},
+          {'b', fixture::Patched(fixture::kV3), fixture::kVersionTime}};
 }
 
-std::string Tail(char option) { return std::string("/") + option; }
+bool WithBackup(char option) { return option >= 'a' && option <= 'z'; }
+char MainOption(char option) { return WithBackup(option) ? option - 'a' + 'A' : option; }
+std::string Tail(char option) { return std::string("/") + MainOption(option); }
+
+// Puts the case's files in `folder` of `floppy`: the driver, and the backup
+// where the case has one.
+std::string PutCaseFiles(const std::string& floppy, const std::string& folder, const OptionCase& c,
+                         const std::string& dir) {
+  std::string failure = freedos::PutFile(floppy, folder, "COMM.DRV", c.driver, c.stamp, false, dir);
+  if (failure.empty() && WithBackup(c.option)) {
+    failure = freedos::PutFile(floppy, folder, kBackupName, fixture::Unpatched(fixture::kV3),
+                               kFound, false, dir);
+  }
+  return failure;
+}
 
 // One launcher run as it ended.
 struct Outcome {
@@ -307,6 +329,9 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
   r.faults.breakCame = sweep == Sweep::kBreak && o.record.Number("taken") == 1;
   // The kernel chooses the number a failed disk request ends with.
   r.faults.failed = failed;
+  // A delete whose directory write fails leaves its file's entry over a
+  // freed chain: the old copy of a replaced file, under its side name.
+  r.faults.removalFailed = failedWrite;
   found = judge::Violations(r);
   v.renameWindow = judge::BetweenTheRenames(r);
   if (!cut) {
@@ -326,6 +351,7 @@ Verdict Judge(Sweep sweep, int n, const Expected& e, const Outcome& o) {
     // written before its directory entry, and the entry's sector may be
     // the one that fails.
     const bool kernels = ((cut || failedWrite) && o.check.LostClustersOrFatCopiesOnly()) ||
+                         (failedWrite && o.check.LostClustersOrHalfDeletedSideFilesOnly()) ||
                          (failed && o.check.LostClustersOnly());
     if (!allowed && !kernels) {
       std::string text = "fsck.fat " + std::to_string(o.check.status) + ":";
@@ -352,8 +378,7 @@ class FreeDosSweeps : public testing::Test {
     for (const auto& c : options_) {
       const std::string floppy = root_ + "/floppy-" + c.option + ".img";
       if (failure_.empty()) failure_ = freedos::MakeDataFloppy(floppy, root_ + "/floppy.log");
-      if (failure_.empty())
-        failure_ = freedos::PutFile(floppy, "", "COMM.DRV", c.driver, c.stamp, false, root_);
+      if (failure_.empty()) failure_ = PutCaseFiles(floppy, "", c, root_);
     }
     if (!failure_.empty()) return;
     std::vector<std::function<void()>> tasks;
@@ -437,8 +462,7 @@ class FreeDosSweeps : public testing::Test {
     for (int n = first; n <= last && boot.failure.empty(); ++n) {
       const std::string folder = "N" + std::to_string(n);
       boot.failure = freedos::Tool({"mmd", "-i", floppy, "::/" + folder}, dir + "/mmd.log");
-      if (boot.failure.empty())
-        boot.failure = freedos::PutFile(floppy, folder, "COMM.DRV", c.driver, c.stamp, false, dir);
+      if (boot.failure.empty()) boot.failure = PutCaseFiles(floppy, folder, c, dir);
       lines += LauncherLines(folder, 'B', n, "N" + std::to_string(n), c.option);
     }
     CopyBoot(dir, root_ + "/boot.img");
@@ -466,10 +490,14 @@ class FreeDosSweeps : public testing::Test {
   // The host core's run of the option, told the free space the measured run
   // printed.
   static Expected Core(const OptionCase& c) {
-    Expected e{c.option, {}, {}, "", 0};
+    Expected e{MainOption(c.option), {}, {}, "", 0};
     e.before["COMM.DRV"] = {"COMM.DRV", c.driver, c.stamp, false};
     testdouble::ResetWorld();
     testdouble::PutFile("COMM.DRV", c.driver, c.stamp);
+    if (WithBackup(c.option)) {
+      e.before[kBackupName] = {kBackupName, fixture::Unpatched(fixture::kV3), kFound, false};
+      testdouble::PutFile(kBackupName, fixture::Unpatched(fixture::kV3), kFound);
+    }
     auto& world = testdouble::TheWorld();
     world.machineByte = kMachineByte;
     const std::string& console = measured_[c.option].console;

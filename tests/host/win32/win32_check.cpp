@@ -54,6 +54,11 @@ struct Faulty<Member> {
         if (injection.breakInstead) {
           installedHandler(CTRL_C_EVENT);
         } else {
+          // A handle is gone after its close whatever the close reports, as
+          // on Windows; a close kept open by the injection would stand in
+          // the way of what follows as no real one does.
+          if (std::string(platform::kWin32CallNames[index]) == "CloseHandle")
+            (baseCalls.*Member)(arguments...);
           SetLastError(injection.error);
           return FailureOf<R>(index);
         }

@@ -21,7 +21,22 @@ using wincheck::Injection;
 struct Mode {
   const char* option;
   fixture::Image driver;
+  // The backup a patch leaves, there before the run: the output is written
+  // over it.
+  bool backup = false;
 };
+
+constexpr char kBackup[] = "COMM_ORG.DRV";
+
+std::map<std::string, std::string> Before(const Mode& mode) {
+  std::map<std::string, std::string> files = {
+      {"COMM.DRV", std::string(mode.driver.begin(), mode.driver.end())}};
+  if (mode.backup) {
+    const fixture::Image original = fixture::Unpatched(fixture::kV3);
+    files[kBackup] = std::string(original.begin(), original.end());
+  }
+  return files;
+}
 
 struct Fault {
   DWORD error;
@@ -36,7 +51,7 @@ constexpr ULONGLONG kFoundTime = (731'514'600ull + 11'644'473'600ull) * 10'000'0
 std::map<std::string, std::string> Run(const Mode& mode, const Injection& fault,
                                        wincheck::RunResult* result) {
   wincheck::ClearFolder();
-  wincheck::Make("COMM.DRV", std::string(mode.driver.begin(), mode.driver.end()));
+  for (const auto& [name, bytes] : Before(mode)) wincheck::Make(name, bytes);
   const HANDLE driver =
       ::CreateFileW(L"COMM.DRV", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   FILETIME found;
@@ -59,7 +74,7 @@ std::vector<std::string> Violations(const Mode& mode,
                                     const Injection& injection, bool writeFailed) {
   judge::Record record;
   record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(mode.option[1])));
-  record.before = {{"COMM.DRV", mode.driver}};
+  record.before = judge::FromContents(Before(mode));
   record.done = judge::FromContents(clean);
   record.doneTranscript = cleanRun.output;
   record.doneExit = cleanRun.exitCode;
@@ -158,13 +173,16 @@ int wmain() {
       {"/B", fixture::Patched(kV3)},
       {"/O", fixture::Patched(kV3, {.oldLayout = true})},
       {"/?", fixture::Unpatched(kV3)},
+      {"/R", fixture::Patched(kV3), true},
+      {"/B", fixture::Patched(kV3), true},
   };
   int total = 0;
   for (const Mode& mode : modes) {
     Tally tally;
     Sweep(mode, &tally);
     total += tally.runs;
-    printf("%s: %d runs, %d violations\n", mode.option, tally.runs, tally.violations);
+    printf("%s%s: %d runs, %d violations\n", mode.option, mode.backup ? " over the backup" : "",
+           tally.runs, tally.violations);
     fflush(stdout);
   }
   wincheck::ClearFolder();

@@ -431,14 +431,18 @@ void CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn() {
 void ACreateThatFailsHalfWayLeavesNothingChanged() {
   Make("BAUDLIFT.DRV", "old");
   wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
-  for (const char* call :
-       {"GetFileType", "GetFileInformationByHandle", "SetFilePointerEx", "SetEndOfFile"}) {
+  // The checks of the file in the way, and the making of the side file
+  // beside it.
+  for (const auto& [call, nth] :
+       {std::pair{"GetFileType", 1}, std::pair{"GetFileInformationByHandle", 1},
+        std::pair{"FindFirstFileW", 1}, std::pair{"CreateFileW", 2}}) {
     const int before = wincheck::Failures();
-    wincheck::Inject({wincheck::CallIndex(call), 1, ERROR_GEN_FAILURE});
+    wincheck::Inject({wincheck::CallIndex(call), nth, ERROR_GEN_FAILURE});
     FileHandle handle = 0;
     const uint16_t code = platform::CreateFile("BAUDLIFT.DRV", &handle);
     WIN_CHECK(code == kErrorGeneralFailure || code == kErrorAccessDenied);
     WIN_CHECK(Content("BAUDLIFT.DRV") == "old");
+    CHECK_NAMES(Strings{"BAUDLIFT.DRV"});
     if (wincheck::Failures() != before) printf("  with %s failing\n", call);
   }
   // A file the create made is removed again.
@@ -585,14 +589,23 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
 }
 
 ULARGE_INTEGER reportedSpace;
+// What the system's own query gave the program, the room left to this user.
+ULARGE_INTEGER systemAvailable;
 
 void FreeSpaceIsWhatTheUserMayStillFill() {
-  ULARGE_INTEGER before;
-  ::GetDiskFreeSpaceExW(L".", &before, nullptr, nullptr);
+  // The program's figure against the system's reading of the same moment,
+  // not against a second reading that other writes to the disk may move.
+  win32Calls.GetDiskFreeSpaceExW = [](LPCWSTR folder, PULARGE_INTEGER available,
+                                      PULARGE_INTEGER total, PULARGE_INTEGER free) -> BOOL {
+    systemAvailable.QuadPart = 0;
+    const BOOL done =
+        platform::kSystemWin32Calls.GetDiskFreeSpaceExW(folder, available, total, free);
+    if (done && available != nullptr) systemAvailable = *available;
+    return done;
+  };
   uint64_t bytes = 0;
   WIN_CHECK_EQ(platform::GetFreeDiskSpace(&bytes), 0);
-  constexpr uint64_t kSlack = 4 << 20;
-  WIN_CHECK(bytes + kSlack >= before.QuadPart && bytes <= before.QuadPart + kSlack);
+  WIN_CHECK_EQ(bytes, systemAvailable.QuadPart);
   win32Calls.GetDiskFreeSpaceExW = [](LPCWSTR, PULARGE_INTEGER available, PULARGE_INTEGER,
                                       PULARGE_INTEGER) -> BOOL {
     *available = reportedSpace;
