@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/file_store.h"
 #include "platform/platform.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/start.h"
@@ -196,6 +197,8 @@ class PosixPlatform : public testing::Test {
     char program[] = "baudlift";
     char* argv[] = {program, nullptr};
     platform::StartPosix(1, argv);
+    // The image store's tests in this program leave their store in use.
+    platform::UseFileStore(&platform::kHostFolderStore);
   }
   void TearDown() override {
     platform::posixCalls = platform::kSystemCalls;
