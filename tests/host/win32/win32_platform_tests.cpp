@@ -4,6 +4,8 @@
 // failed check and ends with the number of failures.
 #include <stdio.h>
 
+#include <initializer_list>
+
 #include "platform/common/command_tail.h"
 #include "platform/platform.h"
 #include "platform/win32/image_file.h"
@@ -121,25 +123,17 @@ const TIME_ZONE_INFORMATION* CentralEurope() {
   return &zone;
 }
 
-void StampsTakeTheDaylightOffsetOfTheirOwnDate() {
-  win32Calls.SystemTimeToTzSpecificLocalTime = [](const TIME_ZONE_INFORMATION*, const SYSTEMTIME* u,
-                                                  LPSYSTEMTIME l) {
-    return ::SystemTimeToTzSpecificLocalTime(CentralEurope(), u, l);
-  };
-  win32Calls.TzSpecificLocalTimeToSystemTime = [](const TIME_ZONE_INFORMATION*, const SYSTEMTIME* l,
-                                                  LPSYSTEMTIME u) {
-    return ::TzSpecificLocalTimeToSystemTime(CentralEurope(), l, u);
-  };
+// Each stamp written to a file reads back as it was and lands on the
+// disk as the given moment in UTC.
+struct StampCase {
+  uint32_t stamp;
+  long long universal;
+};
+
+void StampsRoundTrip(std::initializer_list<StampCase> cases) {
   Make("A.DRV", "x");
   FileHandle handle = 0;
   WIN_CHECK_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
-  const struct {
-    uint32_t stamp;
-    long long universal;
-  } cases[] = {
-      {Stamp(1993, 1, 13, 16, 30, 0), 726939000},  // 15:30 UTC
-      {Stamp(1993, 7, 13, 16, 30, 0), 742573800},  // 14:30 UTC
-  };
   for (const auto& c : cases) {
     uint32_t read = 0;
     WIN_CHECK_EQ(platform::WriteFileStamp(handle, c.stamp), 0);
@@ -150,6 +144,21 @@ void StampsTakeTheDaylightOffsetOfTheirOwnDate() {
     platform::OpenExistingFile("A.DRV", &handle);
   }
   platform::CloseFile(handle);
+}
+
+void StampsTakeTheDaylightOffsetOfTheirOwnDate() {
+  win32Calls.SystemTimeToTzSpecificLocalTime = [](const TIME_ZONE_INFORMATION*, const SYSTEMTIME* u,
+                                                  LPSYSTEMTIME l) {
+    return ::SystemTimeToTzSpecificLocalTime(CentralEurope(), u, l);
+  };
+  win32Calls.TzSpecificLocalTimeToSystemTime = [](const TIME_ZONE_INFORMATION*, const SYSTEMTIME* l,
+                                                  LPSYSTEMTIME u) {
+    return ::TzSpecificLocalTimeToSystemTime(CentralEurope(), l, u);
+  };
+  StampsRoundTrip({
+      {Stamp(1993, 1, 13, 16, 30, 0), 726939000},  // 15:30 UTC
+      {Stamp(1993, 7, 13, 16, 30, 0), 742573800},  // 14:30 UTC
+  });
 }
 
 // The rules of the stamp's own year where the system has them by year: in
@@ -168,26 +177,10 @@ void StampsTakeTheRulesOfTheirOwnYear() {
     *zone = *CentralEuropeIn(year);
     return TRUE;
   };
-  Make("A.DRV", "x");
-  FileHandle handle = 0;
-  WIN_CHECK_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
-  const struct {
-    uint32_t stamp;
-    long long universal;
-  } cases[] = {
+  StampsRoundTrip({
       {Stamp(1993, 10, 10, 12, 0, 0), 750250800},   // 11:00 UTC, winter time
       {Stamp(2021, 10, 10, 12, 0, 0), 1633860000},  // 10:00 UTC, summer time
-  };
-  for (const auto& c : cases) {
-    uint32_t read = 0;
-    WIN_CHECK_EQ(platform::WriteFileStamp(handle, c.stamp), 0);
-    WIN_CHECK_EQ(platform::ReadFileStamp(handle, &read), 0);
-    WIN_CHECK_EQ(read, c.stamp);
-    platform::CloseFile(handle);
-    WIN_CHECK_EQ(WrittenSeconds("A.DRV"), c.universal);
-    platform::OpenExistingFile("A.DRV", &handle);
-  }
-  platform::CloseFile(handle);
+  });
 }
 
 // The program beside this one carries its version and its copyright, as
