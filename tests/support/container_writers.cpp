@@ -211,18 +211,29 @@ bool NfdR1CopiesAgree(const std::string& image) {
   return agree;
 }
 
+namespace {
+
+// DIM and DCP alike: the tracks stored (all when `stored` is empty), each
+// flagged in the map that follows the media byte, their data appended.
+void AppendTracks(std::string* image, const std::string& disk, const Floppy& f,
+                  const std::vector<bool>& stored) {
+  const uint32_t length = f.perTrack * f.sectorSize;
+  for (uint32_t t = 0; t < f.tracks; ++t) {
+    if (!stored.empty() && !stored[t]) continue;
+    (*image)[1 + t] = 1;
+    *image += disk.substr(uint64_t{t} * length, length);
+  }
+}
+
+}  // namespace
+
 std::string Dim(const std::string& disk, uint8_t media, const Floppy& f,
                 const std::vector<bool>& stored) {
   std::string image(0x100, '\0');
   image[0] = static_cast<char>(media);
   image.replace(0xAB, 13, "DIFC HEADER  ");
   image.replace(0xC2, 13, "BAUDLIFT TEST");
-  const uint32_t length = f.perTrack * f.sectorSize;
-  for (uint32_t t = 0; t < f.tracks; ++t) {
-    if (!stored.empty() && !stored[t]) continue;
-    image[1 + t] = 1;
-    image += disk.substr(uint64_t{t} * length, length);
-  }
+  AppendTracks(&image, disk, f, stored);
   return image;
 }
 
@@ -298,12 +309,7 @@ std::string Dcp(const std::string& disk, uint8_t media, const Floppy& f,
   std::string image(0xA2, '\0');
   image[0] = static_cast<char>(media);
   image[0xA1] = stored.empty() ? 1 : 0;
-  const uint32_t length = f.perTrack * f.sectorSize;
-  for (uint32_t t = 0; t < f.tracks; ++t) {
-    if (!stored.empty() && !stored[t]) continue;
-    image[1 + t] = 1;
-    image += disk.substr(uint64_t{t} * length, length);
-  }
+  AppendTracks(&image, disk, f, stored);
   return image;
 }
 
