@@ -52,10 +52,12 @@ bool Take(fat::DiskIo* io) {
   fat::TableKind table;
   if (fat::ReadPartitions(parts, &count, &table) != fat::kOk) return false;
   for (uint8_t i = 0; i < count; ++i) {
-    if (parts[i].fat32 || fat::MountVolume(parts[i].offset, parts[i].length) != fat::kOk) continue;
+    if (parts[i].kind != fat::PartitionKind::kFat ||
+        fat::MountVolume(parts[i].offset, parts[i].length) != fat::kOk)
+      continue;
     fat::FolderHit hits[2];
     uint8_t found = 0;
-    if (fat::FindFoldersHolding("COMM.DRV", hits, 2, &found) != fat::kOk || found != 1) continue;
+    if (fat::WalkVolume("COMM.DRV", hits, 2, &found) != fat::kOk || found != 1) continue;
     fat::Route route;
     if (fat::FindRoute(hits[0].path, &route) != fat::kOk || fat::CheckRoute(route) != fat::kOk)
       continue;

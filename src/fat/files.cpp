@@ -30,6 +30,8 @@ struct Rename {
 };
 
 uint32_t folder = 0;
+uint8_t besideName[11];
+bool besideSet = false;
 OpenedFile files[kMaxOpenFiles];
 Rename pendingRename;  // a first rename not written yet
 bool renamePending = false;
@@ -184,10 +186,13 @@ void PutEntryFields(OpenedFile* f) {
 
 void WorkInFolder(uint32_t chosen) {
   folder = chosen;
+  besideSet = false;
   for (auto& f : files) f.used = false;
   renamePending = false;
   renameDone = false;
 }
+
+void PlaceNewEntriesBeside(const char* name) { besideSet = ToShortName(name, besideName); }
 
 Status OpenFile(const char* name, uint8_t* handle) {
   Status s = WritePendingRename();
@@ -224,8 +229,11 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
     for (const auto& f : files) {
       if (f.used) taken[count++] = f.entry.index;
     }
+    uint32_t near = kNoEntry;
+    Entry beside;
+    if (besideSet && FindEntry(folder, besideName, &beside) == kOk) near = beside.index;
     uint32_t index = 0;
-    s = FindFreeEntry(folder, taken, count, &index);
+    s = FindFreeEntry(folder, taken, count, near, &index);
     if (s != kOk) return s;
     found = {};
     found.index = index;

@@ -1,7 +1,7 @@
 // The volume layer: one FAT12 or FAT16 volume, in the logical sector size
 // its boot sector gives (256 to 2048 bytes), over the disk. It owns the
 // FAT: every change goes to all its copies, and it keeps the count of free
-// clusters.
+// clusters. Its sectors are read through the sector cache.
 #pragma once
 
 #include <stdint.h>
@@ -10,8 +10,8 @@
 
 namespace fat {
 
-// Reads the boot sector of the volume at disk bytes `offset` and its FAT:
-// the copies must be equal. FAT32 and other file systems are refused.
+// Reads the boot sector of the volume at disk bytes `offset` and its FAT.
+// FAT32 and other file systems are refused.
 Status MountVolume(uint64_t offset, uint64_t length);
 
 // Counts the mounts, so that what other layers keep of a volume is known
@@ -24,6 +24,12 @@ uint32_t ClusterBytes();
 uint32_t LastCluster();
 uint32_t FreeClusters();
 bool IsFat12();
+// The FAT copies differ: the first is used, as DOS uses it, and each entry
+// written goes to every copy.
+bool FatCopiesDiffer();
+// The label the boot sector gives, without its trailing spaces; empty
+// when it gives none.
+const char* VolumeLabel();
 
 // The root folder: a fixed area of `RootEntries()` entries.
 uint64_t RootOffset();

@@ -15,6 +15,8 @@ struct HostStartCalls {
   // Writes `text` to `stream` and ends the program with `exitCode`; it
   // never comes back.
   void (*endWith)(HostStream stream, const char* text, int exitCode);
+  // Writes `text` to standard error, and the run goes on.
+  void (*tell)(const char* text);
   // Opens the disk image of --image: 0 with `*image` set, or the exit code
   // with one line in `message`.
   uint8_t (*openImage)(const char* path, const ImageFile** image, char* message,

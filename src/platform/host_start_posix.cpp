@@ -32,6 +32,8 @@ void EndWithOn(HostStream stream, const char* text, int exitCode) {
   EndWith(stream == HostStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, text, exitCode);
 }
 
+void Tell(const char* text) { WriteAllTo(STDERR_FILENO, text); }
+
 void EnterFolder(const char* folder) {
   if (posixCalls.chdir(folder) == 0) return;
   const char* reason = strerror(errno);
@@ -42,7 +44,7 @@ void EnterFolder(const char* folder) {
   EndWith(STDERR_FILENO, "\n", kExitNoInput);
 }
 
-constexpr HostStartCalls kPosixStart = {EndWithOn, OpenPosixImage, EnterFolder};
+constexpr HostStartCalls kPosixStart = {EndWithOn, Tell, OpenPosixImage, EnterFolder};
 
 }  // namespace
 

@@ -53,12 +53,14 @@ void EnterFolder(const char* folder) {
   EndWith(STD_ERROR_HANDLE, ")\n", kExitNoInput);
 }
 
+void Tell(const char* text) { WriteAllTo(STD_ERROR_HANDLE, text); }
+
 void EndWithOn(HostStream stream, const char* text, int exitCode) {
   EndWith(stream == HostStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, text,
           static_cast<UINT>(exitCode));
 }
 
-constexpr HostStartCalls kWin32Start = {EndWithOn, OpenWin32ImageFile, EnterFolder};
+constexpr HostStartCalls kWin32Start = {EndWithOn, Tell, OpenWin32ImageFile, EnterFolder};
 
 }  // namespace
 

@@ -108,6 +108,15 @@ const FileStore kImageStore = {
     ImageWriteFileStamp,   ImageGetFreeDiskSpace,
 };
 
+void CopyLabel(char* to, const char* from) {
+  uint8_t n = 0;
+  while (from[n] != 0 && n < 11) {
+    to[n] = from[n];
+    ++n;
+  }
+  to[n] = 0;
+}
+
 // The one line an image that cannot be worked on gets.
 class Message {
  public:
@@ -150,9 +159,16 @@ struct VolumeLook {
   fat::FolderHit hit[kMaxHits];
 };
 
+// Mounts the volume and walks all its folders, which also checks every
+// folder's chain and claims every chain for the checks of the folder
+// worked in.
 VolumeLook LookAt(const fat::Partition& part, const char* folder) {
   VolumeLook look = {};
   look.status = fat::MountVolume(part.offset, part.length);
+  if (look.status == fat::kOk) {
+    look.status =
+        fat::WalkVolume(folder == nullptr ? kDriverName : nullptr, look.hit, kMaxHits, &look.hits);
+  }
   if (look.status != fat::kOk) return look;
   if (folder != nullptr) {
     fat::Route route;
@@ -166,7 +182,6 @@ VolumeLook LookAt(const fat::Partition& part, const char* folder) {
     }
     return look;
   }
-  look.status = fat::FindFoldersHolding(kDriverName, look.hit, kMaxHits, &look.hits);
   look.hasFolder = look.hits == 1;
   look.hasDriver = look.hits > 0;
   return look;
@@ -175,6 +190,23 @@ VolumeLook LookAt(const fat::Partition& part, const char* folder) {
 uint8_t Refuse(Message& m, fat::Status s) {
   return m.Add(fat::Describe(s)).End(kExitImageUnusable);
 }
+
+constexpr uint64_t kMegabyte = 1024 * 1024;
+
+// " 1 (16 MB, WIN31)": a partition as the refusal of several lists it.
+void AddPartition(Message& m, const fat::Partition& part, const char* label) {
+  m.Add(" ")
+      .Number(part.number)
+      .Add(" (")
+      .Number(static_cast<unsigned>((part.length + kMegabyte / 2) / kMegabyte));
+  m.Add(" MB");
+  if (*label != 0) m.Add(", ").Add(label);
+  m.Add(")");
+}
+
+constexpr char kCopiesDiffer[] =
+    "the copies of the FAT differ: the first is used, as DOS uses it, and each entry written goes "
+    "to every copy; CHKDSK or fsck.fat mends them";
 
 }  // namespace
 
@@ -191,25 +223,35 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   fat::TableKind table;
   s = fat::ReadPartitions(parts, &count, &table);
   if (s != fat::kOk) return Refuse(m, s);
-  if (partition > count) {
+  uint8_t chosen = 0;  // parts[chosen - 1]
+  for (uint8_t i = 0; i < count; ++i) {
+    if (parts[i].number == partition) chosen = static_cast<uint8_t>(i + 1);
+  }
+  if (partition != 0 && chosen == 0) {
     return m.Add("the disk has no partition ").Number(partition).End(kExitImageUnusable);
   }
-  uint8_t chosen = partition;
+  uint8_t looked = 0;  // the partition mounted and walked last
+  VolumeLook look = {};
   if (chosen == 0) {
     // The volume holding the driver; damage in another is no reason to stop.
     uint8_t usable = 0;
     uint8_t withFolder = 0;
     uint8_t withDriver = 0;
     uint8_t onlyFolder = 0;
+    bool holds[fat::kMaxPartitions] = {};
+    char labels[fat::kMaxPartitions][12];
     fat::Status firstRefusal = fat::kNotFat;
     for (uint8_t i = 0; i < count; ++i) {
-      if (parts[i].fat32) continue;
-      const VolumeLook look = LookAt(parts[i], folder);
+      if (parts[i].kind != fat::PartitionKind::kFat) continue;
+      look = LookAt(parts[i], folder);
+      looked = static_cast<uint8_t>(i + 1);
       if (look.status != fat::kOk) {
         if (firstRefusal == fat::kNotFat) firstRefusal = look.status;
         continue;
       }
       ++usable;
+      CopyLabel(labels[i], fat::VolumeLabel());
+      holds[i] = look.hasDriver;
       if (look.hasDriver) {
         if (withDriver++ == 0) chosen = static_cast<uint8_t>(i + 1);
       }
@@ -218,11 +260,18 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
         onlyFolder = static_cast<uint8_t>(i + 1);
       }
     }
-    if (usable == 0) return Refuse(m, count == 1 && parts[0].fat32 ? fat::kFat32 : firstRefusal);
+    if (usable == 0) {
+      const bool fat32 = count == 1 && parts[0].kind == fat::PartitionKind::kFat32;
+      return Refuse(m, fat32 ? fat::kFat32 : firstRefusal);
+    }
     if (withDriver > 1) {
       m.Add("several partitions hold ").Add(kDriverName).Add(":");
+      bool first = true;
       for (uint8_t i = 0; i < count; ++i) {
-        if (!parts[i].fat32 && LookAt(parts[i], folder).hasDriver) m.Add(" ").Number(i + 1u);
+        if (!holds[i]) continue;
+        if (!first) m.Add(",");
+        first = false;
+        AddPartition(m, parts[i], labels[i]);
       }
       return m.Add("; choose one with --partition N").End(kExitUsage);
     }
@@ -234,8 +283,9 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     }
   }
   const fat::Partition& part = parts[chosen - 1];
-  if (part.fat32) return Refuse(m, fat::kFat32);
-  const VolumeLook look = LookAt(part, folder);
+  if (part.kind == fat::PartitionKind::kFat32) return Refuse(m, fat::kFat32);
+  if (part.kind == fat::PartitionKind::kOther) return Refuse(m, fat::kNotFat);
+  if (looked != chosen) look = LookAt(part, folder);
   if (look.status != fat::kOk) return Refuse(m, look.status);
   fat::Route route;
   if (folder != nullptr) {
@@ -254,7 +304,13 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   if (s == fat::kOk) s = fat::CheckRoute(route);
   if (s != fat::kOk) return Refuse(m, s);
   fat::WorkInFolder(route.folders[route.depth]);
+  fat::PlaceNewEntriesBeside(kDriverName);
   UseFileStore(&kImageStore);
+  if (!fat::FatCopiesDiffer()) {
+    message[0] = 0;
+    return 0;
+  }
+  m.Add(kCopiesDiffer).End(0);
   return 0;
 }
 

@@ -32,8 +32,10 @@ constexpr uint8_t kExitImageLocked = 75;    // another program holds the image
 
 // Finds the volume (`partition` 1 and up, or 0 to take the one holding
 // COMM.DRV) and the folder (`folder` in DOS syntax, or nullptr for the one
-// folder holding COMM.DRV), then sends the file calls to it. 0 on success;
-// otherwise the exit code, with one line (LF-terminated) in `message`.
+// folder holding COMM.DRV), then sends the file calls to it. 0 on success,
+// with `message` empty or holding one line to show on standard error (the
+// FAT copies differ); otherwise the exit code, with one line
+// (LF-terminated) in `message`.
 uint8_t OpenImageStore(const ImageFile* image, uint8_t partition, const char* folder, char* message,
                        uint16_t messageSize);
 
