@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fat/container.h"
+#include "fat/directory.h"
 #include "fat/files.h"
 #include "fat/folders.h"
 #include "fat/partitions.h"
@@ -21,6 +22,7 @@ constexpr uint32_t kStamp = 0x2A5B6C3D;
 // The image under test, as the fuzz input gives it, and a count of writes.
 std::vector<uint8_t> image;
 int writes = 0;
+uint32_t workFolder = 0;
 
 [[noreturn]] void Broken(const char* what) {
   std::fprintf(stderr, "fuzz invariant broken: %s (image of %zu bytes)\n", what, image.size());
@@ -61,10 +63,26 @@ bool Take(fat::DiskIo* io) {
     fat::Route route;
     if (fat::FindRoute(hits[0].path, &route) != fat::kOk || fat::CheckRoute(route) != fat::kOk)
       continue;
-    fat::WorkInFolder(route.folders[route.depth]);
+    workFolder = route.folders[route.depth];
+    fat::WorkInFolder(workFolder);
+    fat::PlaceNewEntriesBeside("COMM.DRV");
     return true;
   }
   return false;
+}
+
+// The first cluster of the entry DOS finds under `name11`: the first live
+// one of that name in the folder worked in; kNoEntry for none.
+uint32_t ClusterDosFinds(const char* name11) {
+  for (uint32_t i = 0;; ++i) {
+    uint8_t e[fat::kEntryBytes];
+    bool beyond = false;
+    if (fat::ReadEntry(workFolder, i, e, &beyond) != fat::kOk || beyond || e[0] == 0)
+      return fat::kNoEntry;
+    if (e[0] == fat::kDeleted || e[11] == fat::kAttrLongName || (e[11] & fat::kAttrVolume) != 0)
+      continue;
+    if (std::memcmp(e, name11, 11) == 0) return e[26] | (e[27] << 8);
+  }
 }
 
 std::vector<uint8_t> ReadAll(const char* name) {
@@ -121,6 +139,43 @@ std::vector<uint8_t> TinyVolume() {
   return v;
 }
 
+void PutEntry(std::vector<uint8_t>* v, size_t at, const char* name11, uint8_t attr,
+              uint32_t cluster, uint32_t size) {
+  std::memcpy(&(*v)[at], name11, 11);
+  (*v)[at + 11] = attr;
+  Put32(v, at + 22, 0x1C2B5A30);
+  Put16(v, at + 26, cluster);
+  Put32(v, at + 28, size);
+}
+
+// The tiny volume with COMM.DRV as entry 10 of the root, after seven
+// deleted entries and a long name of three entries that begins in the
+// root's first sector and ends in its second.
+std::vector<uint8_t> LongNameAcrossSectors() {
+  std::vector<uint8_t> v = TinyVolume();
+  constexpr size_t kRoot = 768;
+  std::memset(&v[kRoot], 0, 16 * 32);
+  for (size_t i = 0; i < 7; ++i) PutEntry(&v, kRoot + i * 32, "\xE5OLD    TXT", 0x20, 0, 0);
+  const uint8_t sum = fat::LongNameSum(reinterpret_cast<const uint8_t*>("COMM    DRV"));
+  const uint8_t order[] = {0x43, 0x02, 0x01};
+  for (size_t i = 0; i < 3; ++i) {
+    uint8_t* e = &v[kRoot + (7 + i) * 32];
+    e[0] = order[i];
+    for (size_t c = 1; c < 11; c += 2) e[c] = static_cast<uint8_t>('a' + i);
+    e[11] = fat::kAttrLongName;
+    e[13] = sum;
+  }
+  PutEntry(&v, kRoot + 10 * 32, "COMM    DRV", 0x20, 2, 600);
+  return v;
+}
+
+// The tiny volume with a second, empty COMM.DRV entry after the first.
+std::vector<uint8_t> DriverTwice() {
+  std::vector<uint8_t> v = TinyVolume();
+  PutEntry(&v, 768 + 32, "COMM    DRV", 0x20, 0, 0);
+  return v;
+}
+
 }  // namespace
 
 bool IsImageInput(const uint8_t* data, size_t size) {
@@ -151,6 +206,7 @@ void RunImageInput(const uint8_t* data, size_t size) {
     fat::DeleteFile("BAUDLIFT.DRV");
     return;
   }
+  const uint32_t written = ClusterDosFinds("BAUDLIFTDRV");
   if (fat::RenameFile("COMM.DRV", "COMM_ORG.DRV") != fat::kOk) return;
   if (fat::RenameFile("BAUDLIFT.DRV", "COMM.DRV") != fat::kOk) {
     fat::UndoRename();
@@ -159,6 +215,8 @@ void RunImageInput(const uint8_t* data, size_t size) {
   // The image changed so is taken again, with the new driver in place.
   if (!Take(&io)) Broken("the image patched is refused");
   if (ReadAll("COMM.DRV") != driver) Broken("the driver moved into place is not the one written");
+  if (ClusterDosFinds("COMM    DRV") != written)
+    Broken("the entry DOS would load as COMM.DRV is not the one the run wrote");
 }
 
 std::vector<std::vector<uint8_t>> ImageSeeds() {
@@ -170,6 +228,8 @@ std::vector<std::vector<uint8_t>> ImageSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   const std::vector<uint8_t> volume = TinyVolume();
   seeds.push_back(marked(volume));
+  seeds.push_back(marked(LongNameAcrossSectors()));
+  seeds.push_back(marked(DriverTwice()));
   // An HDI of 256-byte sectors, 8 a track, 1 head: IPL1, the PC-98 table,
   // the volume from cylinder 1 (its 8 cylinders after it).
   {
