@@ -12,14 +12,15 @@
 namespace imagebuilder {
 
 enum class Container {
-  kFloppy144,  // bare 1.44 MB IBM floppy
-  kHdm,        // raw PC-98 2HD, 1024-byte sectors
-  kFdi,        // 2HD behind an FDI header
-  kD88,        // 2HD as D88 tracks, the sectors of each track stored in reverse
-  kHdi,        // PC-98 partitioned hard disk behind an HDI header
-  kNhd,        // PC-98 partitioned hard disk behind an NHD header
-  kIbmDisk,    // raw hard disk with an IBM partition table
-  kBareDisk,   // a bare FAT volume as a hard disk
+  kFloppy144,   // bare 1.44 MB IBM floppy
+  kHdm,         // raw PC-98 2HD, 1024-byte sectors
+  kFdi,         // 2HD behind an FDI header
+  kD88,         // 2HD as D88 tracks, the sectors of each track stored in reverse
+  kHdi,         // PC-98 partitioned hard disk behind an HDI header
+  kNhd,         // PC-98 partitioned hard disk behind an NHD header
+  kIbmDisk,     // raw hard disk with an IBM partition table
+  kIbmLogical,  // the same, the volume a logical drive of an extended partition in slot 2
+  kBareDisk,    // a bare FAT volume as a hard disk
 };
 
 struct DiskLayout {
