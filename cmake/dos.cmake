@@ -20,7 +20,8 @@ file(MAKE_DIRECTORY ${BAUDLIFT_DOS_DIR})
 # Each object's depfile names the headers it read, so that a changed header
 # rebuilds it (Ninja ignores IMPLICIT_DEPENDS).
 set(BAUDLIFT_DOS_OBJECTS)
-foreach(source ${BAUDLIFT_CORE_SOURCES} src/platform/platform_dos.cpp src/platform/dos_startup.S)
+baudlift_folder_sources(BAUDLIFT_DOS_PLATFORM_SOURCES platform/common platform/dos)
+foreach(source ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_DOS_PLATFORM_SOURCES})
   string(REPLACE "/" "_" object ${source})
   set(object ${BAUDLIFT_DOS_DIR}/${object}.o)
   add_custom_command(OUTPUT ${object}
@@ -38,11 +39,11 @@ target_compile_options(make_mz PRIVATE ${BAUDLIFT_WARNINGS})
 
 set(BAUDLIFT_EXE ${CMAKE_BINARY_DIR}/BAUDLIFT.EXE)
 add_custom_command(OUTPUT ${BAUDLIFT_EXE}
-  COMMAND ${BAUDLIFT_DOS_LD} -m elf_i386 --oformat binary --gc-sections -T ${CMAKE_SOURCE_DIR}/src/platform/dos.ld
+  COMMAND ${BAUDLIFT_DOS_LD} -m elf_i386 --oformat binary --gc-sections -T ${CMAKE_SOURCE_DIR}/src/platform/dos/link.ld
           -Map ${BAUDLIFT_DOS_DIR}/baudlift.map -o ${BAUDLIFT_DOS_DIR}/baudlift.bin
           ${BAUDLIFT_DOS_OBJECTS}
   COMMAND make_mz ${BAUDLIFT_DOS_DIR}/baudlift.bin ${BAUDLIFT_EXE}
-  DEPENDS ${BAUDLIFT_DOS_OBJECTS} ${CMAKE_SOURCE_DIR}/src/platform/dos.ld make_mz
+  DEPENDS ${BAUDLIFT_DOS_OBJECTS} ${CMAKE_SOURCE_DIR}/src/platform/dos/link.ld make_mz
   COMMENT "DOS: linking BAUDLIFT.EXE"
   VERBATIM)
 add_custom_target(baudlift_exe ALL DEPENDS ${BAUDLIFT_EXE})

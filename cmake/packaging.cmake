@@ -10,7 +10,9 @@ set(BAUDLIFT_MAINTAINER "the BAUDLIFT authors <baudlift@users.noreply.invalid>"
 # relocations bound at start; no build folder's path left in its debug
 # information (which the build id covers) or its macros, so that any folder
 # gives the same bytes. The coverage build's paths stay whole.
-foreach(target baudlift baudlift_core baudlift_fat)
+list(TRANSFORM BAUDLIFT_CORE_FOLDERS PREPEND baudlift_ OUTPUT_VARIABLE BAUDLIFT_CORE_LIBRARIES)
+foreach(target baudlift ${BAUDLIFT_CORE_LIBRARIES} baudlift_fat baudlift_platform_posix
+               ${BAUDLIFT_HOST_PLATFORM})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${target} PRIVATE
     $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2> -fstack-protector-strong)

@@ -1,5 +1,5 @@
-# The browser page in build/web/: the core, the FAT layer, the image store
-# and src/platform/platform_web.cpp compiled by clang for wasm32 and linked
+# The browser page in build/web/: the core, the FAT layer, the stores and
+# the page's platform (src/platform/web) compiled by clang for wasm32 and linked
 # by wasm-ld into baudlift.wasm (made smaller by binaryen's wasm-opt when it
 # is there), beside the page's own files from web/. Skipped with a notice
 # where the tools are missing.
@@ -24,8 +24,8 @@ set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})
 
 set(BAUDLIFT_WEB_OBJECTS)
-foreach(source ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_FAT_SOURCES} src/platform/file_store.cpp
-               src/platform/image_store.cpp src/platform/platform_web.cpp)
+baudlift_folder_sources(BAUDLIFT_WEB_PLATFORM_SOURCES platform/common platform/stores platform/web)
+foreach(source ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_FAT_SOURCES} ${BAUDLIFT_WEB_PLATFORM_SOURCES})
   string(REPLACE "/" "_" object ${source})
   set(object ${BAUDLIFT_WEB_WORK}/${object}.o)
   add_custom_command(OUTPUT ${object}

@@ -3,7 +3,7 @@
 #include "app/command_line.h"
 #include "app/program_start.h"
 #include "fixture_builder.h"
-#include "platform/command_tail.h"
+#include "platform/common/command_tail.h"
 #include "platform_double.h"
 #include "transcripts.h"
 

@@ -1,5 +1,5 @@
 // The host programs' own options as the parser takes them.
-#include "platform/host_options.h"
+#include "platform/host/host_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The image store on images that must be refused, on every prefix of the
 // writes of a patch run (a power cut after any write), and under a disk
 // error at any of its requests.
-#include "platform/image_store.h"
+#include "platform/stores/image_store.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -21,7 +21,7 @@
 #include "image_builder.h"
 #include "judge.h"
 #include "platform/platform.h"
-#include "platform/platform_posix.h"
+#include "platform/posix/start.h"
 
 namespace {
 
@@ -59,14 +59,14 @@ bool Fails(Request kind) {
   return kind == failKind && (n == failNth || (failOn && n > failNth));
 }
 
-uint16_t MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+platform::DosError MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   if (Fails(Request::kRead)) return platform::kErrorReadFault;
   if (offset + count > memory.size()) return platform::kErrorReadFault;
   memcpy(buffer, memory.data() + offset, count);
-  return 0;
+  return platform::kErrorNone;
 }
 
-uint16_t MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+platform::DosError MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   if (Fails(Request::kWrite)) return platform::kErrorWriteFault;
   if (offset + count > memory.size()) return platform::kErrorWriteFault;
   ++writes;
@@ -76,17 +76,24 @@ uint16_t MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
     if (write(logFd, head, sizeof(head)) != sizeof(head) || write(logFd, buffer, count) != count)
       _exit(203);
   }
-  return 0;
+  return platform::kErrorNone;
 }
 
-uint16_t MemoryFlush() { return Fails(Request::kFlush) ? platform::kErrorWriteFault : 0; }
+platform::DosError MemoryFlush() {
+  return Fails(Request::kFlush) ? platform::kErrorWriteFault : platform::kErrorNone;
+}
 
 // The clock of the image's platform, for files written without a stamp set.
 constexpr uint32_t kImageNow = 0x5D94A000;
 uint32_t MemoryNow() { return kImageNow; }
 
 platform::ImageFile MemoryImage() {
-  return {MemoryRead, MemoryWrite, MemoryFlush, memory.size(), false, MemoryNow};
+  return {.read = MemoryRead,
+          .write = MemoryWrite,
+          .flush = MemoryFlush,
+          .size = memory.size(),
+          .readOnly = false,
+          .now = MemoryNow};
 }
 
 std::string Temp() {

@@ -3,7 +3,7 @@
 #include <setjmp.h>
 #include <strings.h>
 
-#include "platform/command_tail.h"
+#include "platform/common/command_tail.h"
 #include "platform/platform.h"
 
 namespace testdouble {

@@ -28,8 +28,8 @@
 #include "fixture_builder.h"
 #include "judge.h"
 #include "platform/platform.h"
-#include "platform/platform_posix.h"
-#include "platform/posix_calls.h"
+#include "platform/posix/calls.h"
+#include "platform/posix/start.h"
 
 namespace {
 

@@ -17,6 +17,7 @@ using FileHandle = uint16_t;
 
 // DOS error numbers: every platform, the core and the tests use these names.
 enum DosError : uint16_t {
+  kErrorNone = 0,
   kErrorFileNotFound = 2,
   kErrorPathNotFound = 3,
   kErrorTooManyOpenFiles = 4,

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/platform.h"
-#include "platform/platform_win32.h"
+#include "platform/win32/start.h"
 
 namespace wincheck {
 

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/win32_calls.h"
-#include "platform/win32_windows.h"
+#include "platform/win32/calls.h"
+#include "platform/win32/windows_api.h"
 
 namespace wincheck {
 

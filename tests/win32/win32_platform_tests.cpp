@@ -4,10 +4,10 @@
 // failed check and ends with the number of failures.
 #include <stdio.h>
 
-#include "platform/command_tail.h"
-#include "platform/image_file_win32.h"
+#include "platform/common/command_tail.h"
 #include "platform/platform.h"
-#include "platform/platform_win32.h"
+#include "platform/win32/image_file.h"
+#include "platform/win32/start.h"
 #include "win32_check.h"
 
 namespace {
@@ -544,7 +544,7 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
   win32Calls.CreateFileW = KeepImageHandle;
   const platform::ImageFile* image = nullptr;
   char message[200];
-  WIN_CHECK_EQ(platform::OpenWin32ImageFile("DISK.HDM", &image, message, sizeof(message)), 0);
+  WIN_CHECK_EQ(platform::OpenImageFile("DISK.HDM", &image, message, sizeof(message)), 0);
   WIN_CHECK(image != nullptr);
   if (image == nullptr) return;
   WIN_CHECK_EQ(image->size, 4096u);
@@ -556,9 +556,9 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
   WIN_CHECK_EQ(image->flush(), 0);
   WIN_CHECK_EQ(image->read(4094, back, 3), kErrorShortRead);
   // Another holder, a missing image, a failing medium.
-  WIN_CHECK_EQ(platform::OpenWin32ImageFile("DISK.HDM", &image, message, sizeof(message)), 75);
+  WIN_CHECK_EQ(platform::OpenImageFile("DISK.HDM", &image, message, sizeof(message)), 75);
   WIN_CHECK(std::string(message) == "baudlift: --image DISK.HDM: another program holds it\n");
-  WIN_CHECK_EQ(platform::OpenWin32ImageFile("NONE.HDM", &image, message, sizeof(message)), 66);
+  WIN_CHECK_EQ(platform::OpenImageFile("NONE.HDM", &image, message, sizeof(message)), 66);
   WIN_CHECK(std::string(message) ==
             "baudlift: --image NONE.HDM: cannot open it (Windows error 2)\n");
   wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
@@ -588,7 +588,7 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
     if (file != INVALID_HANDLE_VALUE) openedImage = file;
     return file;
   };
-  WIN_CHECK_EQ(platform::OpenWin32ImageFile("DISK.HDM", &image, message, sizeof(message)), 0);
+  WIN_CHECK_EQ(platform::OpenImageFile("DISK.HDM", &image, message, sizeof(message)), 0);
   WIN_CHECK_EQ(image->read(0, back, 3), 0);
   WIN_CHECK(image->write(0, bytes, 3) != 0);
   ::CloseHandle(openedImage);

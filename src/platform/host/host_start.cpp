@@ -1,0 +1,56 @@
+#include "platform/host/host_start.h"
+
+#include "platform/common/command_tail.h"
+#include "platform/host/host_options.h"
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kRefusalSize = 160;
+constexpr uint16_t kMessageSize = 256;
+
+// The DOS command tail is the arguments joined by blanks, split again.
+void TakeArgumentsAsTail(int first, int argc, char** argv) {
+  char joined[256];
+  uint16_t length = 0;
+  for (int i = first; i < argc && length < sizeof(joined); ++i) {
+    if (i > first) joined[length++] = ' ';
+    for (const char* c = argv[i]; *c != 0 && length < sizeof(joined); ++c) joined[length++] = *c;
+  }
+  TakeCommandTail(joined, length);
+}
+
+}  // namespace
+
+void StartHost(int argc, char** argv, const HostStartCalls& calls) {
+  HostOptions options;
+  char refusal[kRefusalSize];
+  switch (ParseHostOptions(argc, argv, &options, refusal, sizeof(refusal))) {
+    case HostRequest::kHelp:
+      calls.endWith(HostStream::kOutput, kHostHelpText, 0);
+      break;
+    case HostRequest::kVersion:
+      calls.endWith(HostStream::kOutput, kHostVersionText, 0);
+      break;
+    case HostRequest::kRefused:
+      calls.endWith(HostStream::kError, refusal, kExitUsage);
+      break;
+    case HostRequest::kRun:
+      break;
+  }
+  if (options.image != nullptr) {
+    char message[kMessageSize];
+    const ImageFile* image = nullptr;
+    uint8_t code = calls.openImage(options.image, &image, message, sizeof(message));
+    if (code == 0) {
+      code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
+    }
+    if (code != 0) calls.endWith(HostStream::kError, message, code);
+    if (message[0] != 0) calls.tell(message);
+  } else if (options.folder != nullptr) {
+    calls.enterFolder(options.folder);
+  }
+  TakeArgumentsAsTail(options.firstDosArgument, argc, argv);
+}
+
+}  // namespace platform

@@ -1,8 +1,0 @@
-#include "platform/platform.h"
-#include "platform/platform_posix.h"
-
-int main(int argc, char** argv) {
-  // Its first act is to set the signal handlers.
-  platform::StartPosix(argc, argv);
-  app::ProgramMain();
-}

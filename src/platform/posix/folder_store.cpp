@@ -1,0 +1,347 @@
+// The files of the current directory as the POSIX program's folder store:
+// names matched without regard to case, as DOS does, renames that never
+// replace, and outputs never written through a link or over a file the run
+// opened.
+#include "platform/posix/folder_store.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/file_store.h"
+#include "platform/platform.h"
+#include "platform/posix/calls.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/local_time.h"
+#include "platform/posix/write_all.h"
+
+namespace platform {
+namespace {
+
+// Every name the program uses is a DOS name, far shorter than this.
+constexpr size_t kNameSize = NAME_MAX + 1;
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// The last successful rename, in the spellings found and made.
+char renamedFrom[kNameSize];
+char renamedTo[kNameSize];
+// The output file while it is open, flushed to the disk before its close.
+int createdFile = -1;
+// The files this run opened as existing ones (the driver, through a link
+// too): an output that is one of them would destroy what it is made from.
+// The program opens only its driver; there is room for more.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+FileIdentity openedFiles[4];
+size_t openedCount = 0;
+
+void UpperCaseName(const char* name, char* out) {
+  size_t i = 0;
+  for (; name[i] != 0 && i + 1 < kNameSize; ++i) {
+    const char c = name[i];
+    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  out[i] = 0;
+}
+
+// The name under which a case variant of `name` exists here: 0 and its
+// spelling in `found`, kErrorFileNotFound, or the error that kept the
+// question from an answer. The exact spelling wins over other variants. A
+// directory that cannot be listed may still be searched: then the name is
+// tried as DOS writes it.
+uint16_t FindExisting(const char* name, char* found) {
+  bool match = false;
+  bool listed = false;
+  if (DIR* directory = posixCalls.opendir(".")) {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = posixCalls.readdir(directory);
+      if (entry == nullptr) {
+        listed = errno == 0;
+        break;
+      }
+      if (strcasecmp(entry->d_name, name) != 0) continue;
+      strcpy(found, entry->d_name);
+      match = true;
+      if (strcmp(entry->d_name, name) == 0) {
+        listed = true;
+        break;
+      }
+    }
+    // It fails only on a handle that is not an open listing, as this one is.
+    posixCalls.closedir(directory);
+  }
+  if (match) return 0;
+  if (listed) return kErrorFileNotFound;
+  UpperCaseName(name, found);
+  struct stat status;
+  return posixCalls.lstat(found, &status) == 0 ? 0 : ErrnoToDos(errno);
+}
+
+// Flushes the current folder's entries to the disk. A folder this user may
+// search but not read cannot be opened to be flushed, and some file systems
+// keep no folder to flush: neither is a failure.
+uint16_t FlushFolder() {
+  const int fd = posixCalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return errno == EACCES ? 0 : ErrnoToDos(errno);
+  uint16_t code = 0;
+  if (posixCalls.fsync(fd) != 0 && errno != EINVAL) code = ErrnoToDos(errno, Transfer::kWrite);
+  if (posixCalls.close(fd) != 0 && code == 0) code = ErrnoToDos(errno);
+  return code;
+}
+
+bool OpenedByThisRun(const struct stat& status) {
+  for (size_t i = 0; i < openedCount; ++i) {
+    if (openedFiles[i].device == status.st_dev && openedFiles[i].inode == status.st_ino)
+      return true;
+  }
+  return false;
+}
+
+void NoteOpened(const struct stat& status) {
+  if (OpenedByThisRun(status) || openedCount == sizeof(openedFiles) / sizeof(openedFiles[0]))
+    return;
+  openedFiles[openedCount++] = {status.st_dev, status.st_ino};
+}
+
+// A rename that never replaces an existing file.
+int RenameNoReplace(const char* source, const char* target) {
+  if (posixCalls.renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // No kernel support for a rename that refuses to replace: a link fails
+  // on an existing name just the same.
+  if (posixCalls.link(source, target) != 0) return -1;
+  if (posixCalls.unlink(source) != 0) {
+    const int error = errno;
+    // Should this fail too, the file keeps both names: nothing is lost, and
+    // the caller finds the new name taken.
+    posixCalls.unlink(target);
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+
+// The files of the current directory.
+uint16_t FolderOpenExistingFile(const char* name, FileHandle* handle) {
+  char found[kNameSize];
+  const uint16_t lookup = FindExisting(name, found);
+  if (lookup != 0) return lookup;
+  // Read and write, as DOS opens the driver, so that a read-only driver is
+  // refused; on a file system mounted read-only, for reading only, as DOS
+  // reads a write-protected disk. A link is followed: the driver is read
+  // through it. Never waiting, should it be a named pipe or a device, which
+  // is refused before anything is read from it.
+  const int flags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = posixCalls.open(found, flags | O_RDWR, 0);
+  if (fd < 0 && errno == EROFS) fd = posixCalls.open(found, flags | O_RDONLY, 0);
+  if (fd < 0) return ErrnoToDos(errno);
+  struct stat status;
+  uint16_t code = 0;
+  if (posixCalls.fstat(fd, &status) != 0) {
+    code = ErrnoToDos(errno);
+  } else if (!S_ISREG(status.st_mode) || (status.st_mode & kWriteBits) == 0) {
+    // Not a file, or read-only for every user as the DOS attribute is,
+    // root included.
+    code = kErrorAccessDenied;
+  }
+  if (code != 0) {
+    // Nothing was read through it; the refusal is what counts.
+    posixCalls.close(fd);
+    return code;
+  }
+  NoteOpened(status);
+  *handle = static_cast<FileHandle>(fd);
+  return 0;
+}
+
+uint16_t FolderCreateFile(const char* name, FileHandle* handle) {
+  // Never written through a link: a new file is made only where no name is
+  // (O_EXCL refuses even a dangling link), so it is a plain file of one name
+  // that nothing else is. An existing name is opened only if it is not a
+  // symbolic link (and without waiting, should it be a named pipe), and
+  // truncated only once it is known to be a plain writable file of one name
+  // that this run did not open as its driver.
+  char target[kNameSize];
+  const uint16_t lookup = FindExisting(name, target);
+  if (lookup != 0 && lookup != kErrorFileNotFound) return lookup;
+  const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  if (lookup != 0) {
+    UpperCaseName(name, target);
+    const int fd = posixCalls.open(target, flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return ErrnoToDos(errno);
+    createdFile = fd;
+    *handle = static_cast<FileHandle>(fd);
+    return 0;
+  }
+  const int fd = posixCalls.open(target, flags, 0);
+  if (fd < 0) return ErrnoToDos(errno);
+  struct stat status;
+  uint16_t code = 0;
+  if (posixCalls.fstat(fd, &status) != 0) {
+    code = ErrnoToDos(errno);
+  } else if (!S_ISREG(status.st_mode) || status.st_nlink > 1 ||
+             (status.st_mode & kWriteBits) == 0 || OpenedByThisRun(status)) {
+    code = kErrorAccessDenied;
+  } else if (posixCalls.ftruncate(fd, 0) != 0) {
+    code = ErrnoToDos(errno);
+  }
+  if (code != 0) {
+    // Not truncated, nothing written: the file is as it was.
+    posixCalls.close(fd);
+    return code;
+  }
+  createdFile = fd;
+  *handle = static_cast<FileHandle>(fd);
+  return 0;
+}
+
+uint16_t FolderReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
+  *moved = 0;
+  while (*moved < count) {
+    const ssize_t got = posixCalls.read(handle, buffer + *moved, count - *moved);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return ErrnoToDos(errno, Transfer::kRead);
+    if (got == 0) break;
+    *moved = static_cast<uint16_t>(*moved + got);
+  }
+  return 0;
+}
+
+uint16_t FolderWriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count,
+                         uint16_t* moved) {
+  return WriteAll(handle, buffer, count, moved);
+}
+
+uint16_t FolderSeekFile(FileHandle handle, uint32_t position) {
+  return posixCalls.lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? ErrnoToDos(errno)
+                                                                              : 0;
+}
+
+uint16_t FolderGetFileLength(FileHandle handle, uint64_t* length) {
+  struct stat status;
+  if (posixCalls.fstat(handle, &status) != 0) return ErrnoToDos(errno);
+  *length = static_cast<uint64_t>(status.st_size);
+  return 0;
+}
+
+// The output is on the disk, its folder entry too, before it is called
+// closed: a rename after a power loss then never shows an empty file.
+uint16_t FolderCloseFile(FileHandle handle) {
+  const bool output = handle == createdFile;
+  uint16_t code = 0;
+  if (output) {
+    createdFile = -1;
+    if (posixCalls.fsync(handle) != 0) code = ErrnoToDos(errno, Transfer::kWrite);
+  }
+  if (posixCalls.close(handle) != 0 && code == 0) code = ErrnoToDos(errno);
+  if (output && code == 0) code = FlushFolder();
+  return code;
+}
+
+uint16_t FolderRenameFile(const char* from, const char* to) {
+  char source[kNameSize];
+  char existing[kNameSize];
+  char target[kNameSize];
+  const uint16_t found = FindExisting(from, source);
+  if (found != 0) return found;
+  const uint16_t taken = FindExisting(to, existing);
+  if (taken == 0) return kErrorAccessDenied;
+  if (taken != kErrorFileNotFound) return taken;
+  UpperCaseName(to, target);
+  if (RenameNoReplace(source, target) != 0) return ErrnoToDos(errno);
+  // A rename that cannot be made durable is taken back and fails, so that
+  // the program goes on from the names it knows. Should the way back be
+  // barred, the rename stands, as the caller must then be told.
+  const uint16_t flushed = FlushFolder();
+  if (flushed != 0 && RenameNoReplace(target, source) == 0) return flushed;
+  strcpy(renamedFrom, source);
+  strcpy(renamedTo, target);
+  return 0;
+}
+
+uint16_t FolderUndoLastRename() {
+  // Back to the exact name: other case variants do not stand in the way.
+  // The undo follows a failure that is being reported; once the name is
+  // back, a flush that fails is not told, since the driver is where the
+  // report will say it is.
+  if (renamedTo[0] == 0) return kErrorFileNotFound;
+  if (RenameNoReplace(renamedTo, renamedFrom) != 0) return ErrnoToDos(errno);
+  renamedTo[0] = 0;
+  FlushFolder();
+  return 0;
+}
+
+bool FolderFileExists(const char* name) {
+  char found[kNameSize];
+  return FindExisting(name, found) == 0;
+}
+
+uint16_t FolderDeleteFile(const char* name) {
+  char found[kNameSize];
+  const uint16_t lookup = FindExisting(name, found);
+  if (lookup != 0) return lookup;
+  return posixCalls.unlink(found) != 0 ? ErrnoToDos(errno) : 0;
+}
+
+uint16_t FolderReadFileStamp(FileHandle handle, uint32_t* stamp) {
+  struct stat status;
+  if (posixCalls.fstat(handle, &status) != 0) return ErrnoToDos(errno);
+  *stamp = PackLocalTime(status.st_mtime);
+  return 0;
+}
+
+uint16_t FolderWriteFileStamp(FileHandle handle, uint32_t stamp) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = UnpackLocalTime(stamp);
+  times[1].tv_nsec = 0;
+  return posixCalls.futimens(handle, times) != 0 ? ErrnoToDos(errno) : 0;
+}
+
+uint16_t FolderGetFreeDiskSpace(uint64_t* bytes) {
+  struct statvfs status;
+  if (posixCalls.statvfs(".", &status) != 0) {
+    // A drive that fails (a disk error, no medium) is told apart from one
+    // that cannot be asked.
+    const uint16_t code = ErrnoToDos(errno);
+    return code >= kErrorCriticalBase ? code : uint16_t{kErrorInvalidDrive};
+  }
+  const uint64_t blocks = status.f_bavail;
+  const uint64_t size = status.f_frsize;
+  *bytes = (size != 0 && blocks > UINT64_MAX / size) ? UINT64_MAX : blocks * size;
+  return 0;
+}
+
+}  // namespace
+
+void ResetFolderStore() { openedCount = 0; }
+
+const FileStore kHostFolderStore = {
+    .openExistingFile = FolderOpenExistingFile,
+    .createFile = FolderCreateFile,
+    .readFile = FolderReadFile,
+    .writeFile = FolderWriteFile,
+    .seekFile = FolderSeekFile,
+    .getFileLength = FolderGetFileLength,
+    .closeFile = FolderCloseFile,
+    .renameFile = FolderRenameFile,
+    .undoLastRename = FolderUndoLastRename,
+    .deleteFile = FolderDeleteFile,
+    .fileExists = FolderFileExists,
+    .readFileStamp = FolderReadFileStamp,
+    .writeFileStamp = FolderWriteFileStamp,
+    .getFreeDiskSpace = FolderGetFreeDiskSpace,
+};
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+#include "platform/posix/image_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/common/exit_codes.h"
+#include "platform/platform.h"
+#include "platform/posix/calls.h"
+#include "platform/posix/local_time.h"
+
+namespace platform {
+namespace {
+
+int fd = -1;
+ImageFile file = {};
+
+DosError Read(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  while (count > 0) {
+    const ssize_t got = posixCalls.pread(fd, buffer, count, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return kErrorReadFault;
+    buffer += got;
+    offset += static_cast<uint64_t>(got);
+    count -= static_cast<uint32_t>(got);
+  }
+  return kErrorNone;
+}
+
+DosError Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  if (offset + count > file.size) return kErrorWriteFault;
+  while (count > 0) {
+    const ssize_t put = posixCalls.pwrite(fd, buffer, count, static_cast<off_t>(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return kErrorWriteFault;
+    buffer += put;
+    offset += static_cast<uint64_t>(put);
+    count -= static_cast<uint32_t>(put);
+  }
+  return kErrorNone;
+}
+
+DosError Flush() { return posixCalls.fsync(fd) == 0 ? kErrorNone : kErrorWriteFault; }
+
+uint32_t Now() { return PackLocalTime(time(nullptr)); }
+
+uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, uint8_t code) {
+  snprintf(message, size, "baudlift: --image %s: %s\n", path, why);
+  if (fd >= 0) posixCalls.close(fd);
+  fd = -1;
+  return code;
+}
+
+}  // namespace
+
+uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
+                      uint16_t messageSize) {
+  bool readOnly = false;
+  fd = posixCalls.open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    readOnly = true;
+    fd = posixCalls.open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+  }
+  if (fd < 0) return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
+  struct stat st;
+  if (posixCalls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return Fail(message, messageSize, path, "not a regular file", kExitNoInput);
+  }
+  // Both kinds of lock: an emulator may hold either.
+  struct flock range = {};
+  range.l_type = readOnly ? F_RDLCK : F_WRLCK;
+  range.l_whence = SEEK_SET;
+  if (posixCalls.flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      posixCalls.fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
+      return Fail(message, messageSize, path, "in use by another program", kExitImageLocked);
+    }
+    return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
+  }
+  file = {.read = Read,
+          .write = Write,
+          .flush = Flush,
+          .size = static_cast<uint64_t>(st.st_size),
+          .readOnly = readOnly,
+          .now = Now};
+  *image = &file;
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "platform/posix/start.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/host/host_start.h"
+#include "platform/posix/calls.h"
+#include "platform/posix/console.h"
+#include "platform/posix/folder_store.h"
+#include "platform/posix/image_file.h"
+
+namespace platform {
+namespace {
+
+void WriteAllTo(int fd, const char* text) {
+  size_t left = strlen(text);
+  while (left > 0) {
+    const ssize_t put = posixCalls.write(fd, text, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text += put;
+    left -= static_cast<size_t>(put);
+  }
+}
+
+[[noreturn]] void EndWith(int fd, const char* text, int exitCode) {
+  WriteAllTo(fd, text);
+  _exit(exitCode);
+}
+
+void EndWithOn(HostStream stream, const char* text, int exitCode) {
+  EndWith(stream == HostStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, text, exitCode);
+}
+
+void Tell(const char* text) { WriteAllTo(STDERR_FILENO, text); }
+
+void EnterFolder(const char* folder) {
+  if (posixCalls.chdir(folder) == 0) return;
+  const char* reason = strerror(errno);
+  WriteAllTo(STDERR_FILENO, "baudlift: --in ");
+  WriteAllTo(STDERR_FILENO, folder);
+  WriteAllTo(STDERR_FILENO, ": ");
+  WriteAllTo(STDERR_FILENO, reason);
+  EndWith(STDERR_FILENO, "\n", kExitNoInput);
+}
+
+constexpr HostStartCalls kPosixStart = {
+    .endWith = EndWithOn,
+    .tell = Tell,
+    .openImage = OpenImageFile,
+    .enterFolder = EnterFolder,
+};
+
+void IgnoreSignal(int signal) {
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = SIG_IGN;
+  posixCalls.sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void StartPosix(int argc, char** argv) {
+  // The handlers come first, so that a signal at any later instant is one
+  // the program handles; the break's first of all.
+  InstallSignalHandlers();
+  ResetFolderStore();
+  // A console that went away is a failed write, not a silent death; so is
+  // a file that reaches the size limit.
+  IgnoreSignal(SIGPIPE);
+  IgnoreSignal(SIGXFSZ);
+  StartHost(argc, argv, kPosixStart);
+}
+
+}  // namespace platform

@@ -1,0 +1,343 @@
+// The file store of a FAT volume inside a disk image: the seam's file calls
+// handed to the FAT layer, and the choice of the volume and the folder.
+#include "platform/stores/image_store.h"
+
+#include "fat/container.h"
+#include "fat/files.h"
+#include "fat/folders.h"
+#include "fat/partitions.h"
+#include "fat/volume.h"
+#include "platform/file_store.h"
+
+namespace platform {
+namespace {
+
+constexpr char kDriverName[] = "COMM.DRV";
+constexpr uint8_t kMaxHits = 4;
+
+const ImageFile* image = nullptr;
+
+fat::Status ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  return static_cast<fat::Status>(image->read(offset, buffer, count));
+}
+fat::Status ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  return static_cast<fat::Status>(image->write(offset, buffer, count));
+}
+fat::Status ImageFlush() { return static_cast<fat::Status>(image->flush()); }
+
+fat::DiskIo disk = {
+    .read = ImageRead, .write = ImageWrite, .flush = ImageFlush, .size = 0, .readOnly = false};
+
+// The FAT layer numbers file and device errors as DOS does, so that they
+// pass through as they are, and the image file's DOS numbers pass down.
+constexpr bool Same(fat::Status status, DosError error) {
+  return static_cast<uint16_t>(status) == static_cast<uint16_t>(error);
+}
+static_assert(Same(fat::kOk, kErrorNone));
+static_assert(Same(fat::kFileNotFound, kErrorFileNotFound));
+static_assert(Same(fat::kPathNotFound, kErrorPathNotFound));
+static_assert(Same(fat::kTooManyOpenFiles, kErrorTooManyOpenFiles));
+static_assert(Same(fat::kAccessDenied, kErrorAccessDenied));
+static_assert(Same(fat::kInvalidHandle, kErrorInvalidHandle));
+static_assert(Same(fat::kWriteProtected, kErrorWriteProtected));
+static_assert(Same(fat::kWriteFault, kErrorWriteFault));
+static_assert(Same(fat::kReadFault, kErrorReadFault));
+
+// A damage found only now (outside what was checked at the start) is the
+// drive failing.
+DosError StatusToDos(fat::Status s) {
+  return fat::RefusesImage(s) ? kErrorGeneralFailure : static_cast<DosError>(s);
+}
+
+uint16_t ImageOpenExistingFile(const char* name, FileHandle* handle) {
+  uint8_t h = 0;
+  const uint16_t code = StatusToDos(fat::OpenFile(name, &h));
+  if (code == 0) *handle = h;
+  return code;
+}
+
+uint16_t ImageCreateFile(const char* name, FileHandle* handle) {
+  uint8_t h = 0;
+  const uint16_t code = StatusToDos(fat::CreateFile(name, image->now(), &h));
+  if (code == 0) *handle = h;
+  return code;
+}
+
+uint16_t ImageReadFile(FileHandle handle, uint8_t* buffer, uint16_t count, uint16_t* moved) {
+  uint32_t got = 0;
+  const uint16_t code =
+      StatusToDos(fat::ReadFile(static_cast<uint8_t>(handle), buffer, count, &got));
+  *moved = static_cast<uint16_t>(got);
+  return code;
+}
+
+uint16_t ImageWriteFile(FileHandle handle, const uint8_t* buffer, uint16_t count, uint16_t* moved) {
+  uint32_t put = 0;
+  const uint16_t code =
+      StatusToDos(fat::WriteFile(static_cast<uint8_t>(handle), buffer, count, &put));
+  *moved = static_cast<uint16_t>(put);
+  return code;
+}
+
+uint16_t ImageSeekFile(FileHandle handle, uint32_t position) {
+  return StatusToDos(fat::SeekFile(static_cast<uint8_t>(handle), position));
+}
+
+uint16_t ImageGetFileLength(FileHandle handle, uint64_t* length) {
+  uint32_t bytes = 0;
+  const uint16_t code = StatusToDos(fat::FileLength(static_cast<uint8_t>(handle), &bytes));
+  if (code == 0) *length = bytes;
+  return code;
+}
+
+uint16_t ImageCloseFile(FileHandle handle) {
+  return StatusToDos(fat::CloseFile(static_cast<uint8_t>(handle), image->now()));
+}
+
+uint16_t ImageRenameFile(const char* from, const char* to) {
+  return StatusToDos(fat::RenameFile(from, to));
+}
+
+uint16_t ImageUndoLastRename() { return StatusToDos(fat::UndoRename()); }
+
+uint16_t ImageDeleteFile(const char* name) { return StatusToDos(fat::DeleteFile(name)); }
+
+bool ImageFileExists(const char* name) { return fat::FileExists(name); }
+
+uint16_t ImageReadFileStamp(FileHandle handle, uint32_t* stamp) {
+  return StatusToDos(fat::ReadStamp(static_cast<uint8_t>(handle), stamp));
+}
+
+uint16_t ImageWriteFileStamp(FileHandle handle, uint32_t stamp) {
+  return StatusToDos(fat::WriteStamp(static_cast<uint8_t>(handle), stamp));
+}
+
+uint16_t ImageGetFreeDiskSpace(uint64_t* bytes) {
+  *bytes = fat::FreeBytes();
+  return 0;
+}
+
+const FileStore kImageStore = {
+    .openExistingFile = ImageOpenExistingFile,
+    .createFile = ImageCreateFile,
+    .readFile = ImageReadFile,
+    .writeFile = ImageWriteFile,
+    .seekFile = ImageSeekFile,
+    .getFileLength = ImageGetFileLength,
+    .closeFile = ImageCloseFile,
+    .renameFile = ImageRenameFile,
+    .undoLastRename = ImageUndoLastRename,
+    .deleteFile = ImageDeleteFile,
+    .fileExists = ImageFileExists,
+    .readFileStamp = ImageReadFileStamp,
+    .writeFileStamp = ImageWriteFileStamp,
+    .getFreeDiskSpace = ImageGetFreeDiskSpace,
+};
+
+void CopyLabel(char* to, const char* from) {
+  uint8_t n = 0;
+  while (from[n] != 0 && n < 11) {
+    to[n] = from[n];
+    ++n;
+  }
+  to[n] = 0;
+}
+
+// The one line an image that cannot be worked on gets.
+class Message {
+ public:
+  Message(char* text, uint16_t size) : text_(text), size_(size) { Add(kImageMessageLead); }
+  Message& Add(const char* part) {
+    while (*part != 0 && used_ + 2 < size_) text_[used_++] = *part++;
+    text_[used_] = 0;
+    return *this;
+  }
+  Message& Number(unsigned n) {
+    char digits[4];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0 && count < 4);
+    char part[5] = {};
+    for (int i = 0; i < count; ++i) part[i] = digits[count - 1 - i];
+    return Add(part);
+  }
+  uint8_t End(uint8_t exitCode) {
+    text_[used_++] = '\n';
+    text_[used_] = 0;
+    return exitCode;
+  }
+
+ private:
+  char* text_;
+  uint16_t size_;
+  uint16_t used_ = 0;
+};
+
+// What one volume offers: the folder to work in, and whether it holds the
+// driver. `hits` counts the folders holding it when no folder was named.
+struct VolumeLook {
+  fat::Status status;
+  bool hasFolder;
+  bool hasDriver;
+  uint8_t hits;
+  fat::FolderHit hit[kMaxHits];
+};
+
+// Mounts the volume and walks all its folders, which also checks every
+// folder's chain and claims every chain for the checks of the folder
+// worked in.
+VolumeLook LookAt(const fat::Partition& part, const char* folder) {
+  VolumeLook look = {};
+  look.status = fat::MountVolume(part.offset, part.length);
+  if (look.status == fat::kOk) {
+    look.status =
+        fat::WalkVolume(folder == nullptr ? kDriverName : nullptr, look.hit, kMaxHits, &look.hits);
+  }
+  if (look.status != fat::kOk) return look;
+  if (folder != nullptr) {
+    fat::Route route;
+    const fat::Status s = fat::FindRoute(folder, &route);
+    if (s == fat::kPathNotFound) return look;
+    look.status = s;
+    look.hasFolder = s == fat::kOk;
+    if (look.hasFolder) {
+      fat::WorkInFolder(route.folders[route.depth]);
+      look.hasDriver = fat::FileExists(kDriverName);
+    }
+    return look;
+  }
+  look.hasFolder = look.hits == 1;
+  look.hasDriver = look.hits > 0;
+  return look;
+}
+
+uint8_t Refuse(Message& m, fat::Status s) {
+  return m.Add(fat::Describe(s)).End(kExitImageUnusable);
+}
+
+constexpr uint64_t kMegabyte = 1024 * 1024;
+
+// " 1 (16 MB, WIN31)": a partition as the refusal of several lists it.
+void AddPartition(Message& m, const fat::Partition& part, const char* label) {
+  m.Add(" ")
+      .Number(part.number)
+      .Add(" (")
+      .Number(static_cast<unsigned>((part.length + kMegabyte / 2) / kMegabyte));
+  m.Add(" MB");
+  if (*label != 0) m.Add(", ").Add(label);
+  m.Add(")");
+}
+
+constexpr char kCopiesDiffer[] =
+    "the copies of the FAT differ: the first is used, as DOS uses it, and each entry written goes "
+    "to every copy; CHKDSK or fsck.fat mends them";
+
+}  // namespace
+
+uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* folder, char* message,
+                       uint16_t messageSize) {
+  image = file;
+  disk.size = file->size;
+  disk.readOnly = file->readOnly;
+  Message m(message, messageSize);
+  fat::Status s = fat::OpenContainer(&disk);
+  if (s != fat::kOk) return Refuse(m, s);
+  fat::Partition parts[fat::kMaxPartitions];
+  uint8_t count = 0;
+  fat::TableKind table;
+  s = fat::ReadPartitions(parts, &count, &table);
+  if (s != fat::kOk) return Refuse(m, s);
+  uint8_t chosen = 0;  // parts[chosen - 1]
+  for (uint8_t i = 0; i < count; ++i) {
+    if (parts[i].number == partition) chosen = static_cast<uint8_t>(i + 1);
+  }
+  if (partition != 0 && chosen == 0) {
+    return m.Add("the disk has no partition ").Number(partition).End(kExitImageUnusable);
+  }
+  uint8_t looked = 0;  // the partition mounted and walked last
+  VolumeLook look = {};
+  if (chosen == 0) {
+    // The volume holding the driver; damage in another is no reason to stop.
+    uint8_t usable = 0;
+    uint8_t withFolder = 0;
+    uint8_t withDriver = 0;
+    uint8_t onlyFolder = 0;
+    bool holds[fat::kMaxPartitions] = {};
+    char labels[fat::kMaxPartitions][12];
+    fat::Status firstRefusal = fat::kNotFat;
+    for (uint8_t i = 0; i < count; ++i) {
+      if (parts[i].kind != fat::PartitionKind::kFat) continue;
+      look = LookAt(parts[i], folder);
+      looked = static_cast<uint8_t>(i + 1);
+      if (look.status != fat::kOk) {
+        if (firstRefusal == fat::kNotFat) firstRefusal = look.status;
+        continue;
+      }
+      ++usable;
+      CopyLabel(labels[i], fat::VolumeLabel());
+      holds[i] = look.hasDriver;
+      if (look.hasDriver) {
+        if (withDriver++ == 0) chosen = static_cast<uint8_t>(i + 1);
+      }
+      if (look.hasFolder || look.hasDriver) {
+        ++withFolder;
+        onlyFolder = static_cast<uint8_t>(i + 1);
+      }
+    }
+    if (usable == 0) {
+      const bool fat32 = count == 1 && parts[0].kind == fat::PartitionKind::kFat32;
+      return Refuse(m, fat32 ? fat::kFat32 : firstRefusal);
+    }
+    if (withDriver > 1) {
+      m.Add("several partitions hold ").Add(kDriverName).Add(":");
+      bool first = true;
+      for (uint8_t i = 0; i < count; ++i) {
+        if (!holds[i]) continue;
+        if (!first) m.Add(",");
+        first = false;
+        AddPartition(m, parts[i], labels[i]);
+      }
+      return m.Add("; choose one with --partition N").End(kExitUsage);
+    }
+    if (withDriver == 0 && folder != nullptr && withFolder == 1) chosen = onlyFolder;
+    if (chosen == 0) {
+      if (folder != nullptr && withFolder == 0)
+        return m.Add("no folder ").Add(folder).End(kExitNoInput);
+      return m.Add("no ").Add(kDriverName).Add(" on the disk").End(kExitNoInput);
+    }
+  }
+  const fat::Partition& part = parts[chosen - 1];
+  if (part.kind == fat::PartitionKind::kFat32) return Refuse(m, fat::kFat32);
+  if (part.kind == fat::PartitionKind::kOther) return Refuse(m, fat::kNotFat);
+  if (looked != chosen) look = LookAt(part, folder);
+  if (look.status != fat::kOk) return Refuse(m, look.status);
+  fat::Route route;
+  if (folder != nullptr) {
+    if (!look.hasFolder) return m.Add("no folder ").Add(folder).End(kExitNoInput);
+    s = fat::FindRoute(folder, &route);
+  } else {
+    if (look.hits == 0)
+      return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
+    if (look.hits > 1) {
+      m.Add("several folders hold ").Add(kDriverName).Add(":");
+      for (uint8_t i = 0; i < look.hits && i < kMaxHits; ++i) m.Add(" ").Add(look.hit[i].path);
+      return m.Add("; choose one with --in FOLDER").End(kExitUsage);
+    }
+    s = fat::FindRoute(look.hit[0].path, &route);
+  }
+  if (s == fat::kOk) s = fat::CheckRoute(route);
+  if (s != fat::kOk) return Refuse(m, s);
+  fat::WorkInFolder(route.folders[route.depth]);
+  fat::PlaceNewEntriesBeside(kDriverName);
+  UseFileStore(&kImageStore);
+  if (!fat::FatCopiesDiffer()) {
+    message[0] = 0;
+    return 0;
+  }
+  m.Add(kCopiesDiffer).End(0);
+  return 0;
+}
+
+}  // namespace platform

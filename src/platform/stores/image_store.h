@@ -1,0 +1,41 @@
+// The files of a FAT volume inside a disk image, as a file store: the host
+// programs' file calls go here under --image. The image file itself is
+// reached through ImageFile, which each host platform provides.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/common/exit_codes.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+// Bytes of the image file at byte offsets. Each call: 0, or a DOS error
+// number (a short read or write is an error here: the image has a fixed
+// size).
+struct ImageFile {
+  DosError (*read)(uint64_t offset, uint8_t* buffer, uint32_t count);
+  DosError (*write)(uint64_t offset, const uint8_t* buffer, uint32_t count);
+  // Makes every write so far durable, between the stages of a change.
+  DosError (*flush)();
+  uint64_t size;
+  // Opened for reading only: the run stops where DOS on a write-protected
+  // disk stops, and nothing is written.
+  bool readOnly;
+  // The current local time as a DOS stamp, for files written without one set.
+  uint32_t (*now)();
+};
+
+// What the one line of an image that cannot be worked on begins with.
+constexpr char kImageMessageLead[] = "baudlift: --image: ";
+
+// Finds the volume (`partition` 1 and up, or 0 to take the one holding
+// COMM.DRV) and the folder (`folder` in DOS syntax, or nullptr for the one
+// folder holding COMM.DRV), then sends the file calls to it. 0 on success,
+// with `message` empty or holding one line to show on standard error (the
+// FAT copies differ); otherwise the exit code, with one line
+// (LF-terminated) in `message`.
+uint8_t OpenImageStore(const ImageFile* image, uint8_t partition, const char* folder, char* message,
+                       uint16_t messageSize);
+
+}  // namespace platform

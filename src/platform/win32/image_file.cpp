@@ -1,0 +1,136 @@
+#include "platform/win32/image_file.h"
+
+#include "platform/common/exit_codes.h"
+#include "platform/platform.h"
+#include "platform/win32/calls.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/local_time.h"
+#include "platform/win32/windows_api.h"
+
+namespace platform {
+namespace {
+
+// A path of the longest Windows takes.
+constexpr int kPathSize = 32768;
+
+HANDLE imageHandle = INVALID_HANDLE_VALUE;
+ImageFile imageFile;
+
+bool SeekImage(uint64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return win32Calls.SetFilePointerEx(imageHandle, distance, nullptr, FILE_BEGIN) != 0;
+}
+
+DosError ReadImage(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  if (!SeekImage(offset)) return LastDosError();
+  while (count > 0) {
+    DWORD got = 0;
+    if (!win32Calls.ReadFile(imageHandle, buffer, count, &got, nullptr)) return LastDosError();
+    if (got == 0) return kErrorShortRead;
+    buffer += got;
+    count -= got;
+  }
+  return kErrorNone;
+}
+
+DosError WriteImage(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  if (!SeekImage(offset)) return LastDosError();
+  while (count > 0) {
+    DWORD put = 0;
+    if (!win32Calls.WriteFile(imageHandle, buffer, count, &put, nullptr)) {
+      return LastDosError(Transfer::kWrite);
+    }
+    if (put == 0) return kErrorShortWrite;
+    buffer += put;
+    count -= put;
+  }
+  return kErrorNone;
+}
+
+DosError FlushImage() {
+  return win32Calls.FlushFileBuffers(imageHandle) ? kErrorNone : LastDosError(Transfer::kWrite);
+}
+
+uint32_t Now() {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  return PackLocalTime(local);
+}
+
+void Append(char* line, uint16_t size, uint16_t* used, const char* text) {
+  while (*text != 0 && *used + 1 < size) line[(*used)++] = *text++;
+  line[*used] = 0;
+}
+
+uint8_t Refuse(char* line, uint16_t size, const char* path, const char* why, DWORD error,
+               uint8_t exitCode) {
+  uint16_t used = 0;
+  Append(line, size, &used, "baudlift: --image ");
+  Append(line, size, &used, path);
+  Append(line, size, &used, why);
+  if (error != 0) {
+    char digits[12];
+    int at = sizeof(digits) - 1;
+    digits[at] = 0;
+    do {
+      digits[--at] = static_cast<char>('0' + error % 10);
+      error /= 10;
+    } while (error != 0);
+    Append(line, size, &used, " (Windows error ");
+    Append(line, size, &used, digits + at);
+    Append(line, size, &used, ")");
+  }
+  Append(line, size, &used, "\n");
+  return exitCode;
+}
+
+}  // namespace
+
+uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
+                      uint16_t messageSize) {
+  static wchar_t wide[kPathSize];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kPathSize) == 0) {
+    return Refuse(message, messageSize, path, ": cannot open it", GetLastError(), kExitNoInput);
+  }
+  // Shared with nobody: no other program changes the image under the run.
+  HANDLE file = win32Calls.CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A write-protected medium or a read-only image is read only: the run
+  // stops at the create, as DOS does on a write-protected disk.
+  bool readOnly = false;
+  if (file == INVALID_HANDLE_VALUE &&
+      (GetLastError() == ERROR_WRITE_PROTECT || GetLastError() == ERROR_ACCESS_DENIED)) {
+    readOnly = true;
+    file = win32Calls.CreateFileW(wide, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+      return Refuse(message, messageSize, path, ": another program holds it", 0, kExitImageLocked);
+    }
+    return Refuse(message, messageSize, path, ": cannot open it", error, kExitNoInput);
+  }
+  LARGE_INTEGER size;
+  if (win32Calls.GetFileType(file) != FILE_TYPE_DISK) {
+    win32Calls.CloseHandle(file);
+    return Refuse(message, messageSize, path, ": not a file", 0, kExitNoInput);
+  }
+  if (!win32Calls.GetFileSizeEx(file, &size)) {
+    const DWORD error = GetLastError();
+    win32Calls.CloseHandle(file);
+    return Refuse(message, messageSize, path, ": cannot open it", error, kExitNoInput);
+  }
+  imageHandle = file;
+  imageFile = {.read = ReadImage,
+               .write = WriteImage,
+               .flush = FlushImage,
+               .size = static_cast<uint64_t>(size.QuadPart),
+               .readOnly = readOnly,
+               .now = Now};
+  *image = &imageFile;
+  return 0;
+}
+
+}  // namespace platform
