@@ -1110,8 +1110,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Runs of the program on HDIs laid out as users' tools leave them: long
 // names whose entries straddle a sector boundary of the folder, for the
-// driver and for an old output, with and without a failed write (a volume
-// too full for the output). After each: fsck.fat -n finds the volume clean
+// driver and for an old output, with and without a failed write of the
+// output. After each: fsck.fat -n finds the volume clean
 // (no long name left without its entry), the store takes it again, and the
 // driver is whole under COMM.DRV.
 struct LaidRun {
@@ -1119,6 +1119,7 @@ struct LaidRun {
   std::function<std::string()> make;
   const char* tail;
   bool succeeds;
+  bool failedWrite = false;  // the run's first write fails, as a bad sector does
 };
 
 void PrintTo(const LaidRun& run, std::ostream* out) { *out << run.name; }
@@ -1139,7 +1140,7 @@ std::string DriverLongNameAcrossSectors() {
 // An old BAUDLIFT.DRV, its one-entry long name Baudlift.drv (as mcopy
 // writes it) last in the folder's first sector and its entry first in the
 // second.
-std::string OldOutputLongNameAcrossSectors(bool full) {
+std::string OldOutputLongNameAcrossSectors() {
   OpenOn(MakeImage(kHdi));
   platform::FileHandle h;
   EXPECT_EQ(Put("BAUDLIFT.DRV", "old output", &h), 0);
@@ -1151,21 +1152,7 @@ std::string OldOutputLongNameAcrossSectors(bool full) {
   entries.push_back(EntryBytes(s, "BAUDLIFTDRV"));
   entries.push_back(EntryBytes(s, "README  TXT"));
   LayFolder(&s, entries);
-  if (!full) return s;
-  // All but one cluster taken by a file of the root.
-  OpenOn(s);
-  uint64_t free = 0;
-  EXPECT_EQ(platform::GetFreeDiskSpace(&free), 0);
-  EXPECT_EQ(platform::CreateFile("FILL.BIN", &h), 0);
-  const std::string block(32768, 'f');
-  for (uint64_t left = free - 2048; left > 0;) {
-    const uint16_t n = static_cast<uint16_t>(std::min<uint64_t>(left, block.size()));
-    uint16_t moved = 0;
-    EXPECT_EQ(platform::WriteFile(h, reinterpret_cast<const uint8_t*>(block.data()), n, &moved), 0);
-    left -= n;
-  }
-  EXPECT_EQ(platform::CloseFile(h), 0);
-  return memory;
+  return s;
 }
 
 class LaidOutByOtherTools : public testing::TestWithParam<LaidRun> {};
@@ -1174,8 +1161,19 @@ TEST_P(LaidOutByOtherTools, LeavesTheVolumeCleanAndTakenAgain) {
   const LaidRun& run = GetParam();
   memory = run.make();
   const std::string logPath = Temp() + "/laid-writes";
-  const childprocess::Ended ended = RecordRun(run.tail, logPath);
+  if (run.failedWrite) {
+    requests = static_cast<Requests*>(
+        mmap(nullptr, sizeof(Requests), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(requests, MAP_FAILED);
+  }
+  const childprocess::Ended ended =
+      run.failedWrite ? RunFailing(run.tail, Request::kWrite, 1, false, logPath).ended
+                      : RecordRun(run.tail, logPath);
   EXPECT_EQ(ended.exitCode == 0, run.succeeds) << ended.output;
+  if (run.failedWrite) {
+    munmap(requests, sizeof(Requests));
+    requests = nullptr;
+  }
   memory = Replayed(memory, ReadLog(logPath), ReadLog(logPath).size());
   const std::string image = Temp() + "/laid";
   const std::string volume = Temp() + "/laid-volume";
@@ -1196,12 +1194,11 @@ TEST_P(LaidOutByOtherTools, LeavesTheVolumeCleanAndTakenAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LaidOutByOtherTools,
-    testing::Values(LaidRun{"TheDriversLongNameAcrossSectors", DriverLongNameAcrossSectors, "/P",
-                            true},
-                    LaidRun{"AnOldOutputsLongNameAcrossSectors",
-                            [] { return OldOutputLongNameAcrossSectors(false); }, "/N", true},
-                    LaidRun{"AnOldOutputsLongNameAcrossSectorsAndAFailedWrite",
-                            [] { return OldOutputLongNameAcrossSectors(true); }, "/N", false}),
+    testing::Values(
+        LaidRun{"TheDriversLongNameAcrossSectors", DriverLongNameAcrossSectors, "/P", true},
+        LaidRun{"AnOldOutputsLongNameAcrossSectors", OldOutputLongNameAcrossSectors, "/N", true},
+        LaidRun{"AnOldOutputsLongNameAcrossSectorsAndAFailedWrite", OldOutputLongNameAcrossSectors,
+                "/N", false, true}),
     [](const testing::TestParamInfo<LaidRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
