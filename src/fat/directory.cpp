@@ -123,7 +123,7 @@ Status GrowFolder(uint32_t folder, uint32_t* firstNew) {
   }
   s = SetNextCluster(fresh, kEndOfChain);
   if (s == kOk) s = SetNextCluster(last, fresh);
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   *firstNew = fresh;
   return s;
 }
@@ -247,7 +247,7 @@ Status KeepEndAfter(uint32_t folder, uint32_t index) {
   uint64_t at = 0;
   s = PlaceEntry(folder, index + 1, e, &at);
   if (s == kOk) s = WriteSector();
-  return s == kOk ? FlushDisk() : s;
+  return s == kOk ? SyncVolume() : s;
 }
 
 Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count) {
@@ -261,7 +261,7 @@ Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count) {
   if (s != kOk) return s;
   if (SectorStart(offset) != at) {
     s = WriteSector();
-    if (s == kOk) s = FlushDisk();
+    if (s == kOk) s = SyncVolume();
     if (s != kOk) return s;
   }
   s = PlaceEntry(folder, entries[1].index, entries[1].bytes, &second);
@@ -280,7 +280,7 @@ Status RemoveEntry(uint32_t folder, const Entry& entry) {
     // this entry's sector.
     if (pending && SectorStart(offset) != sectorAt) {
       s = WriteSector();
-      if (s == kOk) s = FlushDisk();
+      if (s == kOk) s = SyncVolume();
       if (s != kOk) return s;
       pending = false;
     }

@@ -68,11 +68,11 @@ Status WriteRenamed(const Rename* renames, uint8_t count) {
     Entry longOnly = entries[i];
     longOnly.index = entries[i].index - 1;
     s = RemoveEntry(folder, longOnly);
-    if (s == kOk) s = FlushDisk();
+    if (s == kOk) s = SyncVolume();
     entries[i].longFirst = entries[i].index;
   }
   if (s == kOk) s = WriteEntries(folder, entries, count);
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   return s;
 }
 
@@ -323,13 +323,13 @@ Status CloseFile(uint8_t handle, uint32_t now) {
     PutLe16(f->entry.bytes + 24, static_cast<uint16_t>(now >> 16));
   }
   PutEntryFields(f);
-  Status s = FlushDisk();
+  Status s = SyncVolume();
   if (s == kOk && f->fresh) s = KeepEndAfter(folder, f->entry.index);
   if (s == kOk) s = WriteEntries(folder, &f->entry, 1);
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   if (s == kOk && f->replaced != 0) {
     s = ReleaseChain(f->replaced);
-    if (s == kOk) s = FlushDisk();
+    if (s == kOk) s = SyncVolume();
   }
   return s;
 }
@@ -402,7 +402,7 @@ Status UndoRename() {
   if (s == kOk) return kAccessDenied;
   if (s != kFileNotFound) return s;
   s = WriteEntries(folder, &back, 1);
-  return s == kOk ? FlushDisk() : s;
+  return s == kOk ? SyncVolume() : s;
 }
 
 Status DeleteFile(const char* name) {
@@ -414,9 +414,9 @@ Status DeleteFile(const char* name) {
   if (found.bytes[11] & kAttrReadOnly) return kAccessDenied;
   if (DiskReadOnly()) return kWriteProtected;
   s = RemoveEntry(folder, found);
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   if (s == kOk) s = ReleaseChain(EntryCluster(found));
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   return s;
 }
 

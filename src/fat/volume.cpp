@@ -39,6 +39,10 @@ char label[12];
 // The first FAT copy, as DOS uses it: read once at the mount; every change
 // goes into it and then to every copy.
 uint8_t fat[kMaxFatBytes];
+// The bytes of it changed since the copies were last written.
+constexpr uint32_t kClean = 0xFFFFFFFF;
+uint32_t dirtyFrom = kClean;
+uint32_t dirtyTo = 0;
 
 uint32_t RawEntry(uint32_t cluster, const uint8_t* pair) {
   const uint16_t v = Le16(pair);
@@ -93,6 +97,8 @@ void TakeLabel(const uint8_t* boot) {
 Status MountVolume(uint64_t offset, uint64_t length) {
   ++mounts;
   volumeOffset = offset;
+  dirtyFrom = kClean;
+  dirtyTo = 0;
   fatBytes = 0;
   freeHint = 2;
   label[0] = 0;
@@ -166,23 +172,35 @@ Status SetNextCluster(uint32_t cluster, uint32_t next) {
   } else {
     PutLe16(pair, static_cast<uint16_t>(value));
   }
-  // The FAT in memory and the free count take the new entry before any
-  // copy is written, and every copy is tried even after one fails: a FAT12
-  // entry shares its bytes with its neighbours, whose later writes carry
-  // these bytes, so a FAT left behind by a failed write would put half of
-  // this entry back. Every copy gets the first copy's bytes, so copies that
-  // differ come together entry by entry.
+  // The FAT in memory and the free count take the new entry at once; the
+  // copies get it at the next sync, after the data it chains is durable.
   if (was == kFreeCluster && next != kFreeCluster) --freeClusters;
   if (was != kFreeCluster && next == kFreeCluster) {
     ++freeClusters;
     if (cluster < freeHint) freeHint = cluster;
   }
-  Status first = kOk;
+  if (at < dirtyFrom) dirtyFrom = at;
+  if (at + 2 > dirtyTo) dirtyTo = at + 2;
+  return kOk;
+}
+
+Status SyncVolume() {
+  Status s = FlushDisk();
+  if (s != kOk || dirtyFrom >= dirtyTo) return s;
+  const uint32_t from = dirtyFrom;
+  const uint32_t count = dirtyTo - dirtyFrom;
+  dirtyFrom = kClean;
+  dirtyTo = 0;
+  // Every copy gets the first copy's bytes, one after the other, each made
+  // durable before the next, so that copies that differ come together and
+  // a cut leaves at worst one copy behind. Every copy is tried even after
+  // one fails.
   for (uint8_t copy = 0; copy < fatCopies; ++copy) {
-    const Status s = WriteVolume(fatOffset + copy * fatBytes + at, pair, 2);
-    if (first == kOk) first = s;
+    Status w = WriteVolume(fatOffset + copy * fatBytes + from, fat + from, count);
+    if (w == kOk) w = FlushDisk();
+    if (s == kOk) s = w;
   }
-  return first;
+  return s;
 }
 
 Status FindFreeCluster(uint32_t* cluster) {

@@ -43,9 +43,14 @@ constexpr uint32_t kFreeCluster = 0;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
 constexpr uint32_t kBadCluster = 0xFFFFFFF7;
 Status NextCluster(uint32_t cluster, uint32_t* next);
-// Writes a FAT entry in every copy (kEndOfChain or kFreeCluster or a
-// cluster), keeping the free count.
+// Sets a FAT entry (kEndOfChain or kFreeCluster or a cluster), keeping the
+// free count; the copies on the disk get it at the next SyncVolume.
 Status SetNextCluster(uint32_t cluster, uint32_t next);
+// Makes the writes so far durable, then writes the FAT entries set since
+// the last sync to each copy in turn, each copy made durable before the
+// next: the data a chain holds is on the disk before the chain, and the
+// chain before the entry written after the sync.
+Status SyncVolume();
 // The lowest free cluster (not taken until SetNextCluster marks it), or 0
 // when the volume is full.
 Status FindFreeCluster(uint32_t* cluster);

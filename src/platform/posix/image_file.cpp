@@ -2,7 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,16 +62,30 @@ uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, ui
 
 uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                       uint16_t messageSize) {
+  // The user named the image: a link to it is followed, and the lock and
+  // every write go to the file it leads to.
+  char target[PATH_MAX];
+  if (realpath(path, target) == nullptr) {
+    return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
+  }
   bool readOnly = false;
-  fd = posixCalls.open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+  fd = posixCalls.open(target, O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     readOnly = true;
-    fd = posixCalls.open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    fd = posixCalls.open(target, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   }
   if (fd < 0) return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
   struct stat st;
   if (posixCalls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     return Fail(message, messageSize, path, "not a regular file", kExitNoInput);
+  }
+  // A file without write bits is a write-protected disk, for root too, who
+  // could open it for writing all the same.
+  if (!readOnly && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    readOnly = true;
+    posixCalls.close(fd);
+    fd = posixCalls.open(target, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (fd < 0) return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
   }
   // Both kinds of lock: an emulator may hold either.
   struct flock range = {};
