@@ -240,9 +240,16 @@ Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* 
     if ((e[11] & kAttrFolder) == 0) {
       if (looking && !level.hit && depth <= kSearchDepth && SameBytes(e, wanted, 11)) {
         level.hit = true;
-        if (*count < capacity)
-          CopyBytes(reinterpret_cast<uint8_t*>(hits[*count].path),
-                    reinterpret_cast<const uint8_t*>(path), level.pathUsed + 1u);
+        if (*count < capacity) {
+          FolderHit& hit = hits[*count];
+          CopyBytes(reinterpret_cast<uint8_t*>(hit.path), reinterpret_cast<const uint8_t*>(path),
+                    level.pathUsed + 1u);
+          hit.route.depth = depth;
+          for (uint8_t d = 0; d <= depth; ++d) {
+            hit.route.folders[d] = levels[d].folder;
+            if (d > 0) hit.ends[d - 1] = levels[d].pathUsed;
+          }
+        }
         if (*count < 255) ++*count;
       }
       s = ClaimFile(first);

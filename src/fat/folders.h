@@ -25,7 +25,9 @@ struct Route {
 Status FindRoute(const char* path, Route* route);
 
 struct FolderHit {
-  char path[kPathBytes];  // \WINDOWS\SYSTEM, or \ for the root
+  char path[kPathBytes];    // \WINDOWS\SYSTEM, or \ for the root
+  uint8_t ends[kMaxDepth];  // where each name ends: a Shift_JIS name may hold the separator's byte
+  Route route;              // the folders to it
 };
 
 // Walks every folder of the mounted volume, each directory cluster once,

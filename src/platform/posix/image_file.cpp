@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/common/exit_codes.h"
+#include "platform/common/shown_text.h"
 #include "platform/platform.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/local_time.h"
@@ -51,8 +53,29 @@ DosError Flush() { return posixCalls.fsync(fd) == 0 ? kErrorNone : kErrorWriteFa
 
 uint32_t Now() { return PackLocalTime(time(nullptr)); }
 
+// Shift_JIS as glibc's code page 932 decodes it.
+uint8_t DecodeShiftJis(uint8_t lead, uint8_t trail, char* utf8) {
+  static iconv_t cp932 = iconv_open("UTF-8", "CP932");
+  if (cp932 == reinterpret_cast<iconv_t>(-1)) return 0;
+  char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  char* in = pair;
+  size_t inLeft = sizeof(pair);
+  char* out = utf8;
+  size_t outLeft = 4;
+  iconv(cp932, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cp932, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+    return 0;
+  return static_cast<uint8_t>(4 - outLeft);
+}
+
 uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, uint8_t code) {
-  snprintf(message, size, "baudlift: --image %s: %s\n", path, why);
+  ShownLine line = {message, size - 1u, 0, false};
+  AppendPlain(&line, "baudlift: --image ");
+  AppendShownName(&line, path);
+  AppendPlain(&line, ": ");
+  AppendPlain(&line, why);
+  message[line.used++] = '\n';
+  message[line.used] = 0;
   if (fd >= 0) posixCalls.close(fd);
   fd = -1;
   return code;
@@ -103,7 +126,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
           .flush = Flush,
           .size = static_cast<uint64_t>(st.st_size),
           .readOnly = readOnly,
-          .now = Now};
+          .now = Now,
+          .shiftJis = DecodeShiftJis};
   *image = &file;
   return 0;
 }

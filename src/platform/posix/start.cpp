@@ -1,10 +1,12 @@
 #include "platform/posix/start.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/console.h"
@@ -13,6 +15,9 @@
 
 namespace platform {
 namespace {
+
+// A folder name as text: four bytes for each byte shown as \xNN.
+constexpr size_t kShownFolderBytes = 4 * PATH_MAX;
 
 void WriteAllTo(int fd, const char* text) {
   size_t left = strlen(text);
@@ -39,8 +44,11 @@ void Tell(const char* text) { WriteAllTo(STDERR_FILENO, text); }
 void EnterFolder(const char* folder) {
   if (posixCalls.chdir(folder) == 0) return;
   const char* reason = strerror(errno);
+  char shown[kShownFolderBytes];
+  ShownLine line = {shown, sizeof(shown), 0, false};
+  AppendShownName(&line, folder);
   WriteAllTo(STDERR_FILENO, "baudlift: --in ");
-  WriteAllTo(STDERR_FILENO, folder);
+  WriteAllTo(STDERR_FILENO, shown);
   WriteAllTo(STDERR_FILENO, ": ");
   WriteAllTo(STDERR_FILENO, reason);
   EndWith(STDERR_FILENO, "\n", kExitNoInput);

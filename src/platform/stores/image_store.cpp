@@ -7,6 +7,7 @@
 #include "fat/folders.h"
 #include "fat/partitions.h"
 #include "fat/volume.h"
+#include "platform/common/shown_text.h"
 #include "platform/file_store.h"
 
 namespace platform {
@@ -143,13 +144,38 @@ void CopyLabel(char* to, const char* from) {
   to[n] = 0;
 }
 
-// The one line an image that cannot be worked on gets.
+// The one line an image that cannot be worked on gets. Names from the
+// image and from the command line go in as text.
 class Message {
  public:
-  Message(char* text, uint16_t size) : text_(text), size_(size) { Add(kImageMessageLead); }
+  // One byte is kept for the line's end.
+  Message(char* text, uint16_t size) : line_{text, size - 1u, 0, false} {
+    text[0] = 0;
+    Add(kImageMessageLead);
+  }
   Message& Add(const char* part) {
-    while (*part != 0 && used_ + 2 < size_) text_[used_++] = *part++;
-    text_[used_] = 0;
+    AppendPlain(&line_, part);
+    return *this;
+  }
+  Message& Name(const char* name) {
+    AppendShownName(&line_, name);
+    return *this;
+  }
+  Message& ImageName(const char* name) {
+    AppendShownShortName(&line_, name, image->shiftJis);
+    return *this;
+  }
+  // A folder found in the image, each of its names decoded by itself.
+  Message& Folder(const fat::FolderHit& hit) {
+    if (hit.route.depth == 0) return Add("\\");
+    uint8_t from = 1;
+    for (uint8_t d = 0; d < hit.route.depth; ++d) {
+      char name[13] = {};
+      const uint8_t end = hit.ends[d];
+      for (uint8_t i = from; i < end && i - from < 12; ++i) name[i - from] = hit.path[i];
+      Add("\\").ImageName(name);
+      from = static_cast<uint8_t>(end + 1);
+    }
     return *this;
   }
   Message& Number(unsigned n) {
@@ -164,15 +190,13 @@ class Message {
     return Add(part);
   }
   uint8_t End(uint8_t exitCode) {
-    text_[used_++] = '\n';
-    text_[used_] = 0;
+    line_.text[line_.used++] = '\n';
+    line_.text[line_.used] = 0;
     return exitCode;
   }
 
  private:
-  char* text_;
-  uint16_t size_;
-  uint16_t used_ = 0;
+  ShownLine line_;
 };
 
 // What one volume offers: the folder to work in, and whether it holds the
@@ -226,7 +250,7 @@ void AddPartition(Message& m, const fat::Partition& part, const char* label) {
       .Add(" (")
       .Number(static_cast<unsigned>((part.length + kMegabyte / 2) / kMegabyte));
   m.Add(" MB");
-  if (*label != 0) m.Add(", ").Add(label);
+  if (*label != 0) m.Add(", ").ImageName(label);
   m.Add(")");
 }
 
@@ -304,7 +328,7 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     if (withDriver == 0 && folder != nullptr && withFolder == 1) chosen = onlyFolder;
     if (chosen == 0) {
       if (folder != nullptr && withFolder == 0)
-        return m.Add("no folder ").Add(folder).End(kExitNoInput);
+        return m.Add("no folder ").Name(folder).End(kExitNoInput);
       return m.Add("no ").Add(kDriverName).Add(" on the disk").End(kExitNoInput);
     }
   }
@@ -315,17 +339,17 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   if (look.status != fat::kOk) return Refuse(m, look.status);
   fat::Route route;
   if (folder != nullptr) {
-    if (!look.hasFolder) return m.Add("no folder ").Add(folder).End(kExitNoInput);
+    if (!look.hasFolder) return m.Add("no folder ").Name(folder).End(kExitNoInput);
     s = fat::FindRoute(folder, &route);
   } else {
     if (look.hits == 0)
       return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
     if (look.hits > 1) {
       m.Add("several folders hold ").Add(kDriverName).Add(":");
-      for (uint8_t i = 0; i < look.hits && i < kMaxHits; ++i) m.Add(" ").Add(look.hit[i].path);
+      for (uint8_t i = 0; i < look.hits && i < kMaxHits; ++i) m.Add(" ").Folder(look.hit[i]);
       return m.Add("; choose one with --in FOLDER").End(kExitUsage);
     }
-    s = fat::FindRoute(look.hit[0].path, &route);
+    route = look.hit[0].route;
   }
   if (s == fat::kOk) s = fat::CheckRoute(route);
   if (s != fat::kOk) return Refuse(m, s);

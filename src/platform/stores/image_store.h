@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/common/exit_codes.h"
+#include "platform/common/shown_text.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -24,6 +25,9 @@ struct ImageFile {
   bool readOnly;
   // The current local time as a DOS stamp, for files written without one set.
   uint32_t (*now)();
+  // The platform's Shift_JIS decoder, for the image's names in its lines;
+  // nullptr shows their double-byte characters as \xNN.
+  ShiftJisDecoder shiftJis;
 };
 
 // What the one line of an image that cannot be worked on begins with.

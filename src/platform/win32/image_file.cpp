@@ -1,6 +1,7 @@
 #include "platform/win32/image_file.h"
 
 #include "platform/common/exit_codes.h"
+#include "platform/common/shown_text.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/errors.h"
@@ -58,17 +59,22 @@ uint32_t Now() {
   return PackLocalTime(local);
 }
 
-void Append(char* line, uint16_t size, uint16_t* used, const char* text) {
-  while (*text != 0 && *used + 1 < size) line[(*used)++] = *text++;
-  line[*used] = 0;
+// Shift_JIS as Windows' code page 932 decodes it.
+uint8_t DecodeShiftJis(uint8_t lead, uint8_t trail, char* utf8) {
+  const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  wchar_t wide[2];
+  const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, pair, 2, wide, 2);
+  if (units <= 0) return 0;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, 4, nullptr, nullptr);
+  return bytes > 0 ? static_cast<uint8_t>(bytes) : 0;
 }
 
-uint8_t Refuse(char* line, uint16_t size, const char* path, const char* why, DWORD error,
+uint8_t Refuse(char* text, uint16_t size, const char* path, const char* why, DWORD error,
                uint8_t exitCode) {
-  uint16_t used = 0;
-  Append(line, size, &used, "baudlift: --image ");
-  Append(line, size, &used, path);
-  Append(line, size, &used, why);
+  ShownLine line = {text, size - 1u, 0, false};
+  AppendPlain(&line, "baudlift: --image ");
+  AppendShownName(&line, path);
+  AppendPlain(&line, why);
   if (error != 0) {
     char digits[12];
     int at = sizeof(digits) - 1;
@@ -77,11 +83,12 @@ uint8_t Refuse(char* line, uint16_t size, const char* path, const char* why, DWO
       digits[--at] = static_cast<char>('0' + error % 10);
       error /= 10;
     } while (error != 0);
-    Append(line, size, &used, " (Windows error ");
-    Append(line, size, &used, digits + at);
-    Append(line, size, &used, ")");
+    AppendPlain(&line, " (Windows error ");
+    AppendPlain(&line, digits + at);
+    AppendPlain(&line, ")");
   }
-  Append(line, size, &used, "\n");
+  text[line.used++] = '\n';
+  text[line.used] = 0;
   return exitCode;
 }
 
@@ -128,7 +135,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                .flush = FlushImage,
                .size = static_cast<uint64_t>(size.QuadPart),
                .readOnly = readOnly,
-               .now = Now};
+               .now = Now,
+               .shiftJis = DecodeShiftJis};
   *image = &imageFile;
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/start.h"
 
+#include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/console.h"
@@ -16,8 +17,23 @@ constexpr int kFolderSize = 32768;
 constexpr int kArgumentBytes = 3 * 32768;
 constexpr int kMaxArguments = 16384;
 
+// The program's own lines, UTF-8: as UTF-16 to a console, as they are to a
+// file or pipe.
 void WriteAllTo(DWORD stream, const char* text) {
   const HANDLE handle = GetStdHandle(stream);
+  DWORD mode = 0;
+  if (win32Calls.GetConsoleMode(handle, &mode)) {
+    static wchar_t wide[kFolderSize];
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, kFolderSize);
+    for (int at = 0; at + 1 < units;) {
+      DWORD put = 0;
+      if (!WriteConsoleW(handle, wide + at, static_cast<DWORD>(units - 1 - at), &put, nullptr) ||
+          put == 0)
+        return;
+      at += static_cast<int>(put);
+    }
+    if (units > 0) return;
+  }
   DWORD left = lstrlenA(text);
   while (left > 0) {
     DWORD put = 0;
@@ -50,8 +66,11 @@ void EnterFolder(const char* folder) {
     if (win32Calls.SetCurrentDirectoryW(wide)) return;
     error = GetLastError();
   }
+  static char shown[4 * kFolderSize];
+  ShownLine line = {shown, sizeof(shown), 0, false};
+  AppendShownName(&line, folder);
   WriteAllTo(STD_ERROR_HANDLE, "baudlift: --in ");
-  WriteAllTo(STD_ERROR_HANDLE, folder);
+  WriteAllTo(STD_ERROR_HANDLE, shown);
   WriteAllTo(STD_ERROR_HANDLE, ": cannot enter the folder (Windows error ");
   WriteNumber(STD_ERROR_HANDLE, error);
   EndWith(STD_ERROR_HANDLE, ")\n", kExitNoInput);
