@@ -16,9 +16,11 @@ set(BAUDLIFT_WEB_FLAGS
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdlib ${BAUDLIFT_WARNINGS}
   -I${CMAKE_SOURCE_DIR}/src)
 # The size the page's module may reach, raw and gzipped: checked by a test
-# of its own and printed by tools/bench_web.sh.
-set(BAUDLIFT_WEB_MAX_BYTES 32768)
-set(BAUDLIFT_WEB_MAX_GZIP_BYTES 16384)
+# of its own and printed by tools/bench_web.sh. The FAT layer's walk of the
+# whole volume, its sector cache, the logical drives and the names shown as
+# text take about 4.5 KB of it.
+set(BAUDLIFT_WEB_MAX_BYTES 33792)
+set(BAUDLIFT_WEB_MAX_GZIP_BYTES 17408)
 set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
 set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})

@@ -468,8 +468,8 @@ const std::vector<GoodImage>& GoodImages() {
          SetFat12(&s, 2800, 0xFFF, false);
          return s;
        },
-       "baudlift: --image: the copies of the FAT differ: the first is used, as DOS uses it, and "
-       "each entry written goes to every copy; CHKDSK or fsck.fat mends them\n"},
+       "baudlift: --image: the copies of the FAT differ; the first is used, as DOS uses it; "
+       "CHKDSK or fsck.fat mends them\n"},
       {"ALogicalDrive", [] { return MakeImage(kLogical); }, ""},
       {"ALogicalDriveByItsNumber", [] { return MakeImage(kLogical); }, "", 5},
       {"TheSecondSlotByItsNumber",

@@ -28,18 +28,6 @@ bool IsLive(const uint8_t* e) { return e[0] != 0 && e[0] != kDeleted && e[11] !=
 
 bool InVolume(uint32_t c) { return c >= 2 && c <= LastCluster(); }
 
-// True when `cluster` is among the first `steps` clusters of the chain at `first`.
-bool EarlierInChain(uint32_t first, uint32_t cluster, uint32_t steps) {
-  uint32_t c = first;
-  for (uint32_t i = 0; i < steps; ++i) {
-    if (c == cluster) return true;
-    uint32_t next = 0;
-    if (NextCluster(c, &next) != kOk) return false;
-    c = next;
-  }
-  return false;
-}
-
 // True when the chain from `cluster` comes back to it.
 bool InLoop(uint32_t cluster) {
   uint32_t c = cluster;
@@ -53,11 +41,10 @@ bool InLoop(uint32_t cluster) {
 }
 
 Status ClaimFolder(uint32_t first) {
-  uint32_t c = first;
-  for (uint32_t count = 0;; ++count) {
+  for (uint32_t c = first;;) {
     if (!InVolume(c)) return kChainLeavesVolume;
     if (Has(claimed, c)) {
-      if (EarlierInChain(first, c, count)) return kDirectoryLoops;
+      if (InLoop(c)) return kDirectoryLoops;
       return Has(folderCluster, c) ? kFolderShared : kChainShared;
     }
     Set(claimed, c);
@@ -97,7 +84,7 @@ Status CheckFile(uint32_t first, uint32_t neededClusters) {
   for (;;) {
     if (!InVolume(c)) return kChainLeavesVolume;
     if (Has(shared, c) || Has(folderCluster, c) || !Has(claimed, c)) {
-      return EarlierInChain(first, c, count) || InLoop(c) ? kChainLoops : kChainShared;
+      return InLoop(c) ? kChainLoops : kChainShared;
     }
     ++count;
     uint32_t next = 0;
@@ -135,26 +122,18 @@ uint32_t NameHash(const uint8_t* name) {
   return h >> 16;
 }
 
-void SiftDown(uint32_t* keys, uint32_t root, uint32_t count) {
-  for (;;) {
-    uint32_t child = 2 * root + 1;
-    if (child >= count) return;
-    if (child + 1 < count && keys[child + 1] > keys[child]) ++child;
-    if (keys[root] >= keys[child]) return;
-    const uint32_t t = keys[root];
-    keys[root] = keys[child];
-    keys[child] = t;
-    root = child;
-  }
-}
-
+// Shell's sort with Knuth's gaps: no heap, few bytes of code, and fast
+// enough for the 65536 entries a folder holds at most.
 void SortKeys(uint32_t* keys, uint32_t count) {
-  for (uint32_t i = count / 2; i-- > 0;) SiftDown(keys, i, count);
-  for (uint32_t end = count; end-- > 1;) {
-    const uint32_t t = keys[0];
-    keys[0] = keys[end];
-    keys[end] = t;
-    SiftDown(keys, 0, end);
+  uint32_t gap = 1;
+  while (gap < count / 3) gap = 3 * gap + 1;
+  for (; gap > 0; gap /= 3) {
+    for (uint32_t i = gap; i < count; ++i) {
+      const uint32_t key = keys[i];
+      uint32_t j = i;
+      for (; j >= gap && keys[j - gap] > key; j -= gap) keys[j] = keys[j - gap];
+      keys[j] = key;
+    }
   }
 }
 

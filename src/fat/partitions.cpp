@@ -17,8 +17,6 @@ constexpr uint8_t kIbmFatTypes[] = {0x01, 0x04, 0x06, 0x0E};
 constexpr uint8_t kIbmFat32Types[] = {0x0B, 0x0C};
 constexpr uint8_t kIbmExtendedTypes[] = {0x05, 0x0F, 0x85};
 constexpr uint8_t kFirstLogical = 5;
-// Links followed without a logical drive before the chain counts as looping.
-constexpr uint32_t kMaxEmptyLinks = 100;
 
 bool OneOf(uint8_t value, const uint8_t* set, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -79,13 +77,12 @@ Status Add(Partition* list, uint8_t* count, uint64_t startSector, uint32_t secto
 Status ReadLogical(uint64_t base, Partition* list, uint8_t* count, uint8_t* number) {
   uint8_t sector[kIbmSectorBytes];
   uint64_t link = base;
-  for (uint32_t empty = 0; empty < kMaxEmptyLinks && *number < 255;) {
+  while (*number < 255) {
     if ((link + 1) * kIbmSectorBytes > DiskBytes()) return kPartitionDamaged;
     const Status s = ReadDisk(link * kIbmSectorBytes, sector, sizeof(sector));
     if (s != kOk) return s;
     if (!HasIbmSignature(sector)) return kOk;
     uint64_t next = 0;
-    bool found = false;
     for (uint32_t i = 0; i < 4; ++i) {
       const uint8_t* e = sector + kIbmTable + i * 16;
       if (e[4] == 0) continue;
@@ -95,10 +92,9 @@ Status ReadLogical(uint64_t base, Partition* list, uint8_t* count, uint8_t* numb
       }
       const Status added = Add(list, count, link + Le32(e + 8), Le32(e + 12), e[4], (*number)++);
       if (added != kOk) return added;
-      found = true;
     }
-    empty = found ? 0 : empty + 1;
-    // A link that does not lead further into the disk ends the chain.
+    // A link that does not lead further into the disk ends the chain, so
+    // that a chain that loops ends too.
     if (next <= link) return kOk;
     link = next;
   }

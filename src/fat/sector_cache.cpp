@@ -9,14 +9,11 @@ namespace {
 constexpr uint32_t kPoolBytes = 256 * 1024;
 constexpr uint32_t kMinSectorBytes = 256;
 constexpr uint32_t kMaxSlots = kPoolBytes / kMinSectorBytes;
-// Sectors missing from the pool are read in runs of up to this many bytes.
-constexpr uint32_t kRunBytes = 32 * 1024;
 constexpr uint64_t kNoSector = ~static_cast<uint64_t>(0);
 
 uint8_t pool[kPoolBytes];
 uint64_t slotSector[kMaxSlots];  // disk offset of the slot's sector, kNoSector when empty
 uint32_t slotUsed[kMaxSlots];    // the use count when the slot was last used
-uint8_t run[kRunBytes];
 uint32_t slots = 0;
 uint32_t sectorSize = 0;
 uint64_t grid = 0;  // a sector start: the volume's first byte
@@ -47,26 +44,14 @@ uint32_t Victim() {
   return oldest;
 }
 
-void Keep(uint64_t sector, const uint8_t* bytes) {
+// Reads the sector at `sector` into a slot: the oldest, or an empty one.
+Status Load(uint64_t sector, uint32_t* slot) {
   const uint32_t s = Victim();
+  slotSector[s] = kNoSector;
+  const Status status = ReadDisk(sector, SlotBytes(s), sectorSize);
+  if (status != kOk) return status;
   slotSector[s] = sector;
-  slotUsed[s] = ++uses;
-  CopyBytes(SlotBytes(s), bytes, sectorSize);
-}
-
-// Reads the sectors from `first` that the pool lacks, up to a run's size
-// or the first one it holds, and keeps them.
-Status ReadRun(uint64_t first, uint64_t last) {
-  uint32_t count = 0;
-  for (uint64_t at = first; at <= last && count + sectorSize <= kRunBytes; at += sectorSize) {
-    if (at != first && Find(at) != slots) break;
-    if (at + sectorSize > DiskBytes()) break;
-    count += sectorSize;
-  }
-  if (count == 0) return kReadFault;
-  const Status s = ReadDisk(first, run, count);
-  if (s != kOk) return s;
-  for (uint32_t done = 0; done < count; done += sectorSize) Keep(first + done, run + done);
+  *slot = s;
   return kOk;
 }
 
@@ -81,20 +66,17 @@ void ResetSectorCache(uint64_t origin, uint32_t sectorBytes) {
 
 Status CachedRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   const uint64_t first = SectorOf(offset);
-  if (slots == 0 || first == kNoSector || offset + count > DiskBytes() || offset + count < offset) {
+  // A sector cut by the disk's end is read as it is, not kept.
+  if (slots == 0 || first == kNoSector || count == 0 || offset + count < offset ||
+      SectorOf(offset + count - 1) + sectorSize > DiskBytes()) {
     return ReadDisk(offset, buffer, count);
   }
-  const uint64_t last = SectorOf(offset + count - 1);
   uint32_t done = 0;
   for (uint64_t at = first; done < count; at += sectorSize) {
     uint32_t s = Find(at);
     if (s == slots) {
-      // A sector cut by the disk's end is read as it is, not kept.
-      if (at + sectorSize > DiskBytes())
-        return ReadDisk(offset + done, buffer + done, count - done);
-      const Status status = ReadRun(at, last);
+      const Status status = Load(at, &s);
       if (status != kOk) return status;
-      s = Find(at);
     }
     slotUsed[s] = ++uses;
     const uint32_t within = static_cast<uint32_t>(offset + done - at);

@@ -33,9 +33,9 @@ const char* Describe(Status s) {
     case kNameTwice:
       return "damaged folder: two entries have one name";
     case kFoldersTooDeep:
-      return "folders nested deeper than DOS can reach";
+      return "folders nested too deep";
     case kPc98WithoutHeader:
-      return "a PC-98 hard disk without an image header (HDI or NHD): its geometry is unknown";
+      return "a PC-98 hard disk without an HDI or NHD header";
     case kReadFault:
       return "the image cannot be read";
     case kWriteFault:

@@ -45,27 +45,17 @@ void PutEncoded(ShownLine* line, const uint8_t* bytes, uint8_t count) {
   for (uint8_t i = 0; i < count; ++i) Put(line, static_cast<char>(bytes[i]));
 }
 
-// The length of the valid UTF-8 sequence at `p`, 0 when there is none.
+// The length of the valid UTF-8 sequence at `p`, 0 when there is none:
+// no overlong form, no surrogate, nothing past U+10FFFF.
 uint8_t Utf8Length(const uint8_t* p) {
-  uint8_t count = 0;
-  uint32_t least = 0;
-  if (p[0] >= 0xC2 && p[0] <= 0xDF) {
-    count = 2;
-    least = 0x80;
-  } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
-    count = 3;
-    least = 0x800;
-  } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
-    count = 4;
-    least = 0x10000;
-  } else {
-    return 0;
-  }
+  const uint8_t count = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 ? 2 : 0;
+  if (count == 0 || p[0] > 0xF4) return 0;
   uint32_t code = p[0] & (0x7F >> count);
   for (uint8_t i = 1; i < count; ++i) {
     if ((p[i] & 0xC0) != 0x80) return 0;
     code = code << 6 | (p[i] & 0x3F);
   }
+  const uint32_t least = count == 2 ? 0x80 : count == 3 ? 0x800 : 0x10000;
   const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
   return code >= least && code <= 0x10FFFF && !surrogate ? count : 0;
 }
@@ -103,25 +93,17 @@ void AppendShownShortName(ShownLine* line, const char* name, ShiftJisDecoder dec
       PutAscii(line, *p++);
       continue;
     }
-    // Half-width katakana, one byte each: U+FF61 to U+FF9F.
-    if (*p >= 0xA1 && *p <= 0xDF) {
-      const uint32_t code = 0xFF61 + (*p - 0xA1);
-      const uint8_t utf8[3] = {static_cast<uint8_t>(0xE0 | code >> 12),
-                               static_cast<uint8_t>(0x80 | ((code >> 6) & 0x3F)),
-                               static_cast<uint8_t>(0x80 | (code & 0x3F))};
-      PutEncoded(line, utf8, 3);
-      ++p;
-      continue;
-    }
+    // A lead byte takes the next as its trail; half-width katakana and the
+    // rest stand alone.
+    const uint8_t size = IsLead(p[0]) && IsTrail(p[1]) ? 2 : 1;
     char utf8[4];
-    const uint8_t count =
-        decode != nullptr && IsLead(p[0]) && IsTrail(p[1]) ? decode(p[0], p[1], utf8) : 0;
+    const uint8_t count = decode != nullptr ? decode(p, size, utf8) : 0;
     if (count == 0) {
       PutEscaped(line, *p++);
       continue;
     }
     PutEncoded(line, reinterpret_cast<const uint8_t*>(utf8), count);
-    p += 2;
+    p += size;
   }
 }
 

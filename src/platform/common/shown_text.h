@@ -23,13 +23,14 @@ void AppendPlain(ShownLine* line, const char* bytes);
 // Appends `name`, meant as UTF-8 (a host name), as text.
 void AppendShownName(ShownLine* line, const char* name);
 
-// Decodes one double-byte Shift_JIS character (code page 932) into UTF-8:
-// the length written (up to 4), or 0 when the pair is not a character.
-using ShiftJisDecoder = uint8_t (*)(uint8_t lead, uint8_t trail, char* utf8);
+// Decodes one Shift_JIS character (code page 932) of `count` bytes (1 or
+// 2) into UTF-8: the length written (up to 4), or 0 when the bytes are not
+// a character.
+using ShiftJisDecoder = uint8_t (*)(const uint8_t* bytes, uint8_t count, char* utf8);
 
 // Appends `name`, bytes of an image's short names (Shift_JIS, with
-// backslashes between them), as text. Without a decoder, the two bytes of
-// a double-byte character are shown as \xNN each.
+// backslashes between them), as text. Without a decoder, each byte past
+// ASCII is shown as \xNN.
 void AppendShownShortName(ShownLine* line, const char* name, ShiftJisDecoder decode);
 
 }  // namespace platform

@@ -54,12 +54,12 @@ DosError Flush() { return posixCalls.fsync(fd) == 0 ? kErrorNone : kErrorWriteFa
 uint32_t Now() { return PackLocalTime(time(nullptr)); }
 
 // Shift_JIS as glibc's code page 932 decodes it.
-uint8_t DecodeShiftJis(uint8_t lead, uint8_t trail, char* utf8) {
+uint8_t DecodeShiftJis(const uint8_t* bytes, uint8_t count, char* utf8) {
   static iconv_t cp932 = iconv_open("UTF-8", "CP932");
   if (cp932 == reinterpret_cast<iconv_t>(-1)) return 0;
-  char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  char pair[2] = {static_cast<char>(bytes[0]), static_cast<char>(bytes[count - 1])};
   char* in = pair;
-  size_t inLeft = sizeof(pair);
+  size_t inLeft = count;
   char* out = utf8;
   size_t outLeft = 4;
   iconv(cp932, nullptr, nullptr, nullptr, nullptr);

@@ -255,8 +255,8 @@ void AddPartition(Message& m, const fat::Partition& part, const char* label) {
 }
 
 constexpr char kCopiesDiffer[] =
-    "the copies of the FAT differ: the first is used, as DOS uses it, and each entry written goes "
-    "to every copy; CHKDSK or fsck.fat mends them";
+    "the copies of the FAT differ; the first is used, as DOS uses it; CHKDSK or fsck.fat mends "
+    "them";
 
 }  // namespace
 

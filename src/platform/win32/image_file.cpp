@@ -60,13 +60,13 @@ uint32_t Now() {
 }
 
 // Shift_JIS as Windows' code page 932 decodes it.
-uint8_t DecodeShiftJis(uint8_t lead, uint8_t trail, char* utf8) {
-  const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+uint8_t DecodeShiftJis(const uint8_t* bytes, uint8_t count, char* utf8) {
   wchar_t wide[2];
-  const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, pair, 2, wide, 2);
+  const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS,
+                                        reinterpret_cast<const char*>(bytes), count, wide, 2);
   if (units <= 0) return 0;
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, 4, nullptr, nullptr);
-  return bytes > 0 ? static_cast<uint8_t>(bytes) : 0;
+  const int written = WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, 4, nullptr, nullptr);
+  return written > 0 ? static_cast<uint8_t>(written) : 0;
 }
 
 uint8_t Refuse(char* text, uint16_t size, const char* path, const char* why, DWORD error,
