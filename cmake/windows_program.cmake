@@ -20,9 +20,10 @@ endif()
 # The layer's own tables, and whole runs with any of its calls failing,
 # each against the real layer through its call table.
 foreach(program win32_platform_tests win32_fault_loop)
-  add_executable(${program} tests/win32/${program}.cpp tests/win32/win32_check.cpp
-                 tests/fixture_builder.cpp tests/judge.cpp)
-  target_include_directories(${program} PRIVATE tests tests/win32)
+  add_executable(${program} tests/host/win32/${program}.cpp tests/host/win32/win32_check.cpp
+                 tests/support/fixture_builder.cpp tests/support/judge.cpp
+                 tests/support/folder_store_cases.cpp)
+  target_include_directories(${program} PRIVATE tests tests/host/win32)
   # -Wrestrict misreads the string library's own copies at -O2.
   target_compile_options(${program} PRIVATE ${BAUDLIFT_WARNINGS} -Wno-restrict -municode)
   target_link_options(${program} PRIVATE -municode)

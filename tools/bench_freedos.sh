@@ -11,4 +11,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${BAUDLIFT_BUILD_DIR:-$root/build-tests}}
 cmake --build "$build" --target baudlift_freedos_tests >/dev/null
-"$build/tests/freedos/baudlift_freedos_tests" --bench
+"$build/tests/emulators/freedos/baudlift_freedos_tests" --bench

@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-tests}" && pwd)
 runs=${2:-5}
 program=$build/baudlift
-maker=$build/tests/make_disk_image
+maker=$build/tests/support/make_disk_image
 for tool in "$program" "$maker" "$build/make_sample_driver"; do
   [ -x "$tool" ] || { echo "bench_image: build $tool first" >&2; exit 1; }
 done

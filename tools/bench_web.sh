@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-tests}" && pwd)
 runs=${2:-20}
-for tool in "$build/web/baudlift.wasm" "$build/make_sample_driver" "$build/tests/make_disk_image"; do
+for tool in "$build/web/baudlift.wasm" "$build/make_sample_driver" "$build/tests/support/make_disk_image"; do
   [ -e "$tool" ] || { echo "bench_web: build $tool first" >&2; exit 1; }
 done
 [ -d "$root/tests/web/node_modules/playwright-core" ] ||
@@ -23,9 +23,9 @@ maxGzip=$(sed -n 's/^set(BAUDLIFT_WEB_MAX_GZIP_BYTES \([0-9]*\))$/\1/p' "$root/c
 "$root/tools/check_web_size.sh" "$build/web/baudlift.wasm" "$max" "$maxGzip" || true
 
 "$build/make_sample_driver" "$work/COMM.DRV" 20000
-"$build/tests/make_disk_image" format hdi-fat16-512:512 "$work/volume"
+"$build/tests/support/make_disk_image" format hdi-fat16-512:512 "$work/volume"
 mmd -i "$work/volume" ::/WINDOWS ::/WINDOWS/SYSTEM
 mcopy -m -i "$work/volume" "$work/COMM.DRV" ::/WINDOWS/SYSTEM/
-"$build/tests/make_disk_image" wrap hdi-fat16-512:512 "$work/volume" "$work/DISK.HDI"
+"$build/tests/support/make_disk_image" wrap hdi-fat16-512:512 "$work/volume" "$work/DISK.HDI"
 rm "$work/volume"
 node "$root/tests/web/bench_page.js" "$build/web" "$work/COMM.DRV" "$work/DISK.HDI" "$runs"

@@ -16,7 +16,7 @@ flags="-fprofile-instr-generate -fcoverage-mapping -mllvm -runtime-counter-reloc
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBAUDLIFT_DOS=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate >/dev/null
-binaries=(baudlift tests/baudlift_unit_tests tests/baudlift_posix_tests tests/baudlift_end_to_end_tests)
+binaries=(baudlift tests/core/baudlift_unit_tests tests/host/baudlift_posix_tests tests/host/baudlift_end_to_end_tests)
 targets=()
 for binary in "${binaries[@]}"; do targets+=("$(basename "$binary")"); done
 cmake --build "$build" --target "${targets[@]}"

@@ -21,7 +21,7 @@ if [ -z "$exe" ] || [ ! -f "$exe" ]; then
   exit 1
 fi
 command -v npm >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >/dev/null; }
-runner=$root/tests/pc98
+runner=$root/tests/emulators/pc98
 if ! cmp -s "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"; then
   (cd "$runner" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fixture_builder.h"
+#include "support/fixture_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {

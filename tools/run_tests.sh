@@ -31,7 +31,7 @@ install_needed
 
 # The PC-98 emulator and the Node it needs, and the driver of the browser
 # tests, each pinned by its lock file.
-for runner in "$root/tests/pc98" "$root/tests/web"; do
+for runner in "$root/tests/emulators/pc98" "$root/tests/web"; do
   if ! cmp -s "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"; then
     (cd "$runner" && npm ci --no-audit --no-fund --loglevel=error)
     cp "$runner/package-lock.json" "$runner/node_modules/.installed-lock.json"

@@ -132,27 +132,27 @@ Status GrowFolder(uint32_t folder, uint32_t* firstNew) {
 
 uint8_t LongNameSum(const uint8_t* shortName) {
   uint8_t sum = 0;
-  for (int i = 0; i < 11; ++i)
+  for (uint32_t i = 0; i < kNameBytes; ++i)
     sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + shortName[i]);
   return sum;
 }
 
 bool ToShortName(const char* name, uint8_t* shortName) {
-  FillBytes(shortName, ' ', 11);
-  uint8_t at = 0;
-  uint8_t limit = 8;
+  FillBytes(shortName, ' ', kNameBytes);
+  uint32_t at = 0;
+  uint32_t limit = kBaseBytes;
   if (*name == 0 || *name == '.') return false;
   for (; *name != 0; ++name) {
     if (*name == '.') {
-      if (limit == 11) return false;
-      at = 8;
-      limit = 11;
+      if (limit == kNameBytes) return false;
+      at = kBaseBytes;
+      limit = kNameBytes;
       continue;
     }
     if (Refused(*name) || *name == ' ') return false;
     if (at < limit) shortName[at++] = static_cast<uint8_t>(Upper(*name));
   }
-  if (shortName[0] == kDeleted) shortName[0] = 0x05;
+  if (shortName[kDirName] == kDeleted) shortName[kDirName] = kDeletedLeadStored;
   return true;
 }
 
@@ -178,19 +178,19 @@ Status FindEntry(uint32_t folder, const uint8_t* shortName, Entry* found) {
       inLong = false;
       continue;
     }
-    if (e[11] == kAttrLongName) {
-      if (!inLong || (e[0] & 0x40) != 0) longFirst = i;
+    if (e[kDirAttr] == kAttrLongName) {
+      if (!inLong || (e[0] & kLongNameLast) != 0) longFirst = i;
       inLong = true;
       continue;
     }
-    const bool named = SameBytes(e, shortName, 11) && (e[11] & kAttrVolume) == 0;
+    const bool named = SameBytes(e, shortName, kNameBytes) && (e[kDirAttr] & kAttrVolume) == 0;
     if (named) {
       found->index = i;
       found->longFirst = i;
       uint8_t first[kEntryBytes];
       bool none = false;
       if (inLong && ReadEntry(folder, longFirst, first, &none) == kOk &&
-          first[13] == LongNameSum(e)) {
+          first[kLongNameChecksum] == LongNameSum(e)) {
         found->longFirst = longFirst;
       }
       CopyBytes(found->bytes, e, kEntryBytes);

@@ -5,16 +5,31 @@
 
 #include <stdint.h>
 
+#include "fat/bytes.h"
 #include "fat/status.h"
 
 namespace fat {
 
 constexpr uint32_t kEntryBytes = 32;
+// A directory entry's fields by byte offset.
+constexpr uint32_t kDirName = 0;            // the 8.3 name: base, then extension
+constexpr uint32_t kBaseBytes = 8;          // the base of the name
+constexpr uint32_t kNameBytes = 11;         // base and extension
+constexpr uint32_t kDirAttr = 11;           // the attribute bits below
+constexpr uint32_t kDirWriteTime = 22;      // DOS time word of the last write
+constexpr uint32_t kDirWriteDate = 24;      // DOS date word of the last write
+constexpr uint32_t kDirFirstCluster = 26;   // low word of the first cluster
+constexpr uint32_t kDirFileSize = 28;       // length in bytes
+constexpr uint32_t kLongNameChecksum = 13;  // a long-name entry's sum of its short name
+constexpr uint8_t kLongNameLast = 0x40;     // in a long-name entry's first byte: the set's last
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrVolume = 0x08;
 constexpr uint8_t kAttrFolder = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr uint8_t kDeleted = 0xE5;
+// A name whose first byte is E5h stores it as 05h, E5h meaning a free entry.
+constexpr uint8_t kDeletedLeadStored = 0x05;
 constexpr uint32_t kNoEntry = 0xFFFFFFFF;
 
 struct Entry {
@@ -23,11 +38,8 @@ struct Entry {
   uint8_t bytes[kEntryBytes];
 };
 
-inline uint32_t EntryCluster(const Entry& e) { return e.bytes[26] | (e.bytes[27] << 8); }
-inline uint32_t EntrySize(const Entry& e) {
-  return e.bytes[28] | (e.bytes[29] << 8) | (e.bytes[30] << 16) |
-         (static_cast<uint32_t>(e.bytes[31]) << 24);
-}
+inline uint32_t EntryCluster(const Entry& e) { return Le16(e.bytes + kDirFirstCluster); }
+inline uint32_t EntrySize(const Entry& e) { return Le32(e.bytes + kDirFileSize); }
 
 // The 11-byte directory form of a file name, upper case, each part cut to
 // its length as DOS cuts it. False for a name DOS cannot hold.

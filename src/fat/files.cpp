@@ -26,11 +26,11 @@ struct OpenedFile {
 
 struct Rename {
   Entry entry;  // as found
-  uint8_t newName[11];
+  uint8_t newName[kNameBytes];
 };
 
 uint32_t folder = 0;
-uint8_t besideName[11];
+uint8_t besideName[kNameBytes];
 bool besideSet = false;
 OpenedFile files[kMaxOpenFiles];
 Rename pendingRename;  // a first rename not written yet
@@ -58,7 +58,7 @@ Status WriteRenamed(const Rename* renames, uint8_t count) {
   Entry entries[2];
   for (uint8_t i = 0; i < count; ++i) {
     entries[i] = renames[i].entry;
-    CopyBytes(entries[i].bytes, renames[i].newName, 11);
+    CopyBytes(entries[i].bytes, renames[i].newName, kNameBytes);
   }
   Status s = kOk;
   // A long name belongs to the old short name: it goes first, so that a cut
@@ -84,11 +84,11 @@ Status WritePendingRename() {
 
 // The entry named `name`, with a first rename not yet written taken as done.
 Status Find(const char* name, Entry* found) {
-  uint8_t shortName[11];
+  uint8_t shortName[kNameBytes];
   if (!ToShortName(name, shortName)) return kFileNotFound;
-  if (renamePending && SameBytes(shortName, pendingRename.newName, 11)) {
+  if (renamePending && SameBytes(shortName, pendingRename.newName, kNameBytes)) {
     *found = pendingRename.entry;
-    CopyBytes(found->bytes, pendingRename.newName, 11);
+    CopyBytes(found->bytes, pendingRename.newName, kNameBytes);
     return kOk;
   }
   const Status s = FindEntry(folder, shortName, found);
@@ -178,8 +178,8 @@ Status WriteAt(OpenedFile* f, const uint8_t* buffer, uint32_t count, uint32_t* m
 }
 
 void PutEntryFields(OpenedFile* f) {
-  PutLe16(f->entry.bytes + 26, static_cast<uint16_t>(f->first));
-  PutLe32(f->entry.bytes + 28, f->length);
+  PutLe16(f->entry.bytes + kDirFirstCluster, static_cast<uint16_t>(f->first));
+  PutLe32(f->entry.bytes + kDirFileSize, f->length);
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ Status OpenFile(const char* name, uint8_t* handle) {
   Entry found;
   if (s == kOk) s = Find(name, &found);
   if (s != kOk) return s;
-  if (found.bytes[11] & (kAttrFolder | kAttrReadOnly)) return kAccessDenied;
+  if (found.bytes[kDirAttr] & (kAttrFolder | kAttrReadOnly)) return kAccessDenied;
   s = TakeHandle(handle);
   if (s != kOk) return s;
   OpenedFile& f = files[*handle];
@@ -218,7 +218,7 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
   s = Find(name, &found);
   if (s != kOk && s != kFileNotFound) return s;
   const bool exists = s == kOk;
-  if (exists && (found.bytes[11] & (kAttrFolder | kAttrReadOnly | kAttrVolume)))
+  if (exists && (found.bytes[kDirAttr] & (kAttrFolder | kAttrReadOnly | kAttrVolume)))
     return kAccessDenied;
   uint8_t h = 0;
   s = TakeHandle(&h);
@@ -245,9 +245,10 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
   f.entry = found;
   f.replaced = exists ? EntryCluster(found) : 0;
   f.fresh = !exists;
-  f.entry.bytes[11] = exists ? static_cast<uint8_t>(found.bytes[11] & ~kAttrReadOnly) : 0x20;
-  PutLe16(f.entry.bytes + 22, static_cast<uint16_t>(now));
-  PutLe16(f.entry.bytes + 24, static_cast<uint16_t>(now >> 16));
+  f.entry.bytes[kDirAttr] =
+      exists ? static_cast<uint8_t>(found.bytes[kDirAttr] & ~kAttrReadOnly) : kAttrArchive;
+  PutLe16(f.entry.bytes + kDirWriteTime, static_cast<uint16_t>(now));
+  PutLe16(f.entry.bytes + kDirWriteDate, static_cast<uint16_t>(now >> 16));
   f.changed = true;
   *handle = h;
   return kOk;
@@ -319,8 +320,8 @@ Status CloseFile(uint8_t handle, uint32_t now) {
   f->used = false;
   if (!f->changed) return kOk;
   if (f->written) {
-    PutLe16(f->entry.bytes + 22, static_cast<uint16_t>(now));
-    PutLe16(f->entry.bytes + 24, static_cast<uint16_t>(now >> 16));
+    PutLe16(f->entry.bytes + kDirWriteTime, static_cast<uint16_t>(now));
+    PutLe16(f->entry.bytes + kDirWriteDate, static_cast<uint16_t>(now >> 16));
   }
   PutEntryFields(f);
   Status s = SyncVolume();
@@ -337,7 +338,8 @@ Status CloseFile(uint8_t handle, uint32_t now) {
 Status ReadStamp(uint8_t handle, uint32_t* stamp) {
   OpenedFile* f = Opened(handle);
   if (f == nullptr) return kInvalidHandle;
-  *stamp = (static_cast<uint32_t>(Le16(f->entry.bytes + 24)) << 16) | Le16(f->entry.bytes + 22);
+  *stamp = (static_cast<uint32_t>(Le16(f->entry.bytes + kDirWriteDate)) << 16) |
+           Le16(f->entry.bytes + kDirWriteTime);
   return kOk;
 }
 
@@ -345,18 +347,18 @@ Status WriteStamp(uint8_t handle, uint32_t stamp) {
   OpenedFile* f = Opened(handle);
   if (f == nullptr) return kInvalidHandle;
   if (DiskReadOnly()) return kWriteProtected;
-  PutLe16(f->entry.bytes + 22, static_cast<uint16_t>(stamp));
-  PutLe16(f->entry.bytes + 24, static_cast<uint16_t>(stamp >> 16));
+  PutLe16(f->entry.bytes + kDirWriteTime, static_cast<uint16_t>(stamp));
+  PutLe16(f->entry.bytes + kDirWriteDate, static_cast<uint16_t>(stamp >> 16));
   f->changed = true;
   f->written = false;
   return kOk;
 }
 
 Status RenameFile(const char* from, const char* to) {
-  uint8_t toName[11];
+  uint8_t toName[kNameBytes];
   if (!ToShortName(to, toName)) return kAccessDenied;
   if (DiskReadOnly()) return kWriteProtected;
-  const bool second = renamePending && SameBytes(toName, pendingRename.entry.bytes, 11);
+  const bool second = renamePending && SameBytes(toName, pendingRename.entry.bytes, kNameBytes);
   if (!second) {
     const Status s = WritePendingRename();
     if (s != kOk) return s;
@@ -364,13 +366,13 @@ Status RenameFile(const char* from, const char* to) {
   Entry found;
   Status s = Find(from, &found);
   if (s != kOk) return s;
-  if (found.bytes[11] & kAttrVolume) return kFileNotFound;
+  if (found.bytes[kDirAttr] & kAttrVolume) return kFileNotFound;
   Entry clash;
   s = Find(to, &clash);
   if (s == kOk) return kAccessDenied;
   if (s != kFileNotFound) return s;
   Rename rename = {found, {}};
-  CopyBytes(rename.newName, toName, 11);
+  CopyBytes(rename.newName, toName, kNameBytes);
   if (!second) {
     lastRename = rename;
     renameDone = true;
@@ -396,8 +398,8 @@ Status UndoRename() {
   Entry back = lastRename.entry;
   back.longFirst = back.index;
   Entry now;
-  uint8_t oldName[11];
-  CopyBytes(oldName, lastRename.entry.bytes, 11);
+  uint8_t oldName[kNameBytes];
+  CopyBytes(oldName, lastRename.entry.bytes, kNameBytes);
   Status s = FindEntry(folder, oldName, &now);
   if (s == kOk) return kAccessDenied;
   if (s != kFileNotFound) return s;
@@ -410,8 +412,8 @@ Status DeleteFile(const char* name) {
   Entry found;
   if (s == kOk) s = Find(name, &found);
   if (s != kOk) return s;
-  if (found.bytes[11] & (kAttrFolder | kAttrVolume)) return kFileNotFound;
-  if (found.bytes[11] & kAttrReadOnly) return kAccessDenied;
+  if (found.bytes[kDirAttr] & (kAttrFolder | kAttrVolume)) return kFileNotFound;
+  if (found.bytes[kDirAttr] & kAttrReadOnly) return kAccessDenied;
   if (DiskReadOnly()) return kWriteProtected;
   s = RemoveEntry(folder, found);
   if (s == kOk) s = SyncVolume();

@@ -24,7 +24,9 @@ void Set(uint8_t* bits, uint32_t c) {
 
 bool IsDotEntry(const uint8_t* e) { return e[0] == '.'; }
 
-bool IsLive(const uint8_t* e) { return e[0] != 0 && e[0] != kDeleted && e[11] != kAttrLongName; }
+bool IsLive(const uint8_t* e) {
+  return e[0] != 0 && e[0] != kDeleted && e[kDirAttr] != kAttrLongName;
+}
 
 bool InVolume(uint32_t c) { return c >= 2 && c <= LastCluster(); }
 
@@ -99,9 +101,11 @@ Status CheckFile(uint32_t first, uint32_t neededClusters) {
 
 void AppendName(char* path, uint8_t* used, const uint8_t* e) {
   if (*used > 1 || path[0] != '\\') path[(*used)++] = '\\';
-  for (int i = 0; i < 8 && e[i] != ' '; ++i) path[(*used)++] = static_cast<char>(e[i]);
-  if (e[8] != ' ') path[(*used)++] = '.';
-  for (int i = 8; i < 11 && e[i] != ' '; ++i) path[(*used)++] = static_cast<char>(e[i]);
+  for (uint32_t i = 0; i < kBaseBytes && e[i] != ' '; ++i)
+    path[(*used)++] = static_cast<char>(e[i]);
+  if (e[kBaseBytes] != ' ') path[(*used)++] = '.';
+  for (uint32_t i = kBaseBytes; i < kNameBytes && e[i] != ' '; ++i)
+    path[(*used)++] = static_cast<char>(e[i]);
   path[*used] = 0;
 }
 
@@ -118,7 +122,7 @@ uint32_t nameKeys[kMaxFolderEntries];
 
 uint32_t NameHash(const uint8_t* name) {
   uint32_t h = 2166136261u;
-  for (int i = 0; i < 11; ++i) h = (h ^ name[i]) * 16777619u;
+  for (uint32_t i = 0; i < kNameBytes; ++i) h = (h ^ name[i]) * 16777619u;
   return h >> 16;
 }
 
@@ -147,7 +151,7 @@ Status CheckNamesOnce(uint32_t folder, uint32_t count) {
       Status s = ReadEntry(folder, nameKeys[i] & 0xFFFF, a, &beyond);
       if (s == kOk) s = ReadEntry(folder, nameKeys[j] & 0xFFFF, b, &beyond);
       if (s != kOk) return s;
-      if (SameBytes(a, b, 11)) return kNameTwice;
+      if (SameBytes(a, b, kNameBytes)) return kNameTwice;
     }
   }
   return kOk;
@@ -173,11 +177,11 @@ Status FindRoute(const char* path, Route* route) {
       part[n++] = *path++;
     }
     part[n] = 0;
-    uint8_t shortName[11];
+    uint8_t shortName[kNameBytes];
     if (!ToShortName(part, shortName) || route->depth == kMaxDepth) return kPathNotFound;
     Entry found;
     const Status s = FindEntry(route->folders[route->depth], shortName, &found);
-    if (s == kFileNotFound || (s == kOk && (found.bytes[11] & kAttrFolder) == 0))
+    if (s == kFileNotFound || (s == kOk && (found.bytes[kDirAttr] & kAttrFolder) == 0))
       return kPathNotFound;
     if (s != kOk) return s;
     const uint32_t child = EntryCluster(found);
@@ -193,7 +197,7 @@ Status FindRoute(const char* path, Route* route) {
 Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* count) {
   *count = 0;
   walkedMount = 0;
-  uint8_t wanted[11];
+  uint8_t wanted[kNameBytes];
   const bool looking = name != nullptr && ToShortName(name, wanted);
   FillBytes(claimed, 0, sizeof(claimed));
   FillBytes(shared, 0, sizeof(shared));
@@ -214,10 +218,10 @@ Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* 
       path[levels[depth].pathUsed] = 0;
       continue;
     }
-    if (!IsLive(e) || IsDotEntry(e) || (e[11] & kAttrVolume) != 0) continue;
-    const uint32_t first = Le16(e + 26);
-    if ((e[11] & kAttrFolder) == 0) {
-      if (looking && !level.hit && depth <= kSearchDepth && SameBytes(e, wanted, 11)) {
+    if (!IsLive(e) || IsDotEntry(e) || (e[kDirAttr] & kAttrVolume) != 0) continue;
+    const uint32_t first = Le16(e + kDirFirstCluster);
+    if ((e[kDirAttr] & kAttrFolder) == 0) {
+      if (looking && !level.hit && depth <= kSearchDepth && SameBytes(e, wanted, kNameBytes)) {
         level.hit = true;
         if (*count < capacity) {
           FolderHit& hit = hits[*count];
@@ -266,23 +270,23 @@ Status CheckRoute(const Route& route) {
       if (end) return CheckNamesOnce(folder, names);
       continue;
     }
-    if (e[11] == kAttrLongName) {
-      if (inLong && (e[0] & 0x40) != 0) return kLongNameOrphan;
-      if (inLong && e[13] != sum) return kLongNameOrphan;
+    if (e[kDirAttr] == kAttrLongName) {
+      if (inLong && (e[0] & kLongNameLast) != 0) return kLongNameOrphan;
+      if (inLong && e[kLongNameChecksum] != sum) return kLongNameOrphan;
       inLong = true;
-      sum = e[13];
+      sum = e[kLongNameChecksum];
       continue;
     }
     if (inLong) {
       if (LongNameSum(e) != sum) return kLongNameOrphan;
       inLong = false;
     }
-    if (IsDotEntry(e) || (e[11] & kAttrVolume) != 0) continue;
+    if (IsDotEntry(e) || (e[kDirAttr] & kAttrVolume) != 0) continue;
     if (names == kMaxFolderEntries || i > 0xFFFF) return kVolumeDamaged;
     nameKeys[names++] = NameHash(e) << 16 | i;
-    if (e[11] & kAttrFolder) continue;
-    const uint32_t size = Le32(e + 28);
-    s = CheckFile(Le16(e + 26), size / ClusterBytes() + (size % ClusterBytes() != 0));
+    if (e[kDirAttr] & kAttrFolder) continue;
+    const uint32_t size = Le32(e + kDirFileSize);
+    s = CheckFile(Le16(e + kDirFirstCluster), size / ClusterBytes() + (size % ClusterBytes() != 0));
     if (s != kOk) return s;
   }
 }

@@ -27,6 +27,20 @@ struct FileStore {
   uint16_t (*getFreeDiskSpace)(uint64_t* bytes);
 };
 
+// A store's table from its functions, each named by the store's prefix and
+// the call (FolderOpenExistingFile, ImageCreateFile, ...), every field by
+// its name.
+#define BAUDLIFT_FILE_STORE(prefix)                                                             \
+  {                                                                                             \
+    .openExistingFile = prefix##OpenExistingFile, .createFile = prefix##CreateFile,             \
+    .readFile = prefix##ReadFile, .writeFile = prefix##WriteFile, .seekFile = prefix##SeekFile, \
+    .getFileLength = prefix##GetFileLength, .closeFile = prefix##CloseFile,                     \
+    .renameFile = prefix##RenameFile, .undoLastRename = prefix##UndoLastRename,                 \
+    .deleteFile = prefix##DeleteFile, .fileExists = prefix##FileExists,                         \
+    .readFileStamp = prefix##ReadFileStamp, .writeFileStamp = prefix##WriteFileStamp,           \
+    .getFreeDiskSpace = prefix##GetFreeDiskSpace,                                               \
+  }
+
 // The files of the folder the host program works in (in the browser page,
 // the files the page was given); every platform with a store defines its own.
 extern const FileStore kHostFolderStore;

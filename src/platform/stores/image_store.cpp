@@ -118,22 +118,7 @@ uint16_t ImageGetFreeDiskSpace(uint64_t* bytes) {
   return 0;
 }
 
-const FileStore kImageStore = {
-    .openExistingFile = ImageOpenExistingFile,
-    .createFile = ImageCreateFile,
-    .readFile = ImageReadFile,
-    .writeFile = ImageWriteFile,
-    .seekFile = ImageSeekFile,
-    .getFileLength = ImageGetFileLength,
-    .closeFile = ImageCloseFile,
-    .renameFile = ImageRenameFile,
-    .undoLastRename = ImageUndoLastRename,
-    .deleteFile = ImageDeleteFile,
-    .fileExists = ImageFileExists,
-    .readFileStamp = ImageReadFileStamp,
-    .writeFileStamp = ImageWriteFileStamp,
-    .getFreeDiskSpace = ImageGetFreeDiskSpace,
-};
+const FileStore kImageStore = BAUDLIFT_FILE_STORE(Image);
 
 void CopyLabel(char* to, const char* from) {
   uint8_t n = 0;

@@ -220,22 +220,7 @@ uint16_t PageGetFreeDiskSpace(uint64_t* bytes) {
 }  // namespace
 
 // The files the page was given, and those the program leaves there.
-const FileStore kHostFolderStore = {
-    .openExistingFile = PageOpenExistingFile,
-    .createFile = PageCreateFile,
-    .readFile = PageReadFile,
-    .writeFile = PageWriteFile,
-    .seekFile = PageSeekFile,
-    .getFileLength = PageGetFileLength,
-    .closeFile = PageCloseFile,
-    .renameFile = PageRenameFile,
-    .undoLastRename = PageUndoLastRename,
-    .deleteFile = PageDeleteFile,
-    .fileExists = PageFileExists,
-    .readFileStamp = PageReadFileStamp,
-    .writeFileStamp = PageWriteFileStamp,
-    .getFreeDiskSpace = PageGetFreeDiskSpace,
-};
+const FileStore kHostFolderStore = BAUDLIFT_FILE_STORE(Page);
 
 // A file the program finds; its bytes in memory from `reserve`. False when
 // there is no room for another or the name is too long.

@@ -320,21 +320,6 @@ void ResetFolderStore() {
   renamedTo[0] = 0;
 }
 
-const FileStore kHostFolderStore = {
-    .openExistingFile = FolderOpenExistingFile,
-    .createFile = FolderCreateFile,
-    .readFile = FolderReadFile,
-    .writeFile = FolderWriteFile,
-    .seekFile = FolderSeekFile,
-    .getFileLength = FolderGetFileLength,
-    .closeFile = FolderCloseFile,
-    .renameFile = FolderRenameFile,
-    .undoLastRename = FolderUndoLastRename,
-    .deleteFile = FolderDeleteFile,
-    .fileExists = FolderFileExists,
-    .readFileStamp = FolderReadFileStamp,
-    .writeFileStamp = FolderWriteFileStamp,
-    .getFreeDiskSpace = FolderGetFreeDiskSpace,
-};
+const FileStore kHostFolderStore = BAUDLIFT_FILE_STORE(Folder);
 
 }  // namespace platform

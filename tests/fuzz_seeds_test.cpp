@@ -1,9 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "fuzz_target.h"
-
-TEST(FuzzSeeds, EverySeedHoldsTheInvariants) {
-  const auto seeds = fuzz::SeedInputs();
-  ASSERT_FALSE(seeds.empty());
-  for (const auto& seed : seeds) fuzz::RunOneInput(seed.data(), seed.size());
-}

@@ -1,0 +1,730 @@
+// The host program itself, run in a fresh directory for every case: the
+// cases every host runner takes (host_cases.h), then what only POSIX has.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/child_process.h"
+#include "support/fixture_builder.h"
+#include "support/host_cases.h"
+#include "support/host_files.h"
+#include "support/judge.h"
+#include "support/scenarios.h"
+#include "support/transcripts.h"
+
+namespace {
+
+namespace t = transcript;
+using hostcases::Launch;
+using hostcases::Outcome;
+using scenario::CaseFile;
+
+// Said beside a child's exit code, for the code that is not the program's.
+constexpr char kSetupFailed[] =
+    "exit 202 is the child's setup failing before the program ran: its line on standard error says "
+    "which step and why";
+
+// The program as the ordinary user runs it: a copy in a folder of its own
+// that the user can reach, since the build tree may lie under a folder only
+// its owner may enter. Made once, removed when the tests end.
+class ProgramCopy {
+ public:
+  ~ProgramCopy() {
+    if (!folder_.empty()) hostfiles::RemoveTree(folder_);
+  }
+  const std::string& Path() {
+    if (path_.empty()) {
+      char pattern[] = "/tmp/baudlift-e2e-program-XXXXXX";
+      folder_ = mkdtemp(pattern);
+      chmod(folder_.c_str(), 0755);
+      path_ = folder_ + "/baudlift";
+      hostfiles::WriteFile(path_, hostfiles::ReadFile(BAUDLIFT_PROGRAM));
+      chmod(path_.c_str(), 0755);
+    }
+    return path_;
+  }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+ProgramCopy programCopy;
+
+constexpr hostcases::Host kLinux = {
+    .windows = false,
+    .folderPattern = "/tmp/baudlift-e2e-XXXXXX",
+    .placesInside = false,
+    .hasOrdinaryUser = true,
+};
+
+class EndToEnd : public hostcases::HostRun {
+ protected:
+  EndToEnd() : HostRun(kLinux) {}
+
+  Outcome Start(const Launch& launch) const override { return StartWrapped(launch, {}); }
+
+  // Runs the program under `wrapper`, a program that runs it (strace).
+  Outcome StartWrapped(const Launch& launch, const std::vector<std::string>& wrapper) const {
+    const std::string program = launch.unprivileged ? programCopy.Path() : BAUDLIFT_PROGRAM;
+    std::vector<std::string> words = wrapper;
+    if (launch.killAfterSeconds > 0) {
+      words.insert(words.begin(),
+                   {"/usr/bin/timeout", "-s", "KILL", std::to_string(launch.killAfterSeconds)});
+    }
+    words.push_back(program);
+    words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
+    const childprocess::Ended ended = childprocess::RunForked(
+        [&] {
+          if (launch.bothStreams) dup2(1, 2);
+          if (!launch.standardOutput.empty())
+            dup2(open(launch.standardOutput.c_str(), O_WRONLY), 1);
+          if (launch.outputGone) {
+            int gone[2];
+            if (pipe(gone) != 0) hostfiles::EndChildSetup("cannot make a pipe");
+            close(gone[0]);
+            dup2(gone[1], 1);
+          }
+          if (chdir(directory_.c_str()) != 0)
+            hostfiles::EndChildSetup("cannot enter " + directory_);
+          setenv("TZ", "UTC", 1);
+          if (launch.fileSizeLimit != RLIM_INFINITY) {
+            // The signal the limit sends keeps its default action, which would
+            // end the program: the program itself ignores it.
+            signal(SIGXFSZ, SIG_DFL);
+            const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+          }
+          if (launch.unprivileged && !hostfiles::DropToOrdinaryUser()) {
+            hostfiles::EndChildSetup("cannot become user 65534");
+          }
+          std::vector<char*> argv;
+          for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+          argv.push_back(nullptr);
+          execv(argv[0], argv.data());
+          hostfiles::EndChildSetup(std::string("cannot run ") + argv[0]);
+        },
+        launch.input);
+    Outcome outcome{ended.output, ended.exitCode, ended.signal};
+    EXPECT_NE(outcome.exitCode, hostfiles::kChildSetupFailed) << kSetupFailed;
+    return outcome;
+  }
+};
+
+class EndToEndScenario : public EndToEnd, public testing::WithParamInterface<scenario::Scenario> {};
+
+TEST_P(EndToEndScenario, TranscriptsAndFilesLeftAsTheCoreGivesThem) {
+  ExpectScenarioAsTheCoreGivesIt(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EndToEndScenario, testing::ValuesIn(scenario::All()),
+                         [](const auto& info) { return info.param.name; });
+
+class EndToEndCase : public EndToEnd, public testing::WithParamInterface<hostcases::HostCase> {};
+
+TEST_P(EndToEndCase, AsEveryHostRunnerTakesIt) { (this->*GetParam().check)(); }
+
+INSTANTIATE_TEST_SUITE_P(Host, EndToEndCase, testing::ValuesIn(hostcases::HostRun::Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using fixture::kFound;
+using fixture::kV3;
+
+// Another program holding the image, by a lock of either kind: refused
+// before anything is read.
+TEST_F(EndToEnd, AnImageAnotherProgramHoldsIsRefused) {
+  const std::string image = directory_ + "-floppy.img";
+  MakeFloppy(image);
+  const std::string before = hostfiles::ReadFile(image);
+  Launch launch{{"--image", image, "/N"}, ""};
+  launch.bothStreams = true;
+  const int holder = open(image.c_str(), O_RDWR);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const Outcome locked = Start(launch);
+  close(holder);
+  EXPECT_EQ(locked.output, "baudlift: --image " + image + ": in use by another program\n");
+  EXPECT_EQ(locked.exitCode, 75);
+  // A lock of the other kind, on a byte range, refuses it as well.
+  const int ranger = open(image.c_str(), O_RDWR);
+  struct flock range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_len = 512;
+  ASSERT_EQ(fcntl(ranger, F_OFD_SETLK, &range), 0);
+  const Outcome ranged = Start(launch);
+  close(ranger);
+  EXPECT_EQ(ranged.exitCode, 75) << ranged.output;
+  EXPECT_TRUE(hostfiles::ReadFile(image) == before) << "the image is as it was";
+  unlink(image.c_str());
+}
+
+TEST_F(EndToEnd, ACaseVariantOfTheDriverNameNeverCostsTheDriver) {
+  // The second rename is refused by the variant; the undo of the first is
+  // not, and COMM.DRV is back.
+  const fixture::Image unpatched = fixture::Unpatched(kV3);
+  const fixture::Image patched = fixture::Patched(kV3);
+  const struct {
+    const char* option;
+    const fixture::Image& driver;
+    std::string verdict;
+    CaseFile output;
+  } cases[] = {
+      {"/P", unpatched, t::OriginalVerdict(), {"BAUDLIFT.DRV", patched, fixture::kVersionTime}},
+      {"/B", patched, t::PatchedVerdict(), {"COMM_ORG.DRV", unpatched, kFound}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    Put({"COMM.DRV", c.driver, kFound});
+    Put({"comm.drv", {7}, kFound});
+    const Outcome outcome = Run(c.option);
+    EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                  c.verdict + "Runtime error 005 at 0000:0F3A.\r\n");
+    EXPECT_EQ(outcome.exitCode, platform::kErrorAccessDenied);
+    std::vector<CaseFile> left = {
+        c.output, {"COMM.DRV", c.driver, kFound}, {"comm.drv", {7}, kFound}};
+    std::sort(left.begin(), left.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    ExpectFiles(left);
+    for (const auto& file : Files()) unlink(Path(file.name).c_str());
+  }
+}
+
+TEST_F(EndToEnd, AFolderThatCannotBeListedIsSearchedByName) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  ASSERT_EQ(chmod(directory_.c_str(), 0333), 0);
+  Launch launch;
+  launch.arguments = {"/N"};
+  launch.unprivileged = true;
+  const Outcome outcome = Start(launch);
+  ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
+  EXPECT_EQ(outcome.output, t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
+                                t::OriginalVerdict() + t::Congratulation());
+  EXPECT_EQ(outcome.exitCode, 0);
+  ExpectFiles({{"BAUDLIFT.DRV", fixture::Patched(kV3), fixture::kVersionTime},
+               {"COMM.DRV", fixture::Unpatched(kV3), kFound}});
+}
+
+// Waits until the program is inside its key wait: the system call it is
+// blocked in is ppoll, entered only once the terminal is set up. False if it
+// ended first or did not get there within ten seconds.
+bool WaitUntilInKeyWait(pid_t child) {
+  const std::string path = "/proc/" + std::to_string(child) + "/syscall";
+  const std::string inPoll = std::to_string(SYS_ppoll) + " ";
+  const struct timespec pause = {0, 1'000'000};
+  for (int tries = 0; tries < 10'000; ++tries) {
+    const std::string state = hostfiles::ReadFile(path);
+    if (state.empty()) return false;
+    if (state.rfind(inPoll, 0) == 0) return true;
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+// Reads what the program writes until it closes its end.
+void ReadToEnd(int fd, std::string* seen) {
+  char buffer[1024];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) seen->append(buffer, got);
+}
+
+// Reads what the program wrote to its terminal and the test has not read
+// yet, once the program ended; the test holding the terminal open too, its
+// end is never seen.
+void ReadWhatIsLeft(int terminal, std::string* seen) {
+  char buffer[1024];
+  struct pollfd ready = {terminal, POLLIN, 0};
+  while (poll(&ready, 1, 100) > 0) {
+    const ssize_t got = read(terminal, buffer, sizeof(buffer));
+    if (got <= 0) break;
+    seen->append(buffer, got);
+  }
+}
+
+// Starts the program on a pseudo-terminal and reads until the help prompt.
+pid_t StartAtTerminal(int* terminal, std::string* seen) {
+  const pid_t child = forkpty(terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    // A quit signal's default action leaves no core file behind.
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, "/?", static_cast<char*>(nullptr));
+    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
+  }
+  char buffer[1024];
+  while (seen->find("More Help *") == std::string::npos) {
+    struct pollfd ready = {*terminal, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) break;
+    const ssize_t got = read(*terminal, buffer, sizeof(buffer));
+    if (got <= 0) break;
+    seen->append(buffer, got);
+  }
+  return child;
+}
+
+// A key typed at the help prompt: echoed once by the program if printable,
+// and all of it taken, a function key's or cursor key's whole sequence
+// included, so that nothing is left for the shell; Ctrl-C a break, the
+// cursor shown again and nothing after it. The test holds the terminal open
+// itself to see what input is left once the program ends.
+TEST_F(EndToEnd, AKeyAtTheTerminalIsEchoedOnceByTheProgramAndTakenWhole) {
+  const std::string prompt = "More Help *";
+  for (const auto& k : hostcases::KeysAtThePrompt()) {
+    SCOPED_TRACE(k.what);
+    int terminal = -1;
+    std::string seen;
+    const pid_t child = StartAtTerminal(&terminal, &seen);
+    ASSERT_NE(seen.find(prompt), std::string::npos) << seen;
+    const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    // The prompt is written just before the key wait turns the echo off.
+    ASSERT_TRUE(WaitUntilInKeyWait(child));
+    ASSERT_EQ(write(terminal, k.key.data(), k.key.size()), static_cast<ssize_t>(k.key.size()));
+    int status = 0;
+    waitpid(child, &status, 0);
+    ReadWhatIsLeft(terminal, &seen);
+    struct termios settings;
+    ASSERT_EQ(tcgetattr(held, &settings), 0);
+    cfmakeraw(&settings);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(held, TCSANOW, &settings), 0);
+    char buffer[64];
+    const ssize_t left = read(held, buffer, sizeof(buffer));
+    close(held);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), k.exitCode) << kSetupFailed;
+    if (k.exitCode == 0) {
+      EXPECT_NE(seen.find(prompt + k.echo + "\r\x1b[2K\x1b[>5l Sub Option"), std::string::npos)
+          << seen;
+    } else {
+      EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
+    }
+    EXPECT_EQ(std::string(buffer, left > 0 ? left : 0), "") << "left for the shell";
+  }
+}
+
+// The interrupt signal while the key wait reads a pipe (Ctrl-C at a
+// terminal is a row of the keys above).
+TEST_F(EndToEnd, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t waiting = fork();
+  if (waiting == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    close(input[1]);
+    close(output[0]);
+    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, static_cast<char*>(nullptr));
+    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
+  }
+  close(input[0]);
+  close(output[1]);
+  ASSERT_TRUE(WaitUntilInKeyWait(waiting));
+  kill(waiting, SIGINT);
+  std::string written;
+  ReadToEnd(output[0], &written);
+  int status = 0;
+  waitpid(waiting, &status, 0);
+  close(input[1]);
+  close(output[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255) << kSetupFailed;
+  EXPECT_EQ(written, hostcases::BrokenAtThePrompt());
+}
+
+// A shutdown, a closed terminal or the quit key at the help prompt: the
+// terminal is as it was (echo and line editing on), the cursor is shown
+// again, and the program ends by that signal, so that its parent sees it.
+TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    int terminal = -1;
+    std::string seen;
+    const pid_t child = StartAtTerminal(&terminal, &seen);
+    ASSERT_NE(seen.find("More Help *"), std::string::npos) << seen;
+    const int held = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(WaitUntilInKeyWait(child));
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ReadWhatIsLeft(terminal, &seen);
+    struct termios settings;
+    ASSERT_EQ(tcgetattr(held, &settings), 0);
+    close(held);
+    close(terminal);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    const std::string prompt = "More Help *";
+    EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
+    EXPECT_EQ(settings.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  }
+}
+
+// An image file without write bits is a write-protected disk, for root
+// too: the run stops where DOS stops on one, and the image is as it was.
+TEST_F(EndToEnd, AnImageWithoutWriteBitsIsAWriteProtectedDisk) {
+  const std::string image = directory_ + "-protected.img";
+  MakeFloppy(image);
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  const std::string before = hostfiles::ReadFile(image);
+  const Outcome run = Start(Launch{{"--image", image, "/P"}, ""});
+  EXPECT_NE(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(hostfiles::ReadFile(image) == before) << "the image is as it was";
+  unlink(image.c_str());
+}
+
+// An image named through a symbolic link: the link is followed, the file it
+// leads to is patched and locked, and the link stays a link.
+TEST_F(EndToEnd, AnImageNamedThroughALinkIsTheFileItLeadsTo) {
+  const std::string image = directory_ + "-target.img";
+  const std::string link = directory_ + "-link.img";
+  MakeFloppy(image);
+  const std::string before = hostfiles::ReadFile(image);
+  ASSERT_EQ(symlink(image.c_str(), link.c_str()), 0);
+  Launch launch{{"--image", link, "/N"}, ""};
+  launch.bothStreams = true;
+  const int holder = open(image.c_str(), O_RDWR);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(Start(launch).exitCode, 75);
+  close(holder);
+  const Outcome run = Start(launch);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(hostfiles::ReadFile(image) == before) << "the file the link leads to is patched";
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  unlink(link.c_str());
+  unlink(image.c_str());
+}
+
+// The image file's flushes seen from outside, on a 1.44 MB floppy: every
+// write of --image falls in the data clusters, a FAT copy or the folder's
+// entries, and between writes of two of them, and after the last, the
+// image is flushed; so a power cut leaves a chain only over data on the
+// disk, an entry only over a chain on the disk.
+TEST_F(EndToEnd, AnImagesWritesAreFlushedBetweenTheDataTheFatCopiesAndTheEntries) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  constexpr size_t kFat2 = 512 + 9 * 512;
+  constexpr size_t kRoot = 512 + 18 * 512;
+  constexpr size_t kData = 33 * 512;
+  const std::string image = directory_ + "-flushed.img";
+  const std::string tracePath = directory_ + "-flushed.trace";
+  MakeFloppy(image);
+  const std::string made = hostfiles::ReadFile(image);
+  const size_t system = made.find("SYSTEM     ");
+  ASSERT_NE(system, std::string::npos);
+  const size_t folder = kData + (static_cast<uint8_t>(made[system + 26]) - 2) * 512;
+  for (const std::string option : {"/P", "/R", "/B", "/N"}) {
+    SCOPED_TRACE(option);
+    if (option == "/N") hostfiles::WriteFile(image, made);
+    Launch launch{{"--image", image, option}, ""};
+    const Outcome run = StartWrapped(launch, {"/usr/bin/strace", "-qq", "-e",
+                                              "trace=pwrite64,fsync,fdatasync", "-o", tracePath});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string trace = hostfiles::ReadFile(tracePath);
+    std::vector<std::string> stages;
+    size_t at = 0;
+    while (at < trace.size()) {
+      size_t end = trace.find('\n', at);
+      if (end == std::string::npos) end = trace.size();
+      const std::string line = trace.substr(at, end - at);
+      at = end + 1;
+      std::string stage;
+      if (line.starts_with("fsync(") || line.starts_with("fdatasync(")) {
+        stage = "flush";
+      } else if (line.starts_with("pwrite64(")) {
+        const size_t close = line.rfind(") = ");
+        const size_t comma = line.rfind(", ", close);
+        const size_t offset = std::stoull(line.substr(comma + 2, close - comma - 2));
+        stage = offset < kFat2                 ? "FAT 1"
+                : offset < kRoot               ? "FAT 2"
+                : offset < kData               ? "entries"
+                : offset / 512 == folder / 512 ? "entries"
+                                               : "data";
+      } else {
+        continue;
+      }
+      if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+    }
+    std::string order;
+    for (const auto& stage : stages) order += (order.empty() ? "" : ", ") + stage;
+    for (size_t i = 1; i < stages.size(); ++i) {
+      EXPECT_TRUE(stages[i - 1] == "flush" || stages[i] == "flush") << order;
+    }
+    for (const char* stage : {"data", "FAT 1", "FAT 2", "entries"})
+      EXPECT_NE(std::find(stages.begin(), stages.end(), stage), stages.end())
+          << stage << ": " << order;
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.back(), "flush") << order;
+    printf("%s: %s\n", option.c_str(), order.c_str());
+  }
+  unlink(tracePath.c_str());
+  unlink(image.c_str());
+}
+
+// From outside, on the real program: strace fails every system call the
+// program makes once started, one at a time (EIO; ENOSPC too for writes), and
+// delivers a break, a termination and a hang-up on entry to each. The judge
+// (judge.h) takes each run against the run without faults: the driver is
+// never lost, no file is left incomplete, a break always ends with 255 and
+// the other two by themselves, and a failure with its DOS number or one of
+// the program's refusals.
+struct TracedMode {
+  std::string option;
+  fixture::Image driver;
+  std::string keys = "";  // standard input, for the help's key wait
+};
+
+void PrintTo(const TracedMode& mode, std::ostream* out) { *out << mode.option; }
+
+class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<TracedMode> {
+ protected:
+  // Where a call lies: before the stretch that holds a break, inside it
+  // (from the call that blocks the break and the other held signals to the
+  // one that lets them through), or after it.
+  enum class Stage { kBefore, kHeld, kAfter };
+  struct Call {
+    std::string name;
+    int nth;
+    Stage stage;
+    bool console;  // a write to standard output
+  };
+
+  // The calls of a traced run from the program's start on (its first call
+  // is the break handler's installation), each with its number among the
+  // calls of that name. The end of the program is not a call that can fail.
+  static std::vector<Call> ProgramCalls(const std::string& trace) {
+    const std::string kHeld = "[HUP INT QUIT TERM]";
+    std::vector<Call> calls;
+    std::map<std::string, int> seen;
+    bool started = false;
+    Stage stage = Stage::kBefore;
+    size_t at = 0;
+    while (at < trace.size()) {
+      size_t end = trace.find('\n', at);
+      if (end == std::string::npos) end = trace.size();
+      const std::string line = trace.substr(at, end - at);
+      at = end + 1;
+      const size_t open = line.find('(');
+      if (open == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0)
+        continue;
+      const std::string name = line.substr(0, open);
+      if (line.rfind("rt_sigaction(SIGINT,", 0) == 0) started = true;
+      const int nth = ++seen[name];
+      if (line.rfind("rt_sigprocmask(SIG_BLOCK, " + kHeld, 0) == 0) stage = Stage::kHeld;
+      if (started && name != "exit_group") {
+        calls.push_back({name, nth, stage, line.rfind("write(1,", 0) == 0});
+      }
+      if (line.rfind("rt_sigprocmask(SIG_UNBLOCK, " + kHeld, 0) == 0) stage = Stage::kAfter;
+    }
+    return calls;
+  }
+
+  struct Result {
+    std::string output;
+    int exitCode;
+    int signal;
+    judge::Files files;
+  };
+
+  Result RunTraced(const std::vector<std::string>& strace) const {
+    for (const auto& file : Files()) unlink(Path(file.name).c_str());
+    Put({"COMM.DRV", GetParam().driver, kFound});
+    Launch launch;
+    launch.arguments = {GetParam().option};
+    launch.input = GetParam().keys;
+    std::vector<std::string> wrapper = {"/usr/bin/strace", "-qq"};
+    wrapper.insert(wrapper.end(), strace.begin(), strace.end());
+    const Outcome outcome = StartWrapped(launch, wrapper);
+    Result result = {outcome.output, outcome.exitCode, outcome.signal, {}};
+    for (const auto& file : Files()) result.files.push_back({file.name, file.bytes, file.stamp});
+    return result;
+  }
+
+  // What went wrong in `run`, failing `call` with the DOS number `number`, or
+  // with 255 a break, or with `signal` a termination.
+  std::vector<std::string> Violations(const Result& clean, const Result& run, const Call& call,
+                                      int number, int signal) const {
+    judge::Record record;
+    record.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(GetParam().option[1])));
+    record.before = {{"COMM.DRV", GetParam().driver, kFound}};
+    record.done = clean.files;
+    record.doneTranscript = clean.output;
+    record.doneExit = clean.exitCode;
+    record.after = run.files;
+    record.transcript = run.output;
+    record.exitCode = run.exitCode;
+    record.signal = run.signal;
+    judge::Faults& came = record.faults;
+    came.stage = call.stage == Stage::kBefore ? judge::Stage::kBeforeHold : judge::Stage::kFromHold;
+    came.signal = signal;
+    came.breakCame = signal == 0 && number == 255;
+    if (signal == 0 && number != 255) {
+      came.failed = true;
+      came.numbers = {number};
+      // The key wait (the help's held stretch) takes a failed read as the
+      // end of input, and does not check the key's echo.
+      came.keyWaitFailed = call.stage == Stage::kHeld && !GetParam().keys.empty();
+      came.stampFailed = call.name == "utimensat";
+      came.consoleFailed = call.console;
+    }
+    return judge::Violations(record);
+  }
+};
+
+TEST_P(EndToEndUnderStrace, EveryCallFailingOrBrokenInTurn) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string tracePath = directory_ + ".trace";
+  const Result clean = RunTraced({"-o", tracePath});
+  const std::string trace = hostfiles::ReadFile(tracePath);
+  unlink(tracePath.c_str());
+  ASSERT_EQ(clean.exitCode, 0) << clean.output;
+  const std::vector<Call> calls = ProgramCalls(trace);
+  ASSERT_GT(calls.size(), 20u) << trace;
+  int runs = 0;
+  int violations = 0;
+  std::map<std::string, std::map<Stage, int>> signals;
+  for (const auto& call : calls) {
+    struct Fault {
+      std::string inject;
+      int number;
+      int signal = 0;
+    };
+    std::vector<Fault> faults = {
+        {"signal=SIGINT", 255}, {"signal=SIGTERM", 0, SIGTERM}, {"signal=SIGHUP", 0, SIGHUP}};
+    const bool writes = call.name == "write" || call.name == "fsync";
+    const int onEio = call.name == "read"
+                          ? platform::kErrorReadFault
+                          : (writes ? platform::kErrorWriteFault : platform::kErrorGeneralFailure);
+    faults.push_back({"error=EIO", onEio});
+    if (writes) faults.push_back({"error=ENOSPC", platform::kErrorShortWrite});
+    for (const auto& fault : faults) {
+      const std::string inject =
+          "inject=" + call.name + ":" + fault.inject + ":when=" + std::to_string(call.nth);
+      const Result run = RunTraced({"-o", "/dev/null", "-e", inject});
+      ++runs;
+      const std::vector<std::string> found =
+          Violations(clean, run, call, fault.number, fault.signal);
+      if (!fault.inject.starts_with("error")) ++signals[fault.inject][call.stage];
+      if (found.empty()) continue;
+      ++violations;
+      std::string text;
+      for (const auto& violation : found) text += "\n  " + violation;
+      ADD_FAILURE() << inject << ":" << text << "\n" << run.output;
+    }
+  }
+  printf("%s: %d runs, %d violations\n", GetParam().option.c_str(), runs, violations);
+  for (auto& [kind, stages] : signals) {
+    EXPECT_GT(stages[Stage::kHeld], 0) << kind;
+    printf("  %s: before the held stretch %d, in it %d, after it %d\n", kind.c_str(),
+           stages[Stage::kBefore], stages[Stage::kHeld], stages[Stage::kAfter]);
+  }
+}
+
+// The flushes seen from outside: the output's before its close, the folder's
+// after that close and after every rename, so that each state a power loss
+// can leave has the driver whole under COMM.DRV or its backup name.
+TEST_P(EndToEndUnderStrace, TheFilesAreOnTheDiskBeforeEachRenameAndAfterTheLast) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string tracePath = directory_ + ".trace";
+  const Result run =
+      RunTraced({"-f", "-e", "trace=fsync,fdatasync,renameat2,close,openat", "-o", tracePath});
+  const std::string trace = hostfiles::ReadFile(tracePath);
+  unlink(tracePath.c_str());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The events of the trace, the descriptors named by what they were opened
+  // as; only the output's close is of interest.
+  std::map<std::string, std::string> opened;
+  std::vector<std::string> events;
+  std::string output;
+  size_t at = 0;
+  while (at < trace.size()) {
+    size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    // Each line after the number of the process that made the call.
+    std::string line = trace.substr(at, end - at);
+    at = end + 1;
+    line.erase(0, line.find_first_not_of("0123456789 "));
+    const size_t result = line.rfind(" = ");
+    if (result == std::string::npos) continue;
+    const std::string value = line.substr(result + 3, line.find(' ', result + 3) - result - 3);
+    const auto quoted = [&line](int n) {
+      size_t from = 0;
+      for (int i = 0; i < 2 * n - 1; ++i) from = line.find('"', from) + 1;
+      return line.substr(from, line.find('"', from) - from);
+    };
+    const auto descriptor = [&line] {
+      return line.substr(line.find('(') + 1, line.find(')') - line.find('(') - 1);
+    };
+    if (line.starts_with("openat(")) {
+      const std::string name = quoted(1);
+      opened[value] = name == "." ? "folder" : name;
+      if (line.find("O_CREAT") != std::string::npos ||
+          line.find("O_NOFOLLOW") != std::string::npos) {
+        output = value;
+      }
+    } else if (line.starts_with("fsync(") || line.starts_with("fdatasync(")) {
+      events.push_back(line.substr(0, line.find('(')) + " " + opened[descriptor()]);
+    } else if (line.starts_with("close(") && descriptor() == output) {
+      events.push_back("close " + opened[output]);
+      output.clear();
+    } else if (line.starts_with("renameat2(") && value == "0") {
+      events.push_back("rename " + quoted(1) + " " + quoted(2));
+    }
+  }
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"/P",
+       {"fsync BAUDLIFT.DRV", "close BAUDLIFT.DRV", "fsync folder", "rename COMM.DRV COMM_ORG.DRV",
+        "fsync folder", "rename BAUDLIFT.DRV COMM.DRV", "fsync folder"}},
+      {"/N", {"fsync BAUDLIFT.DRV", "close BAUDLIFT.DRV", "fsync folder"}},
+      {"/R", {"fsync COMM_ORG.DRV", "close COMM_ORG.DRV", "fsync folder"}},
+      {"/B",
+       {"fsync COMM_ORG.DRV", "close COMM_ORG.DRV", "fsync folder", "rename COMM.DRV BAUDLIFT.DRV",
+        "fsync folder", "rename COMM_ORG.DRV COMM.DRV", "fsync folder"}},
+      {"/?", {}},
+  };
+  const std::string option = GetParam().option;
+  EXPECT_EQ(events, expected.at(option == "/O" ? "/B" : option)) << trace;
+  std::string order;
+  for (const auto& event : events) order += (order.empty() ? "" : ", ") + event;
+  printf("%s: %s\n", option.c_str(), order.empty() ? "no flush, nothing written" : order.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, EndToEndUnderStrace,
+                         testing::Values(TracedMode{"/P", fixture::Unpatched(kV3)},
+                                         TracedMode{"/N", fixture::Unpatched(kV3)},
+                                         TracedMode{"/R", fixture::Patched(kV3)},
+                                         TracedMode{"/B", fixture::Patched(kV3)},
+                                         TracedMode{"/O",
+                                                    fixture::Patched(kV3, {.oldLayout = true})},
+                                         TracedMode{"/?", fixture::Unpatched(kV3), "a"}),
+                         [](const auto& info) {
+                           return info.param.option == "/?" ? std::string("Help")
+                                                            : info.param.option.substr(1);
+                         });
+
+}  // namespace
