@@ -406,7 +406,7 @@ const std::vector<BadImage>& BadImages() {
        },
        65, "two entries name one folder"},
       {"APc98DiskWithoutItsHeader", [] { return MakeImage(kHdi).substr(4096); }, 65,
-       "without an image header"},
+       "without an HDI or NHD header"},
       {"TheFirstSlotIsNotFat",
        [] {
          auto s = MakeImage(kIbm);
