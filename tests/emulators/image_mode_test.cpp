@@ -43,6 +43,9 @@ struct Placed {
   int start;  // which emulator start mounts it
   std::vector<scenario::Scenario> cases;
   uint64_t leaveFree = 0;
+  // Every so many files of a case, one more goes into the root, so that the
+  // case's folder grows into clusters apart from each other.
+  int fragmentEvery = 0;
 };
 
 // A disk with room for the driver but not for the check; and one with room
@@ -88,6 +91,18 @@ std::vector<Placed> Placement() {
     }
   }
   for (auto& disk : FullDisks(&hard)) placed.push_back(disk);
+  // A folder of 400 files: seven clusters, each apart from the next.
+  scenario::Scenario longFolder{"LongFragmentedFolder",
+                                {{"COMM.DRV", fixture::Unpatched(fixture::kV3), fixture::kFound}},
+                                {{"/P", "", "", 0}},
+                                {}};
+  for (int i = 1; i <= 400; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "L%03d.DLL", i);
+    longFolder.before.push_back({name, {static_cast<uint8_t>(i)}, fixture::kFound});
+  }
+  const DiskLayout fragmented = {"hdi-fragmented", imagebuilder::Container::kHdi, 512, false, 16};
+  placed.push_back({fragmented, hard++, 0, {longFolder}, 0, 40});
   return placed;
 }
 
@@ -134,7 +149,14 @@ class ImageMode : public testing::Test {
       ASSERT_TRUE(imagebuilder::FormatVolume(p.layout, volume, &error)) << error;
       for (const auto& c : CasesOn(p)) {
         Must({"mmd", "-i", volume, "::/" + c.folder});
+        int placedFiles = 0;
         for (const auto& file : c.scenario.before) {
+          if (p.fragmentEvery != 0 && ++placedFiles % p.fragmentEvery == 0) {
+            const std::string apart = scratch + "/apart";
+            hostfiles::WriteFile(apart, std::string(2048, 'a'));
+            Must({"mcopy", "-i", volume, apart,
+                  "::/APART" + std::to_string(placedFiles / p.fragmentEvery)});
+          }
           const std::string put = scratch + "/put";
           hostfiles::WriteFile(put, std::string(file.bytes.begin(), file.bytes.end()));
           hostfiles::SetStamp(put, file.stamp);
