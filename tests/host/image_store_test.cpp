@@ -897,11 +897,24 @@ bool AtWorstLostClusters(const std::string& volume, std::string* report) {
 struct PowerCut {
   const char* name;
   DiskLayout layout;
-  const char* before;   // a run made first, whole; nullptr for none
-  const char* tail;     // the run cut after each of its writes
-  const char* newName;  // where the run's new driver goes
-  const char* oldName;  // where the driver as found is at the end
+  const char* before;               // a run made first, whole; nullptr for none
+  const char* tail;                 // the run cut after each of its writes
+  const char* newName;              // where the run's new driver goes
+  const char* oldName;              // where the driver as found is at the end
+  std::string (*make)() = nullptr;  // the image, when not the layout's as MakeImage makes it
 };
+
+// \WINDOWS\SYSTEM of an HDI with free slots in its first sector and the
+// driver in its second, which has room after it: the output's entry goes
+// beside the driver, so that the rename pair is one write.
+std::string FreeSlotsBeforeTheDriversSector() {
+  auto s = MakeImage(kHdi);
+  std::vector<std::string> entries(14, DeletedEntry());
+  entries.push_back(EntryBytes(s, "COMM    DRV"));
+  entries.push_back(EntryBytes(s, "README  TXT"));
+  LayFolder(&s, entries);
+  return s;
+}
 
 void PrintTo(const PowerCut& cut, std::ostream* out) { *out << cut.name; }
 
@@ -915,7 +928,7 @@ std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t co
 
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
-  memory = MakeImage(cut.layout);
+  memory = cut.make != nullptr ? cut.make() : MakeImage(cut.layout);
   const std::string logPath = Temp() + "/writes";
   if (cut.before != nullptr) {
     ASSERT_EQ(RecordRun(cut.before, logPath).exitCode, 0);
@@ -986,7 +999,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PowerCut{"FloppyPatchInto", kFloppy, nullptr, "/N", "BAUDLIFT.DRV", "COMM.DRV"},
                     PowerCut{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N", "BAUDLIFT.DRV",
                              "COMM.DRV"},
-                    PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"}),
+                    PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
+                    PowerCut{"HdiPatchBesideTheDriver", kHdi, nullptr, "/P", "COMM.DRV",
+                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector}),
     [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
 
 // A disk error at every request of a run on the image: each read, write
