@@ -26,7 +26,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/make_sample_driver" "$work/COMM.DRV"
 
-now() { date +%s%N; }
 
 # Sectors read from FILE by the traced commands in LOG, and how many distinct.
 sectors_read() {
@@ -60,11 +59,12 @@ best() {
   for _ in $(seq "$runs"); do
     cp "$work/pristine" "$image"
     sync
+    # Microseconds from bash's own clock: no process started to read it.
     local start end
-    start=$(now)
+    start=${EPOCHREALTIME/./}
     if [ "$what" = image ]; then image_route "$image"; else mtools_route "$image" "$offset" "$work/out"; fi
-    end=$(now)
-    local took=$(( (end - start) / 1000 ))
+    end=${EPOCHREALTIME/./}
+    local took=$((end - start))
     if [ -z "$least" ] || [ "$took" -lt "$least" ]; then least=$took; fi
   done
   echo "$least"
