@@ -1,7 +1,8 @@
 # The browser page in build/web/: the core, the FAT layer, the stores and
 # the page's platform (src/platform/web) compiled by clang for wasm32 and linked
 # by wasm-ld into baudlift.wasm (made smaller by binaryen's wasm-opt when it
-# is there), beside the page's own files from web/. Skipped with a notice
+# is there), beside the page's own files from web/; and the same page in one
+# file, build/baudlift.html, for opening from disk. Skipped with a notice
 # where the tools are missing.
 find_program(BAUDLIFT_WASM_CLANG NAMES clang++ clang++-14)
 find_program(BAUDLIFT_WASM_LD NAMES wasm-ld wasm-ld-14)
@@ -16,11 +17,12 @@ set(BAUDLIFT_WEB_FLAGS
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdlib ${BAUDLIFT_WARNINGS}
   -I${CMAKE_SOURCE_DIR}/src)
 # The size the page's module may reach, raw and gzipped: checked by a test
-# of its own and printed by tools/bench_web.sh. The FAT layer's walk of the
-# whole volume, its sector cache, the logical drives and the names shown as
-# text take about 4.5 KB of it.
-set(BAUDLIFT_WEB_MAX_BYTES 33792)
-set(BAUDLIFT_WEB_MAX_GZIP_BYTES 17408)
+# of its own and printed by tools/bench_web.sh. (The disk formats beyond
+# HDI, NHD, FDI and D88 took it past 32 and 16 KiB; the checks of the whole
+# volume, the sector cache, the logical drives and the names shown as text
+# add about 4.5 KB, 2 KB gzipped.)
+set(BAUDLIFT_WEB_MAX_BYTES 39936)
+set(BAUDLIFT_WEB_MAX_GZIP_BYTES 20480)
 set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
 set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})
@@ -58,7 +60,7 @@ add_custom_command(OUTPUT ${BAUDLIFT_WASM}
   COMMENT "wasm32: linking baudlift.wasm"
   VERBATIM)
 
-set(BAUDLIFT_WEB_PAGE_FILES index.html style.css page.js engine.js screen.js zip.js)
+set(BAUDLIFT_WEB_PAGE_FILES index.html style.css page.js engine.js worker.js screen.js texts.js zip.js)
 set(BAUDLIFT_WEB_FILES ${BAUDLIFT_WASM})
 foreach(name ${BAUDLIFT_WEB_PAGE_FILES})
   add_custom_command(OUTPUT ${BAUDLIFT_WEB_DIR}/${name}
@@ -67,4 +69,12 @@ foreach(name ${BAUDLIFT_WEB_PAGE_FILES})
     VERBATIM)
   list(APPEND BAUDLIFT_WEB_FILES ${BAUDLIFT_WEB_DIR}/${name})
 endforeach()
-add_custom_target(baudlift_web ALL DEPENDS ${BAUDLIFT_WEB_FILES})
+set(BAUDLIFT_WEB_SINGLE_PAGE ${CMAKE_BINARY_DIR}/baudlift.html)
+list(TRANSFORM BAUDLIFT_WEB_PAGE_FILES PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABLE BAUDLIFT_WEB_SOURCES)
+add_custom_command(OUTPUT ${BAUDLIFT_WEB_SINGLE_PAGE}
+  COMMAND ${CMAKE_COMMAND} -DWEB=${CMAKE_SOURCE_DIR}/web -DMODULE=${BAUDLIFT_WASM}
+          -DOUT=${BAUDLIFT_WEB_SINGLE_PAGE} -P ${CMAKE_SOURCE_DIR}/cmake/web_single_page.cmake
+  DEPENDS ${BAUDLIFT_WASM} ${BAUDLIFT_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/web_single_page.cmake
+  COMMENT "the page in one file: baudlift.html"
+  VERBATIM)
+add_custom_target(baudlift_web ALL DEPENDS ${BAUDLIFT_WEB_FILES} ${BAUDLIFT_WEB_SINGLE_PAGE})

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The browser page's figures: the size of its module, raw and gzipped,
 # against its goals, and in Chromium the time of one run on a 20,000-byte
-# driver (found by searching) and on a 512 MB HDI hard disk holding
-# \WINDOWS\SYSTEM\COMM.DRV, beside the time the page takes to read that
-# file. Not a test: the times depend on the machine.
+# driver (found by searching), and on a sparse 2 GB FAT16 HDI hard disk
+# holding \WINDOWS\SYSTEM\COMM.DRV chosen with the page's file input: the
+# time from the file chosen to the result, the bytes read of it and the
+# renderer's peak memory. Not a test: the times depend on the machine.
 #
 #   tools/bench_web.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -23,9 +24,9 @@ maxGzip=$(sed -n 's/^set(BAUDLIFT_WEB_MAX_GZIP_BYTES \([0-9]*\))$/\1/p' "$root/c
 "$root/tools/check_web_size.sh" "$build/web/baudlift.wasm" "$max" "$maxGzip" || true
 
 "$build/make_sample_driver" "$work/COMM.DRV" 20000
-"$build/tests/support/make_disk_image" format hdi-fat16-512:512 "$work/volume"
+"$build/tests/support/make_disk_image" format hdi-fat16-512:2047 "$work/volume"
 mmd -i "$work/volume" ::/WINDOWS ::/WINDOWS/SYSTEM
 mcopy -m -i "$work/volume" "$work/COMM.DRV" ::/WINDOWS/SYSTEM/
-"$build/tests/support/make_disk_image" wrap hdi-fat16-512:512 "$work/volume" "$work/DISK.HDI"
+"$build/tests/support/make_disk_image" wrap hdi-fat16-512:2047 "$work/volume" "$work/DISK.HDI"
 rm "$work/volume"
 node "$root/tests/web/bench_page.js" "$build/web" "$work/COMM.DRV" "$work/DISK.HDI" "$runs"

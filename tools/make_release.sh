@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes a release in dist/: the Debian package, the tarball (the tree for
 # /usr/local), BAUDLIFT.LZH, the floppy images BAUDLIFT.HDM, .FDI, .D88 and
-# .IMG, the browser page as a tarball when the build makes one (build/web),
+# .IMG, the browser page as a tarball when the build makes one (build/web)
+# and beside it the page in one file (baudlift-VERSION.html),
 # the Windows ZIP when the build makes it, and SHA256SUMS over them all.
 # Every time stamp comes from SOURCE_DATE_EPOCH, else from the last commit,
 # and no path of the build is left in any file, so two runs of one commit
@@ -44,6 +45,7 @@ pack_folder() {  # folder, top name, out
 }
 if [ -d "$build/web" ]; then
   pack_folder "$build/web" "baudlift-$version-web" "$dist/baudlift-$version-web.tar.gz"
+  cp "$build/baudlift.html" "$dist/baudlift-$version.html"
 fi
 windows=$(find "$build" -name "baudlift-$version-win64.zip" -print -quit)
 if [ -n "$windows" ]; then

@@ -27,6 +27,8 @@ need wine wine
 need zip zip
 need unzip unzip
 need chromium chromium
+# A Japanese font, for the page's Japanese screenshots.
+[ -d /usr/share/fonts/truetype/vlgothic ] || need+=(fonts-vlgothic)
 install_needed
 
 # The PC-98 emulator and the Node it needs, and the driver of the browser

@@ -1,25 +1,74 @@
-// Runs the program on files or a disk image held in the page: one compiled
-// module, a new instance for every run. Nothing leaves the page.
+// Runs the program on files or a disk image held in the page. The module is
+// compiled once; every run is a new instance of it in a worker (worker.js),
+// one run at a time. Nothing leaves the page.
+//
+// The page opened from disk, as one file, carries the worker's script and
+// the module within itself; served as a folder it loads them beside it.
 
-const moduleReady = fetch(new URL('baudlift.wasm', import.meta.url))
-  .then((response) => {
-    if (!response.ok) throw new Error(`baudlift.wasm: ${response.status}`);
-    return response.arrayBuffer();
-  })
-  .then((bytes) => WebAssembly.compile(bytes));
-
-// How the instance ends a run: the program's own end, or the key wait with
-// no key given yet.
-class ProgramEnded {
-  constructor(exitCode) {
-    this.exitCode = exitCode;
-  }
-}
-class KeyWanted {}
-
-const kReadFault = 161;
-const kWriteFault = 160;
 const kDefaultMachineByte = 0x24;
+// The longest name the module holds, in UTF-8 bytes.
+const kMaxNameBytes = 255;
+
+function embedded(id) {
+  return document.getElementById(id)?.textContent ?? null;
+}
+
+function hexBytes(hex) {
+  const bytes = new Uint8Array(hex.length >> 1);
+  for (let i = 0; i < bytes.length; ++i) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
+  return bytes;
+}
+
+let compiled = null;
+function moduleReady() {
+  compiled ??= (async () => {
+    const hex = embedded('baudlift-module');
+    if (hex !== null) return WebAssembly.compile(hexBytes(hex.trim()));
+    const response = await fetch(new URL('baudlift.wasm', document.baseURI));
+    if (!response.ok) throw new Error(`baudlift.wasm: ${response.status}`);
+    return WebAssembly.compile(await response.arrayBuffer());
+  })();
+  return compiled;
+}
+
+let worker = null;
+let nextId = 0;
+const waiting = new Map();
+function theWorker() {
+  if (worker) return worker;
+  const source = embedded('baudlift-worker');
+  worker = new Worker(source === null
+    ? new URL('worker.js', document.baseURI)
+    : URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  worker.onmessage = (event) => {
+    const { id, result, error } = event.data;
+    const { resolve, reject } = waiting.get(id);
+    waiting.delete(id);
+    if (error !== undefined) reject(new Error(error));
+    else resolve(result);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    for (const { reject } of waiting.values()) reject(new Error(`the worker: ${event.message}`));
+    waiting.clear();
+    worker = null;
+  };
+  return worker;
+}
+
+let queue = Promise.resolve();
+function inWorker(request, transfer) {
+  const turn = queue.then(async () => {
+    const module = await moduleReady();
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      waiting.set(id, { resolve, reject });
+      theWorker().postMessage({ id, module, request }, transfer);
+    });
+  });
+  queue = turn.catch(() => {});
+  return turn;
+}
 
 // A date as DOS packs it, in the page's local time: the date word above the
 // time word, seconds in steps of two, clamped to the years DOS holds.
@@ -53,121 +102,167 @@ function keyCode(key) {
   return key.length === 0 ? 0 : key.charCodeAt(0) & 0xFF;
 }
 
-function latin1(bytes) {
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 8192) {
-    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-  }
-  return text;
-}
-
-function textBytes(text) {
+// A command tail or a folder as the program reads it, a byte a character;
+// a character no byte stands for is refused, never cut.
+function latin1Bytes(text, what) {
   const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xFF;
+  for (let i = 0; i < text.length; ++i) {
+    const code = text.charCodeAt(i);
+    if (code > 0xFF) throw new TypeError(`baudlift: ${what} holds ${text[i]}, which DOS cannot be given`);
+    bytes[i] = code;
+  }
   return bytes;
 }
 
-// One run. `args`: the command tail, as a text or as a list of arguments.
-// `files`: [{name, bytes, stamp}] the program finds; or `image`, a disk
-// image's bytes (optionally `partition` and `folder` within it), which the
-// program changes where they are, as it changes an image file on a disk:
-// the result's `image` is the same bytes. `key`: the
-// key pressed at the help (a code or a character); without one a run that
-// reaches the key wait ends there with `waitingForKey` set and exitCode null.
-export async function run({ args = [], files = [], image = null, key = null,
-                            machineByte = kDefaultMachineByte, freeBytes, partition = 0,
-                            folder = null } = {}) {
+// A name DOS can hold in one folder: no folder separator, no control
+// character, not . or ..; as UTF-8 bytes, whole.
+export function nameProblem(name) {
+  if (name === '' || name === '.' || name === '..') return 'is not a file name';
+  if (/[\x00-\x1f\x7f/\\:]/.test(name)) return 'holds a character no DOS name may hold';
+  if (new TextEncoder().encode(name).length > kMaxNameBytes) return 'is too long';
+  return null;
+}
+
+// DOS finds names without regard to the case of their letters.
+export function dosKey(name) {
+  return name.replace(/[a-z]/g, (c) => c.toUpperCase());
+}
+
+function fileBytes(files) {
+  const seen = new Set();
+  return files.map((file) => {
+    const problem = nameProblem(file.name);
+    if (problem) throw new TypeError(`baudlift: the name ${JSON.stringify(file.name)} ${problem}`);
+    if (seen.has(dosKey(file.name))) {
+      throw new TypeError(`baudlift: two files are named ${dosKey(file.name)} for DOS`);
+    }
+    seen.add(dosKey(file.name));
+    const bytes = file.bytes instanceof Uint8Array ? file.bytes : new Uint8Array(file.bytes);
+    return { name: new TextEncoder().encode(file.name), bytes, stamp: file.stamp >>> 0 };
+  });
+}
+
+function isHandle(image) {
+  return typeof FileSystemFileHandle !== 'undefined' && image instanceof FileSystemFileHandle;
+}
+
+// One run, the image not yet changed: an image's result holds `changes`,
+// [{offset, bytes}] of the blocks the program wrote, for applyChanges.
+// `image`: bytes or a Blob.
+export async function runProgram({ args = [], files = [], image = null, key = null,
+                                   machineByte = kDefaultMachineByte, freeBytes, partition = 0,
+                                   folder = null, imageName = image?.name ?? null } = {}) {
   if (freeBytes === undefined) freeBytes = image ? 0 : await storageFreeBytes();
-  const module = await moduleReady;
-  const source = image ? new Uint8Array(image.buffer ?? image, image.byteOffset ?? 0,
-                                        image.byteLength) : null;
-  let exports = null;
-  const memory = () => new Uint8Array(exports.memory.buffer);
-  const imports = {
-    page: {
-      end_program(exitCode) { throw new ProgramEnded(exitCode); },
-      wait_for_key() { throw new KeyWanted(); },
-      read_image(offset, pointer, count) {
-        const at = Number(offset);
-        if (at + count > source.length) return kReadFault;
-        memory().set(source.subarray(at, at + count), pointer);
-        return 0;
-      },
-      write_image(offset, pointer, count) {
-        const at = Number(offset);
-        if (at + count > source.length) return kWriteFault;
-        source.set(memory().subarray(pointer, pointer + count), at);
-        return 0;
-      },
-    },
-  };
-  exports = (await WebAssembly.instantiate(module, imports)).exports;
-
-  const put = (bytes) => {
-    const pointer = exports.reserve(bytes.length + 1);
-    if (pointer === 0) throw new Error('baudlift: out of memory');
-    memory().set(bytes, pointer);
-    return pointer;
-  };
-  const cString = (text) => put(textBytes(text + '\0'));
-  const readCString = (pointer) => {
-    const bytes = memory();
-    let end = pointer;
-    while (bytes[end] !== 0) ++end;
-    return latin1(bytes.subarray(pointer, end));
-  };
-
   const tail = Array.isArray(args) ? args.join(' ') : String(args);
-  const tailBytes = textBytes(tail);
-  exports.set_command_tail(put(tailBytes), tailBytes.length);
-  exports.set_key(keyCode(key));
-  exports.set_machine_byte(machineByte & 0xFF);
-  exports.set_free_bytes(BigInt(Math.max(0, Math.floor(Number(freeBytes)))));
-  exports.set_now(dosStamp(new Date()));
-  const result = { transcript: '', exitCode: null, files: [], waitingForKey: false };
-  if (source) {
-    const code = exports.open_image(BigInt(source.length), partition,
-                                    folder ? cString(folder) : 0);
-    if (code !== 0) {
-      result.exitCode = code;
-      result.message = readCString(exports.message()).trimEnd();
-      result.image = source;
-      return result;
-    }
+  const request = {
+    tail: latin1Bytes(tail, 'the command tail'),
+    key: keyCode(key),
+    machineByte: machineByte & 0xFF,
+    freeBytes: Math.max(0, Math.floor(Number(freeBytes))),
+    now: dosStamp(new Date()),
+    partition,
+    folder: folder ? latin1Bytes(folder, 'the folder') : null,
+    // The image file's name: its extension picks the formats without magic.
+    name: imageName ? new TextEncoder().encode(imageName) : null,
+    files: [],
+    image: null,
+  };
+  const transfer = [];
+  if (image instanceof Blob) {
+    request.image = { blob: image };
+  } else if (image) {
+    const view = image instanceof Uint8Array ? image : new Uint8Array(image.buffer ?? image,
+                                                                       image.byteOffset ?? 0,
+                                                                       image.byteLength);
+    request.image = { bytes: view.slice() };
+    transfer.push(request.image.bytes.buffer);
   } else {
-    for (const file of files) {
-      const bytes = file.bytes instanceof Uint8Array ? file.bytes : new Uint8Array(file.bytes);
-      const pointer = exports.reserve(bytes.length);
-      if (pointer === 0 && bytes.length > 0) throw new Error('baudlift: out of memory');
-      memory().set(bytes, pointer);
-      if (!exports.put_file(cString(file.name), pointer, bytes.length, file.stamp >>> 0)) {
-        throw new Error(`baudlift: cannot hold ${file.name}`);
-      }
-    }
+    request.files = fileBytes(files);
   }
+  return inWorker(request, transfer);
+}
 
+// The image given back as a copy: the original's bytes as slices of it
+// (nothing is read or held) with the changed blocks between them, zeros
+// where a format that grows its file wrote past its end with a gap.
+export function changedCopy(blob, changes) {
+  const parts = [];
+  let at = 0;
+  for (const { offset, bytes } of changes) {
+    if (offset > at && at < blob.size) parts.push(blob.slice(at, Math.min(offset, blob.size)));
+    if (offset > Math.max(at, blob.size)) parts.push(new Uint8Array(offset - Math.max(at, blob.size)));
+    parts.push(bytes);
+    at = offset + bytes.length;
+  }
+  if (at < blob.size) parts.push(blob.slice(at));
+  return new Blob(parts, { type: blob.type });
+}
+
+// The changed blocks written into the user's file where they lie, and
+// nothing else. The browser makes the file's new contents whole before it
+// puts them in place, so a failure on the way leaves the file as it was.
+// `readFrom`: the file as the run read it; a file changed since (another
+// program wrote it: its size, its date or the bytes about to be written
+// over are not what the run found) is not written.
+export async function writeInPlace(handle, changes, readFrom) {
+  const now = await handle.getFile();
+  let changed = now.size !== readFrom.size || now.lastModified !== readFrom.lastModified;
+  for (const { offset, before } of changes) {
+    if (changed) break;
+    const found = new Uint8Array(await now.slice(offset, offset + before.length).arrayBuffer());
+    changed = found.some((byte, i) => byte !== before[i]);
+  }
+  if (changed) throw new DOMException(`${handle.name} changed since it was read`, 'InvalidStateError');
+  const writable = await handle.createWritable({ keepExistingData: true });
   try {
-    exports.run();
-    throw new Error('baudlift: the program returned');
-  } catch (end) {
-    if (end instanceof ProgramEnded) result.exitCode = end.exitCode;
-    else if (end instanceof KeyWanted) result.waitingForKey = true;
-    else throw end;
+    for (const { offset, bytes } of changes) {
+      await writable.write({ type: 'write', position: offset, data: bytes });
+    }
+  } catch (error) {
+    await writable.abort();
+    throw error;
   }
-  const bytes = memory();
-  const consoleAt = exports.console_text();
-  result.transcript = latin1(bytes.subarray(consoleAt, consoleAt + exports.console_length()));
-  if (source) {
-    result.image = source;
-    return result;
+  await writable.close();
+}
+
+export function changedBytes(changes) {
+  return changes.reduce((n, change) => n + change.bytes.length, 0);
+}
+
+// One run, as runProgram. `image`: bytes (changed where they lie), a Blob
+// (the result's image is a copy with the changes) or a FileSystemFileHandle
+// (written in place; the result's image is the handle). The result's
+// `imageChange` says which: 'bytes', 'copy', 'in place', or 'none' when
+// nothing was written; `written` lists the places, [{offset, length}].
+export async function run(options = {}) {
+  const { image = null } = options;
+  const handle = image && isHandle(image) ? image : null;
+  const readFrom = handle ? await handle.getFile() : image;
+  const result = await runProgram({ ...options, image: readFrom });
+  if (!image) return result;
+  const changes = result.readError || result.waitingForKey ? [] : result.changes;
+  delete result.changes;
+  result.written = changes.map(({ offset, bytes }) => ({ offset, length: bytes.length }));
+  result.image = image;
+  result.imageChange = 'none';
+  if (changes.length === 0) return result;
+  if (handle) {
+    await writeInPlace(handle, changes, readFrom);
+    result.imageChange = 'in place';
+  } else if (image instanceof Blob) {
+    result.image = changedCopy(image, changes);
+    result.imageChange = 'copy';
+  } else {
+    const view = image instanceof Uint8Array ? image : new Uint8Array(image.buffer ?? image,
+                                                                       image.byteOffset ?? 0,
+                                                                       image.byteLength);
+    const grown = changes.reduce((n, { offset, bytes }) => Math.max(n, offset + bytes.length), 0);
+    // Grown by the format: the same bytes in a longer array.
+    const target = grown > view.length ? new Uint8Array(grown) : view;
+    if (target !== view) target.set(view);
+    for (const { offset, bytes } of changes) target.set(bytes, offset);
+    result.image = target;
+    result.imageChange = 'bytes';
   }
-  for (let slot = 0; slot < exports.file_slots(); ++slot) {
-    const name = readCString(exports.file_name(slot));
-    if (name === '') continue;
-    const at = exports.file_bytes(slot);
-    result.files.push({ name, bytes: bytes.slice(at, at + exports.file_length(slot)),
-                        stamp: exports.file_stamp(slot) >>> 0 });
-  }
-  result.files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   return result;
 }

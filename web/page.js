@@ -1,19 +1,33 @@
-// The page: files or an image picked or dropped, the option chosen, the run
-// shown on a PC-98 screen, the help's key taken from the page, and the
-// results offered as downloads. The program itself runs in engine.js.
-import { dateOfStamp, dosStamp, run, storageFreeBytes } from './engine.js';
+// The page: files or an image picked or dropped, each with the role it
+// plays, the option chosen, the run shown on a PC-98 screen, the help's key
+// taken from the page, and the results offered as downloads or written into
+// the user's own image file. The program itself runs in engine.js.
+import {
+  changedBytes, changedCopy, dateOfStamp, dosKey, dosStamp, nameProblem, run, runProgram, storageFreeBytes,
+  writeInPlace,
+} from './engine.js';
 import { Screen } from './screen.js';
+import { browserLanguage, setLanguage, t } from './texts.js';
 import { storedZip } from './zip.js';
 
 window.baudlift = { run };
 
 const kDriverNames = ['COMM.DRV', 'COMM_ORG.DRV', 'BAUDLIFT.DRV'];
-const kImageExtensions = /\.(hdi|nhd|fdi|d88|d98|hdm|img|ima|dsk|xdf|tfd|hdd|vfd)$/i;
+const kOther = 'other';
+const kImage = 'image';
+const kImageExtensions =
+  /\.(hdi|nhd|fdi|d88|d98|88d|98d|hdm|img|ima|dsk|xdf|tfd|hdd|vfd|nfd|dim|fdd|dcp|dcu|thd|slh|hdn)$/i;
 // The smallest disk there is, a 160 KB floppy; any driver is far smaller.
 const kLeastImageBytes = 160 * 1024;
+// No driver comes near this: a file larger than this is read only as an image.
+const kMostFileBytes = 1 << 20;
+// What a browser adds to a download's name when the name is taken: "COMM (1).DRV".
+const kCopySuffix = / \(\d+\)(?=(\.[^.]*)?$)/;
 
 const $ = (id) => document.getElementById(id);
-const state = { files: [], image: null };
+// entries: [{shown, dosName, role, blob, handle, stamp, size}], as picked or
+// as the last run left them.
+const state = { entries: [], busy: false };
 let downloadUrls = [];
 
 function twoDigits(n) {
@@ -26,50 +40,105 @@ function stampText(stamp) {
          `${twoDigits(d.getHours())}:${twoDigits(d.getMinutes())}:${twoDigits(d.getSeconds())}`;
 }
 
-function isImage(file) {
-  return kImageExtensions.test(file.name) || file.size >= kLeastImageBytes;
+// The name DOS gets for a picked file: the browser's copy suffix dropped,
+// the letters in capitals, a character no DOS name holds as "_". Nothing
+// else of the name is dropped.
+function dosNameOf(name) {
+  return dosKey(name.replace(kCopySuffix, '')).replace(/[\x00-\x1f\x7f/\\:]/g, '_');
 }
 
-// A dropped driver keeps its name as DOS writes it; one whose name the
-// browser changed on the way (COMM (1).DRV) is taken as COMM.DRV.
-function dosName(name, only) {
-  const upper = name.toUpperCase();
-  if (kDriverNames.includes(upper)) return upper;
-  return only ? 'COMM.DRV' : upper;
+function roleOf(dosName, size) {
+  if (kDriverNames.includes(dosName)) return dosName;
+  return kImageExtensions.test(dosName) || size >= kLeastImageBytes ? kImage : kOther;
 }
 
-async function take(fileList) {
-  const picked = [...fileList];
-  if (picked.length === 0) return;
-  const image = picked.find(isImage);
-  if (image) {
-    state.image = { name: image.name, bytes: new Uint8Array(await image.arrayBuffer()) };
-    state.files = [];
-  } else {
-    state.image = null;
-    state.files = await Promise.all(picked.map(async (file) => ({
-      name: dosName(file.name, picked.length === 1),
-      bytes: new Uint8Array(await file.arrayBuffer()),
-      stamp: dosStamp(new Date(file.lastModified)),
-    })));
+function entryOf({ file, handle = null }) {
+  const dosName = dosNameOf(file.name);
+  return { shown: file.name, dosName, role: roleOf(dosName, file.size), blob: file, handle,
+           stamp: dosStamp(new Date(file.lastModified)), size: file.size };
+}
+
+// The name the program finds the file under.
+function nameForDos(entry) {
+  return kDriverNames.includes(entry.role) ? entry.role : entry.dosName;
+}
+
+function imageEntry() {
+  return state.entries.find((entry) => entry.role === kImage) ?? null;
+}
+
+// What keeps the chosen files from a run, one line each.
+function problems() {
+  const lines = [];
+  const images = state.entries.filter((entry) => entry.role === kImage);
+  if (images.length > 1) lines.push(t('twoImages'));
+  else if (images.length === 1 && state.entries.length > 1) lines.push(t('imageAndFiles'));
+  if (images.length > 0) return lines;
+  const byName = new Map();
+  for (const entry of state.entries) {
+    const name = nameForDos(entry);
+    if (nameProblem(name)) lines.push(t('badName', entry.shown));
+    if (entry.size > kMostFileBytes) lines.push(t('tooLarge', entry.shown));
+    const key = dosKey(name);
+    byName.set(key, [...(byName.get(key) ?? []), entry.shown]);
   }
-  showInputs();
+  for (const [name, shown] of byName) {
+    if (shown.length > 1) lines.push(t('sameDosName', shown, name));
+  }
+  return lines;
+}
+
+function roleChooser(entry) {
+  const label = document.createElement('label');
+  label.className = 'role';
+  const select = document.createElement('select');
+  const roles = [...kDriverNames.map((name) => [name, name]), [kOther, t('roleOther')],
+                 [kImage, t('roleImage')]];
+  for (const [value, text] of roles) {
+    const option = document.createElement('option');
+    option.value = value;
+    option.textContent = text;
+    select.append(option);
+  }
+  select.value = entry.role;
+  select.addEventListener('change', () => {
+    if (state.busy) {
+      select.value = entry.role;
+      return;
+    }
+    entry.role = select.value;
+    clearResults();
+    showInputs();
+  });
+  label.append(`${t('role')} `, select);
+  return label;
 }
 
 function showInputs() {
   const list = $('inputs');
   list.replaceChildren();
-  const add = (text) => {
+  for (const entry of state.entries) {
     const item = document.createElement('li');
-    item.textContent = text;
+    const name = document.createElement('span');
+    name.className = 'name';
+    name.textContent = entry.shown;
+    const facts = [t('bytes', entry.size)];
+    if (entry.role !== kImage) {
+      facts.push(stampText(entry.stamp));
+      if (nameForDos(entry) !== entry.shown) facts.push(t('takenAs', nameForDos(entry)));
+    } else if (entry.handle) {
+      facts.push(t('writable'));
+    }
+    const details = document.createElement('span');
+    details.className = 'facts';
+    details.textContent = facts.join(', ');
+    item.append(name, ' ', details, ' ', roleChooser(entry));
     list.append(item);
-  };
-  if (state.image) add(`${state.image.name}  ${state.image.bytes.length.toLocaleString('en')} bytes (disk image)`);
-  for (const file of state.files) {
-    add(`${file.name.padEnd(12)} ${String(file.bytes.length).padStart(6)} bytes  ${stampText(file.stamp)}`);
   }
-  $('image-options').hidden = !state.image;
-  $('run').disabled = !state.image && state.files.length === 0 && mainOption() !== '/?';
+  const lines = problems();
+  $('problems').textContent = lines.join('\n');
+  $('image-options').hidden = !imageEntry();
+  $('run').disabled = lines.length > 0 || state.entries.length === 0 && mainOption() !== '/?';
 }
 
 function mainOption() {
@@ -101,6 +170,32 @@ function show(transcript) {
   });
 }
 
+function setStatus(text, waiting = false) {
+  const status = $('status');
+  status.className = waiting ? 'status waiting' : 'status';
+  status.textContent = text;
+}
+
+// A new file, a new role: the previous run's screen, status and results go.
+function clearResults() {
+  for (const url of downloadUrls) URL.revokeObjectURL(url);
+  downloadUrls = [];
+  $('downloads').replaceChildren();
+  $('outcome').textContent = '';
+  $('results').hidden = true;
+  $('confirm').hidden = true;
+  $('command').textContent = '';
+  setStatus('');
+  show('');
+}
+
+function take(picked) {
+  if (picked.length === 0 || state.busy) return;
+  clearResults();
+  state.entries = picked.map(entryOf);
+  showInputs();
+}
+
 // The key a PC-98 keyboard would send for a key pressed on the page; null
 // for a modifier alone.
 function keyOf(event) {
@@ -125,98 +220,204 @@ function nextKey() {
   });
 }
 
-function offerDownloads(result) {
-  for (const url of downloadUrls) URL.revokeObjectURL(url);
-  downloadUrls = [];
-  const list = $('downloads');
-  list.replaceChildren();
-  const offer = (name, blob, note) => {
-    const url = URL.createObjectURL(blob);
-    downloadUrls.push(url);
-    const item = document.createElement('li');
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    link.textContent = name;
-    item.append(link, note);
-    list.append(item);
-  };
-  if (state.image) {
-    offer(state.image.name, new Blob([result.image]), ` (${result.image.length.toLocaleString('en')} bytes, the whole image)`);
-  } else {
-    for (const file of result.files) {
-      offer(file.name, new Blob([file.bytes]), ` (${file.bytes.length} bytes, ${stampText(file.stamp)})`);
-    }
-    if (result.files.length > 0) {
-      offer('BAUDLIFT.ZIP', storedZip(result.files), ' (every file above, with its DOS date and time)');
+function offer(name, blob, note) {
+  const url = URL.createObjectURL(blob);
+  downloadUrls.push(url);
+  const item = document.createElement('li');
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.textContent = name;
+  item.append(link, note);
+  $('downloads').append(item);
+  $('results').hidden = false;
+}
+
+function offerFiles(files) {
+  for (const file of files) {
+    offer(file.name, new Blob([file.bytes]), t('fileNote', file.bytes.length, stampText(file.stamp)));
+  }
+  if (files.length > 0) offer('BAUDLIFT.ZIP', storedZip(files), t('zipNote'));
+}
+
+function tell(text) {
+  $('outcome').textContent = text;
+  $('results').hidden = false;
+}
+
+// Asks once whether the changes go into the user's file: true to write.
+function confirmWrite(name, changes) {
+  const box = $('confirm');
+  $('confirm-text').textContent = t('confirm', name, changedBytes(changes), changes.length);
+  $('confirm-write').textContent = t('confirmWrite', name);
+  box.hidden = false;
+  $('confirm-write').focus();
+  return new Promise((resolve) => {
+    const answer = (write) => () => {
+      box.hidden = true;
+      $('run').focus();
+      resolve(write);
+    };
+    $('confirm-write').onclick = answer(true);
+    $('confirm-copy').onclick = answer(false);
+  });
+}
+
+class Unreadable extends Error {}
+
+async function readEntry(entry) {
+  try {
+    return { name: nameForDos(entry), bytes: new Uint8Array(await entry.blob.arrayBuffer()),
+             stamp: entry.stamp };
+  } catch (error) {
+    throw new Unreadable(t('unreadable', entry.shown, error.name));
+  }
+}
+
+async function imageFile(entry) {
+  if (!entry.handle) return entry.blob;
+  try {
+    return await entry.handle.getFile();
+  } catch (error) {
+    throw new Unreadable(t('unreadable', entry.shown, error.name));
+  }
+}
+
+// The image's changes: into the user's own file when it gave a handle and
+// the user agrees, else a copy to download. The page works on the result.
+async function finishImage(entry, blob, result) {
+  if (result.readError) {
+    $('problems').textContent = t('unreadableImage', entry.shown, result.readError.split(':')[0]);
+    return;
+  }
+  const { changes } = result;
+  if (changes.length === 0) return tell(t('unchanged', entry.shown));
+  if (entry.handle && await confirmWrite(entry.shown, changes)) {
+    try {
+      if (await entry.handle.requestPermission({ mode: 'readwrite' }) !== 'granted') {
+        throw new DOMException('not allowed', 'NotAllowedError');
+      }
+      await writeInPlace(entry.handle, changes, blob);
+      return tell(t('wrote', entry.shown, changedBytes(changes), changes.length));
+    } catch (error) {
+      tell(t('notWritten', entry.shown, error.name));
     }
   }
-  $('results').hidden = list.children.length === 0;
+  entry.blob = changedCopy(blob, changes);
+  entry.handle = null;
+  entry.size = entry.blob.size;
+  offer(entry.shown, entry.blob, t('wholeImage', entry.blob.size, changes.length));
+  showInputs();
 }
 
 async function runOnce(event) {
   event.preventDefault();
+  if (state.busy || $('run').disabled) return;
+  state.busy = true;
+  $('run').setAttribute('aria-disabled', 'true');
+  clearResults();
   const args = commandArgs();
-  const options = {
-    args,
-    machineByte: Number(document.querySelector('input[name=machine]:checked').value),
-  };
-  if (state.image) {
-    options.image = state.image.bytes;
-    options.partition = Number($('partition').value) || 0;
-    options.folder = $('folder').value.trim() || null;
-  } else {
-    options.files = state.files;
-    options.freeBytes = await storageFreeBytes();
-  }
   $('command').textContent = `A>BAUDLIFT ${args.join(' ')}`;
-  $('run').disabled = true;
-  $('results').hidden = true;
-  const status = $('status');
-  status.className = 'status';
-  status.textContent = '';
+  setStatus(t('running'));
   try {
-    let result = await run(options);
+    const options = { args, machineByte: Number(document.querySelector('input[name=machine]:checked').value) };
+    const image = imageEntry();
+    let blob = null;
+    if (image) {
+      blob = await imageFile(image);
+      options.image = blob;
+      options.imageName = image.shown;
+      options.partition = Number($('partition').value) || 0;
+      options.folder = $('folder').value.trim() || null;
+    } else {
+      options.files = await Promise.all(state.entries.map(readEntry));
+      options.freeBytes = await storageFreeBytes();
+    }
+    let result = await runProgram(options);
     while (result.waitingForKey) {
       show(result.transcript);
-      status.className = 'status waiting';
-      status.textContent = 'Press any key (the program waits for it).';
+      setStatus(t('waiting'), true);
       options.key = await nextKey();
-      status.className = 'status';
-      status.textContent = '';
-      result = await run(options);
+      setStatus(t('running'));
+      result = await runProgram(options);
     }
     show(result.transcript);
-    status.textContent = result.message
-      ? `The image cannot be worked on: ${result.message} (exit code ${result.exitCode})`
-      : `Exit code ${result.exitCode}`;
-    if (state.image) {
-      state.image.bytes = result.image;
+    setStatus(result.message ? t('imageRefused', result.message, result.exitCode)
+                             : t('exitCode', result.exitCode));
+    if (image) {
+      await finishImage(image, blob, result);
     } else {
-      state.files = result.files;
+      state.entries = result.files.map((file) => ({
+        shown: file.name, dosName: file.name, role: roleOf(file.name, file.bytes.length),
+        blob: new Blob([file.bytes]), handle: null, stamp: file.stamp, size: file.bytes.length,
+      }));
+      showInputs();
+      offerFiles(result.files);
     }
-    showInputs();
-    offerDownloads(result);
   } catch (error) {
-    status.textContent = String(error);
+    if (error instanceof Unreadable) {
+      setStatus('');
+      $('problems').textContent = error.message;
+    } else {
+      setStatus(String(error));
+    }
   } finally {
-    $('run').disabled = false;
+    state.busy = false;
+    $('run').removeAttribute('aria-disabled');
   }
 }
 
+async function openInPlace() {
+  try {
+    const handles = await window.showOpenFilePicker({ multiple: true });
+    take(await Promise.all(handles.map(async (handle) => ({ file: await handle.getFile(), handle }))));
+  } catch (error) {
+    if (error.name !== 'AbortError') $('problems').textContent = String(error);
+  }
+}
+
+// A dropped file's handle, where the browser gives one: asked for while the
+// drop lasts, used only to write an image in place.
+async function dropped(items) {
+  const asked = items.map((item) => ({
+    file: item.getAsFile(),
+    handle: item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : null,
+  }));
+  return Promise.all(asked.map(async ({ file, handle }) => {
+    const got = await handle;
+    return { file, handle: got && got.kind === 'file' ? got : null };
+  }));
+}
+
 function setUp() {
+  $('not-started').remove();
+  const languages = $('language');
+  languages.value = browserLanguage();
+  setLanguage(languages.value);
+  languages.addEventListener('change', () => {
+    setLanguage(languages.value);
+    showInputs();
+  });
   const drop = $('drop');
   drop.addEventListener('dragover', (event) => {
     event.preventDefault();
     drop.classList.add('over');
   });
   drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-  drop.addEventListener('drop', (event) => {
+  drop.addEventListener('drop', async (event) => {
     event.preventDefault();
     drop.classList.remove('over');
-    take(event.dataTransfer.files);
+    take(await dropped([...event.dataTransfer.items].filter((item) => item.kind === 'file')));
   });
-  $('picker').addEventListener('change', (event) => take(event.target.files));
+  $('choose').addEventListener('click', () => $('picker').click());
+  $('picker').addEventListener('change', (event) => {
+    take([...event.target.files].map((file) => ({ file })));
+    event.target.value = '';
+  });
+  if (window.showOpenFilePicker) {
+    $('open-in-place').hidden = false;
+    $('open-in-place').addEventListener('click', openInPlace);
+  }
   $('options').addEventListener('submit', runOnce);
   for (const radio of document.querySelectorAll('input[name=main]')) {
     radio.addEventListener('change', showInputs);
@@ -225,4 +426,5 @@ function setUp() {
   showInputs();
 }
 
-setUp();
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUp);
+else setUp();

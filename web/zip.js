@@ -1,6 +1,7 @@
 // A ZIP archive of stored (uncompressed) entries, each with its DOS date and
 // time: a download gets the current time as its date, an entry in a ZIP
-// keeps the one the program set.
+// keeps the one the program set. Entries are named as the program left the
+// files, in one folder: a name that would reach outside it is refused.
 
 const crcTable = (() => {
   const table = new Uint32Array(256);
@@ -22,6 +23,15 @@ const kLocalHeader = 0x04034B50;
 const kCentralHeader = 0x02014B50;
 const kEndOfDirectory = 0x06054B50;
 const kVersion = 10;  // 1.0: stored entries only
+// General purpose flag: the name is UTF-8 (else it is read as code page 437).
+const kUtf8Name = 1 << 11;
+
+function entryName(name) {
+  if (name === '' || name === '.' || name === '..' || /[\x00-\x1f\x7f/\\:]/.test(name)) {
+    throw new TypeError(`no ZIP entry may be named ${JSON.stringify(name)}`);
+  }
+  return new TextEncoder().encode(name);
+}
 
 // `files`: [{name, bytes, stamp}], stamp a DOS packed date/time.
 export function storedZip(files) {
@@ -29,11 +39,13 @@ export function storedZip(files) {
   const central = [];
   let offset = 0;
   for (const file of files) {
-    const name = new TextEncoder().encode(file.name);
+    const name = entryName(file.name);
+    const flags = /^[\x20-\x7e]*$/.test(file.name) ? 0 : kUtf8Name;
     const crc = crc32(file.bytes);
     const header = new DataView(new ArrayBuffer(30));
     header.setUint32(0, kLocalHeader, true);
     header.setUint16(4, kVersion, true);
+    header.setUint16(6, flags, true);
     header.setUint16(10, file.stamp & 0xFFFF, true);
     header.setUint16(12, file.stamp >>> 16, true);
     header.setUint32(14, crc, true);
@@ -45,6 +57,7 @@ export function storedZip(files) {
     entry.setUint32(0, kCentralHeader, true);
     entry.setUint16(4, kVersion, true);
     entry.setUint16(6, kVersion, true);
+    entry.setUint16(8, flags, true);
     entry.setUint16(12, file.stamp & 0xFFFF, true);
     entry.setUint16(14, file.stamp >>> 16, true);
     entry.setUint32(16, crc, true);

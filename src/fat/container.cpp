@@ -1,6 +1,7 @@
 #include "fat/container.h"
 
 #include "fat/bytes.h"
+#include "fat/container_formats.h"
 
 namespace fat {
 namespace {
@@ -9,202 +10,281 @@ constexpr uint8_t kNhdSignature[] = "T98HDDIMAGE.R0";
 constexpr uint32_t kNhdHeaderBytes = 512;
 constexpr uint32_t kHdiHeaderBytes = 32;
 constexpr uint8_t kFdiTypes[] = {0x10, 0x30, 0x90};
-constexpr uint32_t kD88HeaderBytes = 0x2B0;
-constexpr uint32_t kD88TrackTable = 0x20;
-constexpr uint32_t kD88Tracks = 164;
-constexpr uint32_t kD88SectorHeader = 16;
-constexpr uint32_t kD88MaxSectorsPerTrack = 64;
 constexpr uint64_t kHdmBytes = 77ull * 2 * 8 * 1024;
-
-const DiskIo* io = nullptr;
-ContainerKind kind = ContainerKind::kRaw;
-DiskGeometry geometry = {};
-uint64_t dataOffset = 0;  // where the disk begins in the file (not for D88)
-uint64_t diskBytes = 0;
-uint32_t d88Tracks = 0;
-bool writeProtected = false;  // the container's own write-protect flag (D88)
-
-bool ValidSectorSize(uint32_t size) {
-  return size == 256 || size == 512 || size == 1024 || size == 2048;
-}
-
-bool SaneGeometry(const DiskGeometry& g) {
-  return ValidSectorSize(g.sectorSize) && g.sectorsPerTrack > 0 && g.sectorsPerTrack <= 255 &&
-         g.heads > 0 && g.heads <= 255 && g.cylinders > 0 && g.cylinders <= 65535;
-}
-
-uint64_t GeometryBytes(const DiskGeometry& g) {
-  return static_cast<uint64_t>(g.sectorSize) * g.sectorsPerTrack * g.heads * g.cylinders;
-}
+// The largest sector a mapped (floppy) format holds: 128 << 3.
+constexpr uint32_t kMaxMappedSector = 1024;
 
 // A header of eight dwords (HDI and FDI share it): 0, type, header size,
 // data size, sector size, sectors, heads, cylinders.
-Status TryHdiHeader(const uint8_t* h, bool* taken) {
-  *taken = false;
-  if (Le32(h) != 0) return kOk;
+Claim ProbeHdi(const DiskIo* io, const uint8_t* h, Opened* o) {
+  if (Le32(h) != 0) return Claim::kNo;
   const DiskGeometry g = {Le32(h + 16), Le32(h + 20), Le32(h + 24), Le32(h + 28)};
   const uint64_t header = Le32(h + 8);
   const uint64_t data = Le32(h + 12);
-  if (!SaneGeometry(g) || header < kHdiHeaderBytes) return kOk;
+  if (!SaneGeometry(g) || header < kHdiHeaderBytes) return Claim::kNo;
   // The fields look like a header: from here on a lie is damage, not raw data.
-  *taken = true;
-  if (data != GeometryBytes(g) || header + data > io->size) return kContainerDamaged;
-  kind = ContainerKind::kHdi;
+  if (data != GeometryBytes(g) || header + data > io->size) return Claim::kDamaged;
+  o->kind = ContainerKind::kHdi;
   for (uint8_t type : kFdiTypes) {
-    if (Le32(h + 4) == type) kind = ContainerKind::kFdi;
+    if (Le32(h + 4) == type) o->kind = ContainerKind::kFdi;
   }
-  geometry = g;
-  dataOffset = header;
-  diskBytes = data;
-  return kOk;
+  o->geometry = g;
+  o->dataOffset = header;
+  o->diskBytes = data;
+  return Claim::kYes;
 }
 
-Status TryNhdHeader(const uint8_t* h, bool* taken) {
-  *taken = SameBytes(h, kNhdSignature, sizeof(kNhdSignature));
-  if (!*taken) return kOk;
+Claim ProbeNhd(const DiskIo* io, const uint8_t* h, Opened* o) {
+  if (!SameBytes(h, kNhdSignature, sizeof(kNhdSignature))) return Claim::kNo;
   const DiskGeometry g = {Le16(h + 0x11C), Le16(h + 0x11A), Le16(h + 0x118), Le32(h + 0x114)};
   const uint64_t header = Le32(h + 0x110);
   if (!SaneGeometry(g) || header < kNhdHeaderBytes || header + GeometryBytes(g) > io->size) {
-    return kContainerDamaged;
+    return Claim::kDamaged;
   }
-  kind = ContainerKind::kNhd;
-  geometry = g;
-  dataOffset = header;
-  diskBytes = GeometryBytes(g);
+  o->kind = ContainerKind::kNhd;
+  o->geometry = g;
+  o->dataOffset = header;
+  o->diskBytes = GeometryBytes(g);
+  return Claim::kYes;
+}
+
+struct Format {
+  const char* name;
+  ProbeFn probe;
+  LocateFn locate;
+  const char* extensions;  // formats without magic: the extensions that pick them
+};
+
+// The formats recognised by their content, every one asked, then those
+// without magic.
+constexpr Format kByContent[] = {
+    {"NHD", ProbeNhd, nullptr, nullptr},
+    {"D88", ProbeD88, LocateD88, nullptr},
+    {"HDI/FDI", ProbeHdi, nullptr, nullptr},
+    {"NFD r0", ProbeNfd0, LocateNfd, nullptr},
+    {"NFD r1", ProbeNfd1, LocateNfd, nullptr},
+    {"DIM", ProbeDim, LocateTracks, nullptr},
+    {"Virtual98 FDD", ProbeVfd, LocateVfd, nullptr},
+    {"Virtual98 HDD", ProbeVhd, nullptr, nullptr},
+    {"SLH", ProbeSlh, nullptr, nullptr},
+};
+constexpr Format kByExtension[] = {
+    {"DCP/DCU", ProbeDcp, LocateTracks, "dcp dcu"},
+    {"THD", ProbeThd, nullptr, "thd"},
+    {"HDN", ProbeHdn, nullptr, "hdn"},
+};
+
+const DiskIo* io = nullptr;
+Opened opened = {};
+LocateFn locate = nullptr;
+uint64_t fileEnd = 0;  // grows with the sectors appended or written past it
+char ambiguity[64];
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when the file name's extension is one of the words of `list`.
+bool NamedBy(const char* name, const char* list) {
+  if (name == nullptr) return false;
+  const char* ext = nullptr;
+  for (const char* p = name; *p != 0; ++p) {
+    if (*p == '.') ext = p + 1;
+    if (*p == '/' || *p == '\\') ext = nullptr;
+  }
+  if (ext == nullptr) return false;
+  for (const char* word = list; *word != 0;) {
+    uint32_t i = 0;
+    while (word[i] != 0 && word[i] != ' ' && Lower(ext[i]) == word[i]) ++i;
+    if ((word[i] == 0 || word[i] == ' ') && ext[i] == 0) return true;
+    while (*word != 0 && *word != ' ') ++word;
+    while (*word == ' ') ++word;
+  }
+  return false;
+}
+
+void Append(uint32_t* at, const char* text) {
+  while (*text != 0 && *at + 1 < sizeof(ambiguity)) ambiguity[(*at)++] = *text++;
+  ambiguity[*at] = 0;
+}
+
+Status Ambiguous(const char* first, const char* second) {
+  uint32_t at = 0;
+  Append(&at, "the image could be ");
+  Append(&at, first);
+  Append(&at, " or ");
+  Append(&at, second);
+  return kContainerAmbiguous;
+}
+
+// Takes the format a probe claimed the image for.
+Status Take(const Format& format, Claim claim, const Opened& found) {
+  if (claim == Claim::kDamaged) return found.refusal;
+  opened = found;
+  locate = format.locate;
   return kOk;
 }
 
-Status ReadTrackOffset(uint32_t track, uint32_t* offset) {
-  uint8_t field[4];
-  const Status s = io->read(kD88TrackTable + track * 4, field, 4);
-  *offset = Le32(field);
+// Reads file bytes of a flat disk; past the file's end a short hard disk
+// reads as zeros.
+Status ReadFlat(uint64_t at, uint8_t* buffer, uint32_t count) {
+  uint32_t inFile = 0;
+  if (at < fileEnd) inFile = fileEnd - at < count ? static_cast<uint32_t>(fileEnd - at) : count;
+  if (inFile < count) FillBytes(buffer + inFile, 0, count - inFile);
+  return inFile == 0 ? kOk : io->read(at, buffer, inFile);
+}
+
+Status WriteFlat(uint64_t at, const uint8_t* buffer, uint32_t count) {
+  const Status s = io->write(at, buffer, count);
+  if (s == kOk && at + count > fileEnd) fileEnd = at + count;
   return s;
 }
 
-// Finds sector `record` (R, from 1) of a D88 track: the file offset of its
-// data. Sectors in a track may be stored in any order.
-Status FindD88Sector(uint32_t track, uint32_t record, uint64_t* at) {
-  uint32_t offset = 0;
-  Status s = ReadTrackOffset(track, &offset);
+// A Virtual98 sector stored only as its fill byte: written whole at the
+// end of the file, as the format's own writers do, made durable, and only
+// then its ID pointed at it (the fill byte 0xFF too: a sector stored in
+// full), so that a cut between leaves the old sector in place.
+uint8_t appended[kMaxMappedSector];
+Status AppendSector(const SectorPlace& place, const uint8_t* bytes, uint32_t within, uint32_t n) {
+  const uint32_t size = opened.geometry.sectorSize;
+  FillBytes(appended, place.fill, size);
+  CopyBytes(appended + within, bytes, n);
+  const uint64_t at = fileEnd;
+  if (at > 0xFFFFFFFEu - size) return kWriteFault;
+  Status s = io->write(at, appended, size);
+  if (s == kOk) fileEnd = at + size;
+  if (s == kOk) s = io->flush();
+  uint8_t id[8];
+  if (s == kOk) s = io->read(place.idAt + 4, id, sizeof(id));
   if (s != kOk) return s;
-  if (offset == 0) return kReadFault;
-  uint64_t p = offset;
-  uint32_t inTrack = 1;
-  for (uint32_t i = 0; i < inTrack && i < kD88MaxSectorsPerTrack; ++i) {
-    uint8_t h[kD88SectorHeader];
-    if (p + kD88SectorHeader > io->size) return kReadFault;
-    s = io->read(p, h, kD88SectorHeader);
-    if (s != kOk) return s;
-    inTrack = Le16(h + 4);
-    const uint32_t size = Le16(h + 14);
-    if (h[2] == record) {
-      if (size != geometry.sectorSize || p + kD88SectorHeader + size > io->size) return kReadFault;
-      *at = p + kD88SectorHeader;
-      return kOk;
-    }
-    p += kD88SectorHeader + size;
-  }
-  return kReadFault;
+  id[0] = 0xFF;
+  PutLe32(id + 4, static_cast<uint32_t>(at));
+  return io->write(place.idAt + 4, id, sizeof(id));
 }
 
-// A D88 floppy: its disk size field is the file's size, its tracks lie
-// inside the file, and the first track's first sector gives the geometry.
-Status TryD88(const uint8_t* h, bool* taken) {
-  const uint32_t first = Le32(h + kD88TrackTable);
-  *taken = io->size >= kD88HeaderBytes && Le32(h + 0x1C) == io->size && first >= kD88TrackTable &&
-           first <= kD88HeaderBytes;
-  if (!*taken) return kOk;
-  uint32_t tracks = 0;
-  for (uint32_t t = 0; t < kD88Tracks; ++t) {
-    uint32_t offset = 0;
-    const Status s = ReadTrackOffset(t, &offset);
-    if (s != kOk) return s;
-    if (offset == 0) break;
-    if (offset < first || offset + kD88SectorHeader > io->size) return kContainerDamaged;
-    tracks = t + 1;
+enum class Op : uint8_t { kRead, kWrite, kCheck };
+
+// One sector's piece: read, written (to every copy), or checked for a
+// place a write could take.
+// `done` bytes of `out` or `in` lie before it.
+Status Piece(Op op, const SectorPlace& p, uint8_t* out, const uint8_t* in, uint32_t done,
+             uint32_t within, uint32_t n) {
+  if (op == Op::kRead) {
+    if (p.where == Where::kStored) return io->read(p.at + within, out + done, n);
+    FillBytes(out + done, p.where == Where::kFill ? p.fill : kAbsentByte, n);
+    return kOk;
   }
-  uint8_t sector[kD88SectorHeader];
-  if (tracks == 0 || io->read(first, sector, kD88SectorHeader) != kOk) return kContainerDamaged;
-  const uint32_t sectorSize = 128u << (sector[3] & 7);
-  const uint32_t perTrack = Le16(sector + 4);
-  kind = ContainerKind::kD88;
-  writeProtected = h[0x1A] != 0;
-  geometry = {sectorSize, perTrack, 2, (tracks + 1) / 2};
-  if (!SaneGeometry(geometry) || perTrack > kD88MaxSectorsPerTrack) return kContainerDamaged;
-  d88Tracks = tracks;
-  diskBytes = static_cast<uint64_t>(tracks) * perTrack * sectorSize;
+  if (p.locked || p.where == Where::kAbsent) return kWriteFault;
+  if (op == Op::kCheck) return kOk;
+  if (p.where == Where::kFill) return AppendSector(p, in + done, within, n);
+  // Every copy of the sector, so that no stale copy remains.
+  for (uint32_t copy = 0; copy < p.copies; ++copy) {
+    const Status s = io->write(p.at + copy * opened.geometry.sectorSize + within, in + done, n);
+    if (s != kOk) return s;
+  }
   return kOk;
 }
 
-// Runs `count` bytes from disk offset `offset` through the file, split at
-// D88 sectors, which lie apart in the file.
-template <typename Move>
-Status Span(uint64_t offset, uint32_t count, Status outside, Move move) {
-  if (offset > diskBytes || count > diskBytes - offset) return outside;
-  if (kind != ContainerKind::kD88) return move(dataOffset + offset, 0u, count);
+// Runs `count` bytes from disk offset `offset` through the file, into
+// `out` or from `in`: whole for a flat disk, split at the sectors of a
+// mapped one, which lie apart.
+Status Span(Op op, uint64_t offset, uint8_t* out, const uint8_t* in, uint32_t count) {
+  const Status outside = op == Op::kWrite ? kWriteFault : kReadFault;
+  if (offset > opened.diskBytes || count > opened.diskBytes - offset) return outside;
+  if (!opened.mapped) {
+    const uint64_t at = opened.dataOffset + offset;
+    if (op == Op::kCheck) return kOk;
+    return op == Op::kRead ? ReadFlat(at, out, count) : WriteFlat(at, in, count);
+  }
+  const uint32_t size = opened.geometry.sectorSize;
   uint32_t done = 0;
   while (done < count) {
-    // A D88 floppy is far below 4 GB: 32-bit arithmetic, no 64-bit division.
+    // A floppy is far below 4 GB: 32-bit arithmetic, no 64-bit division.
     const uint32_t at = static_cast<uint32_t>(offset + done);
-    const uint32_t sector = at / geometry.sectorSize;
-    const uint32_t within = at % geometry.sectorSize;
-    uint32_t piece = geometry.sectorSize - within;
-    if (piece > count - done) piece = count - done;
-    uint64_t data = 0;
-    const uint32_t track = sector / geometry.sectorsPerTrack;
-    const uint32_t record = sector % geometry.sectorsPerTrack + 1;
-    Status s = track < d88Tracks ? FindD88Sector(track, record, &data) : outside;
-    if (s == kOk) s = move(data + within, done, piece);
+    const uint32_t within = at % size;
+    uint32_t n = size - within;
+    if (n > count - done) n = count - done;
+    SectorPlace place = {Where::kStored, 0, 1, 0, 0, false};
+    Status s = locate(io, at / size, &place);
+    if (s == kOk) s = Piece(op, place, out, in, done, within, n);
     if (s != kOk) return s;
-    done += piece;
+    done += n;
   }
   return kOk;
 }
 
 }  // namespace
 
+bool SaneGeometry(const DiskGeometry& g) {
+  const uint32_t size = g.sectorSize;
+  const bool sizeOk = size == 256 || size == 512 || size == 1024 || size == 2048;
+  return sizeOk && g.sectorsPerTrack > 0 && g.sectorsPerTrack <= 255 && g.heads > 0 &&
+         g.heads <= 255 && g.cylinders > 0 && g.cylinders <= 65535;
+}
+
+uint64_t GeometryBytes(const DiskGeometry& g) {
+  return static_cast<uint64_t>(g.sectorSize) * g.sectorsPerTrack * g.heads * g.cylinders;
+}
+
 Status OpenContainer(const DiskIo* image) {
   io = image;
-  kind = ContainerKind::kRaw;
-  geometry = {512, 0, 0, 0};
-  dataOffset = 0;
-  diskBytes = image->size;
-  d88Tracks = 0;
-  writeProtected = false;
-  uint8_t header[kNhdHeaderBytes];
-  if (image->size < kNhdHeaderBytes) return kNotAContainer;
-  Status s = image->read(0, header, sizeof(header));
+  opened = {ContainerKind::kRaw, {512, 0, 0, 0}, 0, image->size, false, false, false, kOk};
+  locate = nullptr;
+  fileEnd = image->size;
+  ambiguity[0] = 0;
+  uint8_t head[kProbeBytes];
+  if (image->size < kProbeBytes) return kNotAContainer;
+  Status s = image->read(0, head, sizeof(head));
   if (s != kOk) return s;
-  bool taken = false;
-  s = TryNhdHeader(header, &taken);
-  if (!taken) s = TryD88(header, &taken);
-  if (!taken) s = TryHdiHeader(header, &taken);
-  if (s != kOk || taken) return s;
+  const Format* taken = nullptr;
+  Claim takenClaim = Claim::kNo;
+  Opened found = {};
+  for (const Format& format : kByContent) {
+    Opened o = {ContainerKind::kRaw, {}, 0, 0, false, false, false, kContainerDamaged};
+    const Claim claim = format.probe(image, head, &o);
+    if (claim == Claim::kNo) continue;
+    if (taken != nullptr) return Ambiguous(taken->name, format.name);
+    taken = &format;
+    takenClaim = claim;
+    found = o;
+  }
+  for (const Format& format : kByExtension) {
+    if (!NamedBy(image->name, format.extensions)) continue;
+    Opened o = {ContainerKind::kRaw, {}, 0, 0, false, false, false, kContainerDamaged};
+    const Claim claim = format.probe(image, head, &o);
+    // Content comes first; an image whose content claims it for another
+    // format and that this one reads whole too is refused, not guessed.
+    if (taken != nullptr) {
+      if (claim == Claim::kYes) return Ambiguous(taken->name, format.name);
+      continue;
+    }
+    return Take(format, claim, o);
+  }
+  if (taken != nullptr) return Take(*taken, takenClaim, found);
   if (image->size == kHdmBytes) {
-    kind = ContainerKind::kHdm;
-    geometry = {1024, 8, 2, 77};
+    opened.kind = ContainerKind::kHdm;
+    opened.geometry = {1024, 8, 2, 77};
   }
   return kOk;
 }
 
-ContainerKind Kind() { return kind; }
-const DiskGeometry& Geometry() { return geometry; }
-uint64_t DiskBytes() { return diskBytes; }
-bool DiskReadOnly() { return io->readOnly || writeProtected; }
+const char* AmbiguousFormats() { return ambiguity; }
+ContainerKind Kind() { return opened.kind; }
+const DiskGeometry& Geometry() { return opened.geometry; }
+uint64_t DiskBytes() { return opened.diskBytes; }
+bool DiskReadOnly() { return io->readOnly || opened.writeProtected; }
 
 Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return Span(offset, count, kReadFault, [buffer](uint64_t at, uint32_t done, uint32_t n) {
-    return io->read(at, buffer + done, n);
-  });
+  return Span(Op::kRead, offset, buffer, nullptr, count);
 }
 
 Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   if (DiskReadOnly()) return kWriteProtected;
-  return Span(offset, count, kWriteFault, [buffer](uint64_t at, uint32_t done, uint32_t n) {
-    return io->write(at, buffer + done, n);
-  });
+  return Span(Op::kWrite, offset, nullptr, buffer, count);
 }
 
 Status FlushDisk() { return DiskReadOnly() ? kOk : io->flush(); }
+
+bool DiskStored(uint64_t offset, uint32_t count) {
+  return Span(Op::kCheck, offset, nullptr, nullptr, count) == kOk;
+}
 
 }  // namespace fat

@@ -1,7 +1,8 @@
 // The one door from the FAT layer down to the stored image: bytes at byte
 // offsets of the image file, as FatFs's disk interface gives sectors. Each
-// call returns kOk or a device status (a short transfer is a failure: an
-// image has a fixed size).
+// call returns kOk or a device status (a short transfer is a failure). The
+// container writes past the file's end only where the format's own writers
+// grow the file: a sector appended, a short hard disk written past its end.
 #pragma once
 
 #include <stdint.h>
@@ -17,6 +18,9 @@ struct DiskIo {
   Status (*flush)();
   uint64_t size;
   bool readOnly;  // writes would fail: the run stops where a write-protected disk does
+  // The file's name as the user gave it (may hold a folder), or nullptr:
+  // its extension picks the formats that have no magic.
+  const char* name;
 };
 
 }  // namespace fat

@@ -1,5 +1,7 @@
 #include "fat/status.h"
 
+#include "fat/container.h"
+
 namespace fat {
 
 const char* Describe(Status s) {
@@ -8,6 +10,10 @@ const char* Describe(Status s) {
       return "neither a disk image nor a FAT volume";
     case kContainerDamaged:
       return "the image header's sizes do not match the file";
+    case kContainerAmbiguous:
+      return AmbiguousFormats();
+    case kContainerDisputed:
+      return "a floppy type whose layout the formats' readers disagree on";
     case kPartitionDamaged:
       return "a partition lies outside the disk";
     case kNotFat:

@@ -21,6 +21,8 @@ enum Status : uint16_t {
   // The image cannot be worked on; Describe names the reason.
   kNotAContainer = 1000,
   kContainerDamaged,
+  kContainerAmbiguous,
+  kContainerDisputed,
   kPartitionDamaged,
   kNotFat,
   kFat32,

@@ -209,7 +209,9 @@ Status FindFreeCluster(uint32_t* cluster) {
     uint32_t next = 0;
     const Status s = NextCluster(c, &next);
     if (s != kOk) return s;
-    if (next == kFreeCluster) {
+    // Only a cluster the image stores: a floppy that keeps some tracks out
+    // of its file gets its new files on the tracks it keeps.
+    if (next == kFreeCluster && DiskStored(volumeOffset + ClusterOffset(c), clusterBytes)) {
       *cluster = c;
       freeHint = c;
       return kOk;

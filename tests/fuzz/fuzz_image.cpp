@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/container_writers.h"
+
 #include "fat/container.h"
 #include "fat/directory.h"
 #include "fat/files.h"
@@ -17,6 +19,11 @@ namespace {
 
 constexpr char kMarker[] = "IMG:";
 constexpr size_t kMarkerSize = sizeof(kMarker) - 1;
+// "IMG.EXT:": the same with a file name extension of three letters.
+constexpr size_t kNamedMarkerSize = kMarkerSize + 4;
+// A format that grows its file may take it this far, no further: the
+// harness holds the image in memory.
+constexpr size_t kMaxGrownImage = 64u << 20;
 constexpr uint32_t kStamp = 0x2A5B6C3D;
 
 // The image under test, as the fuzz input gives it, and a count of writes.
@@ -35,8 +42,25 @@ fat::Status Read(uint64_t offset, uint8_t* buffer, uint32_t count) {
   return fat::kOk;
 }
 
+// Only the formats whose own writers grow their files write past the end.
+bool Grows() {
+  switch (fat::Kind()) {
+    case fat::ContainerKind::kVfd:
+    case fat::ContainerKind::kVhd:
+    case fat::ContainerKind::kThd:
+    case fat::ContainerKind::kSlh:
+      return true;
+    default:
+      return false;
+  }
+}
+
 fat::Status Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  if (offset > image.size() || count > image.size() - offset) Broken("a write outside the image");
+  if (offset > image.size() || count > image.size() - offset) {
+    if (!Grows()) Broken("a write outside the image");
+    if (offset + count > kMaxGrownImage) return fat::kWriteFault;
+    image.resize(offset + count, 0);
+  }
   ++writes;
   std::memcpy(image.data() + offset, buffer, count);
   return fat::kOk;
@@ -176,16 +200,93 @@ std::vector<uint8_t> DriverTwice() {
   return v;
 }
 
+bool IsNamed(const uint8_t* data, size_t size) {
+  return size >= kNamedMarkerSize && std::memcmp(data, "IMG.", 4) == 0 &&
+         data[kNamedMarkerSize - 1] == ':';
+}
+
+// A PC-98 disk of `cylinderBytes` cylinders and `sectorBytes` sectors: IPL1,
+// one entry for the volume from cylinder 1, the volume, nothing after it.
+std::string Pc98Disk(const std::vector<uint8_t>& volume, uint32_t sectorBytes,
+                     uint32_t cylinderBytes, uint32_t cylinders) {
+  std::string disk(cylinderBytes, '\0');
+  disk.replace(4, 4, "IPL1");
+  disk[sectorBytes] = static_cast<char>(0xA0);
+  disk[sectorBytes + 1] = static_cast<char>(0xA1);
+  disk[sectorBytes + 10] = 1;
+  disk[sectorBytes + 14] = static_cast<char>(cylinders - 1);
+  disk.append(volume.begin(), volume.end());
+  return disk;
+}
+
+// The volume in each format beyond HDI and D88, the short hard disks cut
+// after the volume, the formats without magic named by their extension.
+std::vector<std::vector<uint8_t>> FormatSeeds(const std::vector<uint8_t>& volume) {
+  namespace cw = containerwriters;
+  auto marked = [](const char* marker, const std::string& bytes) {
+    std::vector<uint8_t> input(marker, marker + std::strlen(marker));
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    return input;
+  };
+  const std::string v(volume.begin(), volume.end());
+  const cw::Floppy small = {256, 16, 4};  // 64 sectors: the volume exactly
+  std::vector<std::vector<uint8_t>> seeds;
+  seeds.push_back(marked("IMG:", cw::NfdR0(v, small)));
+  seeds.push_back(marked("IMG:", cw::NfdR1(v, small, 3, 3)));
+  seeds.push_back(marked("IMG:", cw::Vfd(v, small)));
+  // DIM 2HC (15 x 512) and DCP 2DD (16 x 256): the first tracks stored.
+  const cw::Floppy hc = {512, 15, 160};
+  std::string padded = v;
+  padded.resize(3 * 15 * 512, '\0');
+  std::vector<bool> firstThree(160, false);
+  firstThree[0] = firstThree[1] = firstThree[2] = true;
+  std::string hcDisk = padded;
+  hcDisk.resize(160 * 15 * 512, '\0');
+  seeds.push_back(marked("IMG:", cw::Dim(hcDisk, 0x02, hc, firstThree)));
+  const cw::Floppy dd = {256, 16, 160};
+  std::string ddDisk = v;
+  ddDisk.resize(160 * 16 * 256, '\0');
+  std::vector<bool> firstFour(160, false);
+  for (int t = 0; t < 4; ++t) firstFour[t] = true;
+  seeds.push_back(marked("IMG.dcp:", cw::Dcp(ddDisk, 0x19, dd, firstFour)));
+  // Hard disks: 8 sectors of 256 bytes, one head, for the Virtual98 and
+  // SL9821 headers; the formats' own geometries for THD and HDN.
+  const cw::HardDisk eight = {256, 8, 1, 9};
+  const std::string disk = Pc98Disk(volume, 256, 8 * 256, 9);
+  seeds.push_back(marked("IMG:", cw::Vhd(disk, eight, true)));
+  seeds.push_back(marked("IMG:", cw::Slh(disk, eight, true)));
+  const cw::HardDisk thd = {256, 33, 8, 2};
+  seeds.push_back(marked("IMG.thd:", cw::Thd(Pc98Disk(volume, 256, 33 * 8 * 256, 2), thd, true)));
+  std::string hdn = Pc98Disk(volume, 512, 25 * 8 * 512, 2);
+  hdn.resize(2 * 25 * 8 * 512, '\0');
+  seeds.push_back(marked("IMG.hdn:", hdn));
+  return seeds;
+}
+
 }  // namespace
 
 bool IsImageInput(const uint8_t* data, size_t size) {
-  return size >= kMarkerSize && std::memcmp(data, kMarker, kMarkerSize) == 0;
+  return (size >= kMarkerSize && std::memcmp(data, kMarker, kMarkerSize) == 0) ||
+         IsNamed(data, size);
+}
+
+// The image of an input, and the disk calls on it, with its file name.
+fat::DiskIo Load(const uint8_t* data, size_t size) {
+  static char name[] = "image.XXX";
+  const bool named = IsNamed(data, size);
+  if (named) std::memcpy(name + 6, data + 4, 3);
+  image.assign(data + (named ? kNamedMarkerSize : kMarkerSize), data + size);
+  writes = 0;
+  return {Read, Write, Flush, 0, false, named ? name : nullptr};
+}
+
+bool TakesImage(const std::vector<uint8_t>& input) {
+  fat::DiskIo io = Load(input.data(), input.size());
+  return Take(&io);
 }
 
 void RunImageInput(const uint8_t* data, size_t size) {
-  image.assign(data + kMarkerSize, data + size);
-  writes = 0;
-  fat::DiskIo io = {Read, Write, Flush, 0, false};
+  fat::DiskIo io = Load(data, size);
   if (!Take(&io)) {
     if (writes != 0) Broken("a write into a refused image");
     return;
@@ -256,6 +357,7 @@ std::vector<std::vector<uint8_t>> ImageSeeds() {
     disk.insert(disk.end(), volume.begin(), volume.end());
     seeds.push_back(marked(disk));
   }
+  for (const auto& seed : FormatSeeds(volume)) seeds.push_back(seed);
   return seeds;
 }
 

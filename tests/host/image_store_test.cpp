@@ -28,8 +28,10 @@ namespace {
 using imagebuilder::Container;
 using imagebuilder::DiskLayout;
 
-// The image of a test, held in memory, with every write counted.
+// The image of a test, held in memory, with every write counted, and the
+// file name it goes by.
 std::string memory;
+const char* memoryName = "image";
 int writes = 0;
 int logFd = -1;  // where a recording child sends its writes
 
@@ -68,7 +70,8 @@ platform::DosError MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) 
 
 platform::DosError MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   if (Fails(Request::kWrite)) return platform::kErrorWriteFault;
-  if (offset + count > memory.size()) return platform::kErrorWriteFault;
+  // Past the end only where a format grows its file, as a file grows.
+  if (offset + count > memory.size()) memory.resize(offset + count, '\0');
   ++writes;
   memory.replace(offset, count, reinterpret_cast<const char*>(buffer), count);
   if (logFd >= 0) {
@@ -93,7 +96,8 @@ platform::ImageFile MemoryImage() {
           .flush = MemoryFlush,
           .size = memory.size(),
           .readOnly = false,
-          .now = MemoryNow};
+          .now = MemoryNow,
+          .name = memoryName};
 }
 
 std::string Temp() {
@@ -138,6 +142,25 @@ std::string MakeImage(const DiskLayout& layout,
 
 const DiskLayout kFloppy = {"floppy", Container::kFloppy144};
 const DiskLayout kHdi = {"hdi", Container::kHdi, 512, false, 16};
+const DiskLayout kNfd0 = {"nfd0", Container::kNfd0};
+const DiskLayout kNfd1 = {"nfd1", Container::kNfd1};
+const DiskLayout kDim = {"dim", Container::kDim};
+const DiskLayout kVfd = {"vfd", Container::kVfd};
+const DiskLayout kDcp = {"dcp", Container::kDcp};
+const DiskLayout kVhd = {"vhd", Container::kVhd, 1024, false, 12, 2048, 256};
+const DiskLayout kThd = {"thd", Container::kThd, 512, false, 12, 2048, 256};
+const DiskLayout kSlh = {"slh", Container::kSlh, 512, false, 12};
+const DiskLayout kHdn = {"hdn", Container::kHdn, 512, false, 12};
+
+// A layout's image with `change` made to it.
+std::function<std::string()> Changed(const DiskLayout& layout,
+                                     std::function<void(std::string*)> change) {
+  return [layout, change] {
+    auto s = MakeImage(layout);
+    change(&s);
+    return s;
+  };
+}
 
 // On the 1.44 MB floppy: FATs at 512 and 5120 (9 sectors each), data from
 // sector 33, one 512-byte sector per cluster.
@@ -154,6 +177,10 @@ uint16_t Word(const std::string& s, size_t at) {
 void PutWord(std::string* s, size_t at, uint16_t v) {
   (*s)[at] = static_cast<char>(v);
   (*s)[at + 1] = static_cast<char>(v >> 8);
+}
+void PutDword(std::string* s, size_t at, uint32_t v) {
+  PutWord(s, at, static_cast<uint16_t>(v));
+  PutWord(s, at + 2, static_cast<uint16_t>(v >> 16));
 }
 void SetFat12(std::string* s, uint32_t cluster, uint16_t value, bool both = true) {
   for (size_t fat : {kFat1, kFat2}) {
@@ -254,6 +281,7 @@ struct BadImage {
   const char* says;
   const char* folder = nullptr;
   uint8_t partition = 0;
+  const char* fileName = "image";  // the formats without magic go by it
 };
 
 void PrintTo(const BadImage& bad, std::ostream* out) { *out << bad.name; }
@@ -277,6 +305,57 @@ const std::vector<BadImage>& BadImages() {
          return s;
        },
        65, "sizes do not match"},
+      {"NfdR0Truncated", [] { return MakeImage(kNfd0).substr(0, 0x8000); }, 65,
+       "sizes do not match"},
+      {"NfdR0HeaderSizeLies", Changed(kNfd0, [](std::string* s) { PutDword(s, 0x110, 0x100); }), 65,
+       "sizes do not match"},
+      {"NfdR0DataPastTheFile", Changed(kNfd0, [](std::string* s) { s->resize(s->size() - 1024); }),
+       65, "sizes do not match"},
+      {"NfdR1TrackBlockPastTheFile",
+       Changed(kNfd1, [](std::string* s) { PutDword(s, 0x120 + 3 * 4, 0x7FFFFFF0); }), 65,
+       "sizes do not match"},
+      {"NfdR1Truncated", Changed(kNfd1, [](std::string* s) { s->resize(s->size() - 5000); }), 65,
+       "sizes do not match"},
+      {"NfdThatIsAlsoD88",
+       Changed(kNfd0,
+               [](std::string* s) {
+                 PutDword(s, 0x1C, static_cast<uint32_t>(s->size()));
+                 PutDword(s, 0x20, 0x2B0);
+               }),
+       65, "the image could be D88 or NFD r0"},
+      {"DimTruncated", Changed(kDim, [](std::string* s) { s->resize(s->size() - 1000); }), 65,
+       "sizes do not match"},
+      {"DimFlagsPastTheFile", Changed(kDim, [](std::string* s) { (*s)[1 + 160] = 1; }), 65,
+       "sizes do not match"},
+      {"DimOfADisputedType", Changed(kDim, [](std::string* s) { (*s)[0] = 0x11; }), 65,
+       "readers disagree on"},
+      {"VfdTruncated", [] { return MakeImage(kVfd).substr(0, 0xC000); }, 65, "sizes do not match"},
+      {"VfdPointerPastTheFile",
+       Changed(kVfd,
+               [](std::string* s) { PutDword(s, 0xDC + 8, static_cast<uint32_t>(s->size())); }),
+       65, "sizes do not match"},
+      {"DcpTruncated", Changed(kDcp, [](std::string* s) { s->resize(s->size() - 1000); }), 65,
+       "sizes do not match", nullptr, 0, "disk.dcp"},
+      {"DcpThatHoldsTheDimMagic",
+       Changed(kDcp, [](std::string* s) { s->replace(0xAB, 13, "DIFC HEADER  "); }), 65,
+       "the image could be DIM or DCP/DCU", nullptr, 0, "disk.dcp"},
+      {"DcpOfADisputedType", Changed(kDcp, [](std::string* s) { (*s)[0] = 0x21; }), 65,
+       "readers disagree on", nullptr, 0, "DISK.DCU"},
+      {"VhdTotalLies", Changed(kVhd, [](std::string* s) { PutDword(s, 0x94, 0xFFFFFF); }), 65,
+       "sizes do not match"},
+      {"VhdLongerThanItsDisk",
+       Changed(kVhd,
+               [](std::string* s) {
+                 const uint32_t sectors = Word(*s, 0x94) | uint32_t{Word(*s, 0x96)} << 16;
+                 s->resize(0xDC + (sectors + 1) * 256, '\0');
+               }),
+       65, "sizes do not match"},
+      {"ThdHeaderNotZeros", Changed(kThd, [](std::string* s) { (*s)[100] = 1; }), 65,
+       "sizes do not match", nullptr, 0, "disk.thd"},
+      {"SlhSectorSizeLies", Changed(kSlh, [](std::string* s) { PutDword(s, 0x0C, 300); }), 65,
+       "sizes do not match"},
+      {"HdnNotWholeSectors", Changed(kHdn, [](std::string* s) { s->append(100, '\0'); }), 65,
+       "sizes do not match", nullptr, 0, "disk.hdn"},
       {"NotAnImage", [] { return std::string(64 * 1024, '\x5A'); }, 65, "neither a disk image"},
       {"Fat32",
        [] {
@@ -432,7 +511,9 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
   memory = bad.make();
   const std::string before = memory;
   writes = 0;
+  memoryName = bad.fileName;
   const platform::ImageFile image = MemoryImage();
+  memoryName = "image";
   char message[256] = {};
   EXPECT_EQ(platform::OpenImageStore(&image, bad.partition, bad.folder, message, sizeof(message)),
             bad.exitCode);
@@ -539,10 +620,13 @@ fat::Status FatFlush() { return fat::kOk; }
 TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
   using fat::ContainerKind;
   using fat::TableKind;
-  for (const auto& layout : imagebuilder::AllContainers()) {
+  auto layouts = imagebuilder::AllContainers();
+  for (const auto& layout : imagebuilder::HostOnlyContainers()) layouts.push_back(layout);
+  for (const auto& layout : layouts) {
     SCOPED_TRACE(layout.name);
     memory = MakeImage(layout);
-    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false};
+    const std::string name = "DISK." + imagebuilder::Extension(layout);
+    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false, name.c_str()};
     ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
     ContainerKind kind = ContainerKind::kRaw;
     TableKind table = TableKind::kNone;
@@ -574,6 +658,37 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
         table = TableKind::kIbm;
         break;
       case Container::kBareDisk:
+        break;
+      case Container::kNfd0:
+        kind = ContainerKind::kNfd0;
+        break;
+      case Container::kNfd1:
+        kind = ContainerKind::kNfd1;
+        break;
+      case Container::kVfd:
+        kind = ContainerKind::kVfd;
+        break;
+      case Container::kDim:
+        kind = ContainerKind::kDim;
+        break;
+      case Container::kDcp:
+        kind = ContainerKind::kDcp;
+        break;
+      case Container::kVhd:
+        kind = ContainerKind::kVhd;
+        table = TableKind::kPc98;
+        break;
+      case Container::kThd:
+        kind = ContainerKind::kThd;
+        table = TableKind::kPc98;
+        break;
+      case Container::kSlh:
+        kind = ContainerKind::kSlh;
+        table = TableKind::kPc98;
+        break;
+      case Container::kHdn:
+        kind = ContainerKind::kHdn;
+        table = TableKind::kPc98;
         break;
     }
     if (!imagebuilder::IsFloppy(layout)) {
@@ -921,14 +1036,20 @@ void PrintTo(const PowerCut& cut, std::ostream* out) { *out << cut.name; }
 class PowerCutAfterAnyWrite : public testing::TestWithParam<PowerCut> {};
 
 std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t count) {
-  for (size_t i = 0; i < count; ++i)
+  for (size_t i = 0; i < count; ++i) {
+    const size_t end = log[i].offset + log[i].bytes.size();
+    if (end > bytes.size()) bytes.resize(end, '\0');
     bytes.replace(log[i].offset, log[i].bytes.size(), log[i].bytes);
+  }
   return bytes;
 }
 
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
   memory = cut.make != nullptr ? cut.make() : MakeImage(cut.layout);
+  static std::string fileName;
+  fileName = "DISK." + imagebuilder::Extension(cut.layout);
+  memoryName = fileName.c_str();
   const std::string logPath = Temp() + "/writes";
   if (cut.before != nullptr) {
     ASSERT_EQ(RecordRun(cut.before, logPath).exitCode, 0);
@@ -1001,7 +1122,11 @@ INSTANTIATE_TEST_SUITE_P(
                              "COMM.DRV"},
                     PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
                     PowerCut{"HdiPatchBesideTheDriver", kHdi, nullptr, "/P", "COMM.DRV",
-                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector}),
+                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector},
+                    // Sectors appended, then their IDs; a short disk grown.
+                    PowerCut{"VfdPatch", kVfd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"ThdPatch", kThd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
+                    PowerCut{"NfdR1Patch", kNfd1, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"}),
     [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
 
 // A disk error at every request of a run on the image: each read, write

@@ -25,9 +25,10 @@ expected_tree() {
     share/baudlift/BAUDLIFT.FDI share/baudlift/BAUDLIFT.HDM share/baudlift/BAUDLIFT.IMG \
     share/baudlift/BAUDLIFT.LZH share/doc/baudlift/BAUDLIFT.JPN share/doc/baudlift/BAUDLIFT.TXT \
     share/doc/baudlift/README.md share/doc/baudlift/changelog.gz share/doc/baudlift/copyright \
-    share/man/man1/baudlift.1.gz share/baudlift/web/baudlift.wasm share/baudlift/web/engine.js \
-    share/baudlift/web/index.html share/baudlift/web/page.js share/baudlift/web/screen.js \
-    share/baudlift/web/style.css share/baudlift/web/zip.js | sort
+    share/man/man1/baudlift.1.gz share/baudlift/baudlift.html share/baudlift/web/baudlift.wasm \
+    share/baudlift/web/engine.js share/baudlift/web/index.html share/baudlift/web/page.js \
+    share/baudlift/web/screen.js share/baudlift/web/style.css share/baudlift/web/texts.js \
+    share/baudlift/web/worker.js share/baudlift/web/zip.js | sort
 }
 
 # `baudlift /?` with one byte for the key wait: exact output and exit code

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/container_writers.h"
 
 namespace imagebuilder {
 namespace {
@@ -27,11 +30,31 @@ std::string Load(const std::string& path) {
   return all.str();
 }
 
+// Blocks of zeros are skipped, not written: a hard disk of gigabytes stays
+// a sparse file of a few blocks, made in a moment.
 bool Store(const std::string& path, const std::string& bytes, std::string* error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) *error = "cannot write " + path;
-  return static_cast<bool>(out);
+  constexpr size_t kBlock = 4096;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (size_t at = 0; at < bytes.size() && out; at += kBlock) {
+      const size_t n = std::min(kBlock, bytes.size() - at);
+      const char* block = bytes.data() + at;
+      if (std::all_of(block, block + n, [](char c) { return c == 0; })) {
+        out.seekp(static_cast<std::streamoff>(at + n));
+        continue;
+      }
+      out.seekp(static_cast<std::streamoff>(at));
+      out.write(block, static_cast<std::streamsize>(n));
+    }
+    if (!out) {
+      *error = "cannot write " + path;
+      return false;
+    }
+  }
+  std::error_code failed;
+  std::filesystem::resize_file(path, bytes.size(), failed);
+  if (failed) *error = "cannot write " + path;
+  return !failed;
 }
 
 void Put32(std::string* s, size_t at, uint32_t v) {
@@ -156,11 +179,45 @@ std::string FromD88(const std::string& image) {
   return volume;
 }
 
+constexpr containerwriters::Floppy k2hd = {k2hdSectorBytes, k2hdSectors, k2hdCylinders * 2};
+constexpr uint8_t kDim2hd = 0x00;
+constexpr uint8_t kDcp2hd = 0x01;
+
+containerwriters::HardDisk HardGeometry(const DiskLayout& layout, uint64_t diskBytes) {
+  return {layout.diskSector, SectorsPerTrack(layout), kHeads,
+          static_cast<uint32_t>(diskBytes / CylinderBytes(layout))};
+}
+
 }  // namespace
 
+uint32_t SectorsPerTrack(const DiskLayout& layout) {
+  switch (layout.container) {
+    case Container::kThd:
+      return 33;
+    case Container::kHdn:
+      return 25;
+    case Container::kVhd:
+      return 32;
+    default:
+      return kSectorsPerTrack;
+  }
+}
+
 bool IsFloppy(const DiskLayout& layout) {
-  return layout.container == Container::kFloppy144 || layout.container == Container::kHdm ||
-         layout.container == Container::kFdi || layout.container == Container::kD88;
+  switch (layout.container) {
+    case Container::kFloppy144:
+    case Container::kHdm:
+    case Container::kFdi:
+    case Container::kD88:
+    case Container::kNfd0:
+    case Container::kNfd1:
+    case Container::kVfd:
+    case Container::kDim:
+    case Container::kDcp:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string Extension(const DiskLayout& layout) {
@@ -182,6 +239,23 @@ std::string Extension(const DiskLayout& layout) {
       return "IMG";
     case Container::kBareDisk:
       return "IMG";
+    case Container::kNfd0:
+    case Container::kNfd1:
+      return "NFD";
+    case Container::kVfd:
+      return "FDD";
+    case Container::kDim:
+      return "DIM";
+    case Container::kDcp:
+      return "DCP";
+    case Container::kVhd:
+      return "HDD";
+    case Container::kThd:
+      return "THD";
+    case Container::kSlh:
+      return "SLH";
+    case Container::kHdn:
+      return "HDN";
   }
   return "IMG";
 }
@@ -225,7 +299,7 @@ bool FormatVolume(const DiskLayout& layout, const std::string& volume, std::stri
              "-r",       "512",
              "-R",       "1",
              "-M",       "0xF8",
-             "-g",       std::to_string(kHeads) + "/" + std::to_string(kSectorsPerTrack),
+             "-g",       std::to_string(kHeads) + "/" + std::to_string(SectorsPerTrack(layout)),
              "-h",       std::to_string(hidden),
              "-n",       "BAUDLIFT",
              volume,     std::to_string(bytes / 1024)};
@@ -280,6 +354,39 @@ bool WrapVolume(const DiskLayout& layout, const std::string& volume, const std::
     case Container::kIbmLogical:
       out = IbmLogicalDisk(layout, v);
       break;
+    case Container::kNfd0:
+      out = containerwriters::NfdR0(v, k2hd);
+      break;
+    case Container::kNfd1:
+      out = containerwriters::NfdR1(v, k2hd, layout.allStored ? 0 : 3);
+      break;
+    case Container::kVfd:
+      out = containerwriters::Vfd(v, k2hd, layout.allStored);
+      break;
+    case Container::kDim:
+      out = containerwriters::Dim(v, kDim2hd, k2hd);
+      break;
+    case Container::kDcp:
+      out = containerwriters::Dcp(v, kDcp2hd, k2hd);
+      break;
+    case Container::kVhd: {
+      const std::string disk = Pc98Disk(layout, v);
+      out = containerwriters::Vhd(disk, HardGeometry(layout, disk.size()), true);
+      break;
+    }
+    case Container::kThd: {
+      const std::string disk = Pc98Disk(layout, v);
+      out = containerwriters::Thd(disk, HardGeometry(layout, disk.size()), true);
+      break;
+    }
+    case Container::kSlh: {
+      const std::string disk = Pc98Disk(layout, v);
+      out = containerwriters::Slh(disk, HardGeometry(layout, disk.size()), true);
+      break;
+    }
+    case Container::kHdn:
+      out = Pc98Disk(layout, v);
+      break;
   }
   return Store(image, out, error);
 }
@@ -293,9 +400,16 @@ uint64_t VolumeOffset(const DiskLayout& layout) {
     case Container::kNhd:
       return kNhdHeader + CylinderBytes(layout);
     case Container::kIbmDisk:
+    case Container::kHdn:
       return CylinderBytes(layout);
     case Container::kIbmLogical:
       return 3 * CylinderBytes(layout);
+    case Container::kVhd:
+      return containerwriters::kVhdHeader + CylinderBytes(layout);
+    case Container::kThd:
+      return containerwriters::kThdHeader + CylinderBytes(layout);
+    case Container::kSlh:
+      return containerwriters::kSlhHeader + CylinderBytes(layout);
     default:
       return 0;
   }
@@ -304,11 +418,37 @@ uint64_t VolumeOffset(const DiskLayout& layout) {
 bool UnwrapVolume(const DiskLayout& layout, const std::string& image, const std::string& volume,
                   std::string* error) {
   const std::string bytes = Load(image);
-  if (layout.container == Container::kD88) return Store(volume, FromD88(bytes), error);
+  switch (layout.container) {
+    case Container::kD88:
+      return Store(volume, FromD88(bytes), error);
+    case Container::kNfd0:
+      return Store(volume, containerwriters::FromNfdR0(bytes, k2hd), error);
+    case Container::kNfd1:
+      return Store(volume, containerwriters::FromNfdR1(bytes, k2hd), error);
+    case Container::kVfd:
+      return Store(volume, containerwriters::FromVfd(bytes, k2hd), error);
+    case Container::kDim:
+      return Store(volume, containerwriters::FromDim(bytes, k2hd), error);
+    case Container::kDcp:
+      return Store(volume, containerwriters::FromDcp(bytes, k2hd), error);
+    case Container::kVhd:
+    case Container::kThd:
+    case Container::kSlh: {
+      const uint32_t header = static_cast<uint32_t>(VolumeOffset(layout) - CylinderBytes(layout));
+      const uint64_t length = VolumeCylinders(layout) * CylinderBytes(layout);
+      const uint64_t cylinders = VolumeCylinders(layout) + 1;
+      const std::string disk = containerwriters::FromFlat(
+          bytes, header, HardGeometry(layout, cylinders * CylinderBytes(layout)));
+      return Store(volume, disk.substr(CylinderBytes(layout), length), error);
+    }
+    default:
+      break;
+  }
   const uint64_t at = VolumeOffset(layout);
   uint64_t length = bytes.size() - at;
   if (IsFloppy(layout) && layout.container != Container::kFloppy144) length = k2hdBytes;
-  if (layout.container == Container::kHdi || layout.container == Container::kNhd) {
+  if (layout.container == Container::kHdi || layout.container == Container::kNhd ||
+      layout.container == Container::kHdn) {
     length = VolumeCylinders(layout) * CylinderBytes(layout);
   }
   return Store(volume, bytes.substr(at, length), error);
@@ -327,6 +467,23 @@ const std::vector<DiskLayout>& AllContainers() {
       {"d88-2hd", Container::kD88},
       {"hdm-2hd", Container::kHdm},
       {"floppy-1440", Container::kFloppy144},
+      {"nfd0-2hd", Container::kNfd0},
+      {"nfd1-2hd", Container::kNfd1, 512, false, 16, 2048, 512, true},
+      {"vfd-2hd", Container::kVfd, 512, false, 16, 2048, 512, true},
+  };
+  return all;
+}
+
+const std::vector<DiskLayout>& HostOnlyContainers() {
+  static const std::vector<DiskLayout> all = {
+      {"nfd1-copies-2hd", Container::kNfd1},
+      {"vfd-fill-2hd", Container::kVfd},
+      {"dim-2hd", Container::kDim},
+      {"dcp-2hd", Container::kDcp},
+      {"vhd256-fat16-1024", Container::kVhd, 1024, false, 12, 2048, 256},
+      {"thd-fat16-512", Container::kThd, 512, false, 12, 2048, 256},
+      {"slh-fat16-512", Container::kSlh, 512, false, 12},
+      {"hdn-fat16-1024", Container::kHdn, 1024, false, 12},
   };
   return all;
 }

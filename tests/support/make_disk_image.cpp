@@ -2,7 +2,8 @@
 // for looking at one by hand:
 //   make_disk_image format|wrap|unwrap CONTAINER [SIZE_MB] IN_OR_OUT [OUT]
 // format CONTAINER VOLUME; wrap CONTAINER VOLUME IMAGE; unwrap CONTAINER
-// IMAGE VOLUME; offset CONTAINER. CONTAINER is a name of AllContainers.
+// IMAGE VOLUME; offset CONTAINER. CONTAINER is a name of AllContainers or
+// HostOnlyContainers.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
     megabytes = static_cast<uint32_t>(atoi(name.substr(name.find(':') + 1).c_str()));
     name = name.substr(0, name.find(':'));
   }
-  for (auto layout : imagebuilder::AllContainers()) {
+  auto layouts = imagebuilder::AllContainers();
+  for (const auto& layout : imagebuilder::HostOnlyContainers()) layouts.push_back(layout);
+  for (auto layout : layouts) {
     if (layout.name != name) continue;
     if (megabytes != 0) layout.megabytes = megabytes;
     std::string error;

@@ -1,6 +1,8 @@
 // What the browser tests share: the page's folder served over http on
-// 127.0.0.1 (a port of the system's choice), Debian's Chromium started
-// headless by playwright-core, and a page opened in a pinned time zone.
+// 127.0.0.1 (a port of the system's choice), or the page in one file opened
+// from disk; Debian's Chromium started headless by playwright-core, and a
+// page opened in a pinned time zone and language; the memory its renderer
+// takes.
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -37,25 +39,75 @@ function chromiumOnPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 }
 
-// Opens the page of `folder`; `body` gets {page, context, url}. Everything is
-// closed again whatever `body` does; the page's own errors fail the test.
-async function withPage(folder, body, extra = {}) {
-  const server = await serve(path.resolve(folder), extra);
+// Opens `url` in a new browser; `body` gets {page, context, url}, once the
+// page has started unless `started` is false. `options`: the browser
+// context's, over the pinned zone and English. Everything is closed again
+// whatever `body` does; the page's own errors fail the test.
+async function withBrowser(url, body, options, started = true) {
   const browser = await chromium.launch({ executablePath: chromiumOnPath() });
   try {
-    const context = await browser.newContext({ timezoneId: kTimeZone, acceptDownloads: true });
+    const context = await browser.newContext({ timezoneId: kTimeZone, locale: 'en-US', acceptDownloads: true,
+                                               ...options });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
-    const url = `http://127.0.0.1:${server.address().port}/`;
     await page.goto(url);
-    await page.waitForFunction(() => window.baudlift !== undefined);
+    if (started) await page.waitForFunction(() => window.baudlift !== undefined);
     await body({ page, context, url });
     if (errors.length > 0) throw new Error(`errors in the page:\n${errors.join('\n')}`);
   } finally {
     await browser.close();
+  }
+}
+
+// The page of `folder`, served; `extra` as for serve.
+async function withPage(folder, body, extra = {}, options = {}) {
+  const server = await serve(path.resolve(folder), extra);
+  try {
+    await withBrowser(`http://127.0.0.1:${server.address().port}/`, body, options);
+  } finally {
     server.close();
   }
+}
+
+// A page opened from disk: the page in one file, or `started` false for
+// one that is not expected to start.
+async function withFilePage(file, body, options = {}, started = true) {
+  await withBrowser(`file://${path.resolve(file)}`, body, options, started);
+}
+
+// The renderer processes of the browsers this test started (its own
+// descendants): resident and peak resident memory, in bytes, summed.
+function rendererMemory() {
+  const parents = new Map();
+  const renderers = [];
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parents.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) renderers.push(pid);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const ours = (pid) => {
+    for (let at = pid; at && at !== '0' && at !== '1'; at = parents.get(at)) {
+      if (at === String(process.pid)) return true;
+    }
+    return false;
+  };
+  let resident = 0;
+  let peak = 0;
+  for (const pid of renderers.filter(ours)) {
+    try {
+      const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+      resident += Number(/VmRSS:\s+(\d+)/.exec(status)[1]) * 1024;
+      peak += Number(/VmHWM:\s+(\d+)/.exec(status)[1]) * 1024;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return { resident, peak };
 }
 
 // A time in the pinned zone as DOS packs it (Tokyo keeps no summer time).
@@ -100,6 +152,26 @@ function hostRun(program, folder, args, input = '') {
   }
 }
 
+// The entries of a ZIP of stored entries: name (UTF-8 where the entry's
+// flag says so), flags, method, DOS stamp, bytes.
+function zipEntries(zip) {
+  const entries = [];
+  for (let at = 0; zip.readUInt32LE(at) === 0x04034B50;) {
+    const flags = zip.readUInt16LE(at + 6);
+    const method = zip.readUInt16LE(at + 8);
+    const time = zip.readUInt16LE(at + 10);
+    const date = zip.readUInt16LE(at + 12);
+    const size = zip.readUInt32LE(at + 18);
+    const nameLength = zip.readUInt16LE(at + 26);
+    const extra = zip.readUInt16LE(at + 28);
+    const name = zip.toString(flags & 0x800 ? 'utf8' : 'latin1', at + 30, at + 30 + nameLength);
+    const start = at + 30 + nameLength + extra;
+    entries.push({ name, flags, method, stamp: (date << 16 | time) >>> 0, bytes: zip.subarray(start, start + size) });
+    at = start + size;
+  }
+  return entries;
+}
+
 // Counts checks and names each failure; the exit code says whether all held.
 class Checks {
   constructor() {
@@ -122,4 +194,5 @@ class Checks {
   }
 }
 
-module.exports = { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun };
+module.exports = { withPage, withFilePage, rendererMemory, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun,
+                   zipEntries };

@@ -2,7 +2,9 @@
 // given back whole under its own name: the same bytes as the host program's
 // --image makes of the same image, a volume fsck.fat -n finds clean, and
 // files mtools reads back as the host program leaves them in a folder, with
-// their stamps. Then an image without a FAT volume, refused with its line.
+// their stamps. Then an image without a FAT volume, refused with its line;
+// and a T98 hard disk, a format picked by the file's extension whose file
+// ends before its disk, grown where the new file goes as --image grows it.
 //
 //   node image_test.js WEB_FOLDER BAUDLIFT MAKE_SAMPLE_DRIVER MAKE_DISK_IMAGE OUT_FOLDER
 'use strict';
@@ -13,6 +15,8 @@ const { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun }
 
 const kContainer = 'hdi-fat16-512';
 const kImageName = 'WIN31.HDI';
+const kShortContainer = 'thd-fat16-512';
+const kShortName = 'WIN31.THD';
 // The driver's date: 2 February 1995, 09:08:06 in Tokyo.
 const kDriverTime = Date.UTC(1995, 1, 2, 0, 8, 6);
 const kFreeLine = /Disk Free Space is (\d+) bytes/;
@@ -54,11 +58,20 @@ async function main() {
   execFileSync(makeImage, ['wrap', kContainer, volume, image]);
   const notFat = path.join(out, 'BLANK.HDM');
   fs.writeFileSync(notFat, Buffer.alloc(1261568));
+  const shortVolume = path.join(out, 'short-volume');
+  execFileSync(makeImage, ['format', kShortContainer, shortVolume]);
+  execFileSync('mmd', ['-i', shortVolume, '::/WINDOWS', '::/WINDOWS/SYSTEM'], inZone);
+  execFileSync('mcopy', ['-m', '-i', shortVolume, driver, '::/WINDOWS/SYSTEM/'], inZone);
+  const short = path.join(out, kShortName);
+  execFileSync(makeImage, ['wrap', kShortContainer, shortVolume, short]);
+  const hostShort = path.join(out, 'host', kShortName);
 
   const hostImage = path.join(out, 'host', kImageName);
   fs.mkdirSync(path.dirname(hostImage));
   fs.copyFileSync(image, hostImage);
   const host = hostRun(program, out, ['--image', hostImage, '/P']);
+  fs.copyFileSync(short, hostShort);
+  const hostOnShort = hostRun(program, out, ['--image', hostShort, '/P']);
   const hostFolder = path.join(out, 'host-folder');
   fs.mkdirSync(hostFolder);
   fs.copyFileSync(driver, path.join(hostFolder, 'COMM.DRV'));
@@ -67,7 +80,7 @@ async function main() {
   const expected = files(hostFolder);
   const checks = new Checks();
 
-  const served = { [`/${kImageName}`]: image, '/BLANK.HDM': notFat };
+  const served = { [`/${kImageName}`]: image, '/BLANK.HDM': notFat, [`/${kShortName}`]: short };
   await withPage(folder, async ({ page }) => {
     await drop(page, kImageName);
     checks.expect(await page.locator('#image-options').isVisible(), 'the image options shown');
@@ -118,6 +131,18 @@ async function main() {
                  `The image cannot be worked on: ${line} (exit code ${refused.exitCode})`,
                  'the page tells the refusal line and its exit code');
     checks.equal(await screenText(page), '', 'nothing on the screen for an image refused');
+
+    await drop(page, kShortName);
+    await page.getByRole('button', { name: 'Run BAUDLIFT' }).click();
+    await page.locator('#status', { hasText: 'Exit code' }).waitFor();
+    checks.equal(await screenText(page), screenOf(hostOnShort.transcript), 'the THD: the host transcript');
+    const [shortDownload] = await Promise.all([page.waitForEvent('download'),
+                                               page.locator('#downloads a').first().click()]);
+    const givenShort = path.join(out, 'page', kShortName);
+    await shortDownload.saveAs(givenShort);
+    checks.expect(fs.statSync(hostShort).size > fs.statSync(short).size, 'the THD grew under --image');
+    checks.expect(fs.readFileSync(givenShort).equals(fs.readFileSync(hostShort)),
+                  'the THD given back: the bytes the host program\'s --image leaves, grown alike');
   }, served);
   checks.end('a disk image in the page');
 }

@@ -11,7 +11,7 @@
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun } = require('./browser.js');
+const { withPage, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun, zipEntries } = require('./browser.js');
 
 // The driver's date: 15 June 1994, 10:20:30 in Tokyo.
 const kDriverTime = Date.UTC(1994, 5, 15, 1, 20, 30);
@@ -22,24 +22,6 @@ function hostFiles(folder) {
     const file = path.join(folder, name);
     return { name, bytes: fs.readFileSync(file), stamp: tokyoStamp(fs.statSync(file).mtimeMs) };
   });
-}
-
-// The entries of a ZIP of stored entries: name, DOS stamp, bytes.
-function zipEntries(zip) {
-  const entries = [];
-  for (let at = 0; zip.readUInt32LE(at) === 0x04034B50;) {
-    const method = zip.readUInt16LE(at + 8);
-    const time = zip.readUInt16LE(at + 10);
-    const date = zip.readUInt16LE(at + 12);
-    const size = zip.readUInt32LE(at + 18);
-    const nameLength = zip.readUInt16LE(at + 26);
-    const extra = zip.readUInt16LE(at + 28);
-    const name = zip.toString('latin1', at + 30, at + 30 + nameLength);
-    const start = at + 30 + nameLength + extra;
-    entries.push({ name, method, stamp: (date << 16 | time) >>> 0, bytes: zip.subarray(start, start + size) });
-    at = start + size;
-  }
-  return entries;
 }
 
 async function main() {
@@ -61,8 +43,9 @@ async function main() {
   await withPage(folder, async ({ page }) => {
     await page.setInputFiles('#picker', driver);
     await page.locator('#inputs li').first().waitFor();
-    checks.equal(await page.locator('#inputs').innerText(),
-                 'COMM.DRV      10480 bytes  1994-06-15 10:20:30', 'the picked file, with its date');
+    checks.equal([await page.locator('#inputs .name').innerText(), await page.locator('#inputs .facts').innerText(),
+                  await page.locator('#inputs select').inputValue()],
+                 ['COMM.DRV', '10,480 bytes, 1994-06-15 10:20:30', 'COMM.DRV'], 'the picked file, with its date and role');
     await page.getByLabel('/P patch').check();
     await page.getByLabel('5 MHz series').check();
     await page.getByRole('button', { name: 'Run BAUDLIFT' }).click();

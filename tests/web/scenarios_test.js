@@ -1,19 +1,28 @@
 // The scenario table through window.baudlift.run in Chromium, each run's
 // transcript and exit code and the files left at the end, with their
 // stamps, compared with what the program's core gives on the host for the
-// same inputs (written by web_cases).
+// same inputs (written by web_cases): in the page served from its folder,
+// and in the page in one file opened from disk (file://).
 //
-//   node scenarios_test.js WEB_FOLDER CASES_JSON
+//   node scenarios_test.js WEB_FOLDER SINGLE_PAGE CASES_JSON
 'use strict';
 const fs = require('node:fs');
-const { withPage, Checks } = require('./browser.js');
+const { withPage, withFilePage, Checks } = require('./browser.js');
 
 async function main() {
-  const [folder, casesFile] = process.argv.slice(2);
+  const [folder, singlePage, casesFile] = process.argv.slice(2);
   const cases = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
   const checks = new Checks();
-  await withPage(folder, async ({ page }) => {
-    const outcomes = await page.evaluate(async (all) => {
+  const served = await tableIn(withPage, folder, cases, checks, 'served');
+  const fromDisk = await tableIn(withFilePage, singlePage, cases, checks, 'from disk');
+  checks.equal(fromDisk, served, 'the page from disk gives what the served page gives');
+  checks.end('scenario table in the page');
+}
+
+async function tableIn(open, where, cases, checks, how) {
+  let outcomes = null;
+  await open(where, async ({ page }) => {
+    outcomes = await page.evaluate(async (all) => {
       const bytesOf = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
       const shown = (files) => files.map((f) => ({ name: f.name, bytes: btoa(String.fromCharCode(...f.bytes)),
                                                    stamp: f.stamp }));
@@ -33,7 +42,7 @@ async function main() {
       return out;
     }, cases);
     cases.forEach((c, i) => {
-      const what = `${c.name} at machine byte ${c.machineByte.toString(16)}h`;
+      const what = `${how}: ${c.name} at machine byte ${c.machineByte.toString(16)}h`;
       c.runs.forEach((run, r) => {
         const got = outcomes[i].runs[r];
         checks.equal(Buffer.from(got.transcript, 'base64').toString('latin1'),
@@ -44,9 +53,9 @@ async function main() {
       });
       checks.equal(outcomes[i].after, c.after, `${what}: files left`);
     });
-    console.log(`${cases.length} cases, ${cases.reduce((n, c) => n + c.runs.length, 0)} runs in the page`);
+    console.log(`${cases.length} cases, ${cases.reduce((n, c) => n + c.runs.length, 0)} runs in the page ${how}`);
   });
-  checks.end('scenario table in the page');
+  return outcomes;
 }
 
 main().catch((error) => {

@@ -37,7 +37,7 @@ DosError Read(uint64_t offset, uint8_t* buffer, uint32_t count) {
 }
 
 DosError Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  if (offset + count > file.size) return kErrorWriteFault;
+  const uint64_t end = offset + count;
   while (count > 0) {
     const ssize_t put = posixCalls.pwrite(fd, buffer, count, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
@@ -46,6 +46,7 @@ DosError Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
     offset += static_cast<uint64_t>(put);
     count -= static_cast<uint32_t>(put);
   }
+  if (end > file.size) file.size = end;
   return kErrorNone;
 }
 
@@ -127,6 +128,7 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
           .size = static_cast<uint64_t>(st.st_size),
           .readOnly = readOnly,
           .now = Now,
+          .name = path,
           .shiftJis = DecodeShiftJis};
   *image = &file;
   return 0;

@@ -26,8 +26,12 @@ fat::Status ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 }
 fat::Status ImageFlush() { return static_cast<fat::Status>(image->flush()); }
 
-fat::DiskIo disk = {
-    .read = ImageRead, .write = ImageWrite, .flush = ImageFlush, .size = 0, .readOnly = false};
+fat::DiskIo disk = {.read = ImageRead,
+                    .write = ImageWrite,
+                    .flush = ImageFlush,
+                    .size = 0,
+                    .readOnly = false,
+                    .name = nullptr};
 
 // The FAT layer numbers file and device errors as DOS does, so that they
 // pass through as they are, and the image file's DOS numbers pass down.
@@ -250,6 +254,7 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   image = file;
   disk.size = file->size;
   disk.readOnly = file->readOnly;
+  disk.name = file->name;
   Message m(message, messageSize);
   fat::Status s = fat::OpenContainer(&disk);
   if (s != fat::kOk) return Refuse(m, s);

@@ -12,8 +12,8 @@
 namespace platform {
 
 // Bytes of the image file at byte offsets. Each call: 0, or a DOS error
-// number (a short read or write is an error here: the image has a fixed
-// size).
+// number (a short read or write is an error here). A write past the end
+// grows the file: the disk formats that grow ask for it.
 struct ImageFile {
   DosError (*read)(uint64_t offset, uint8_t* buffer, uint32_t count);
   DosError (*write)(uint64_t offset, const uint8_t* buffer, uint32_t count);
@@ -25,6 +25,9 @@ struct ImageFile {
   bool readOnly;
   // The current local time as a DOS stamp, for files written without one set.
   uint32_t (*now)();
+  // The file's name as the user gave it, or nullptr: the extension picks
+  // the disk formats that carry no magic.
+  const char* name;
   // The platform's Shift_JIS decoder, for the image's names in its lines;
   // nullptr shows their double-byte characters as \xNN.
   ShiftJisDecoder shiftJis;

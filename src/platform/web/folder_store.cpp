@@ -10,7 +10,9 @@ namespace platform {
 namespace {
 
 constexpr uint16_t kMaxFiles = 16;
-constexpr uint16_t kMaxName = 64;
+// In bytes: the page gives names as UTF-8, and a name of a file picked in
+// the browser may be as long as its system allows.
+constexpr uint16_t kMaxName = 255;
 constexpr uint16_t kMaxHandles = 8;
 constexpr FileHandle kFirstHandle = 5;
 

@@ -35,15 +35,17 @@ DosError ImageFlush() { return kErrorNone; }
 // Works inside a disk image of `size` bytes instead, which the page reads
 // and writes through read_image and write_image: 0, or the exit code with
 // one line in `message`. `folder` in DOS syntax, or 0 for the one holding
-// COMM.DRV; `partition` 0 for the one holding it.
+// COMM.DRV; `partition` 0 for the one holding it; `name` the file's name,
+// or 0.
 PAGE_EXPORT("open_image")
-uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder) {
+uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder, const char* name) {
   image = {.read = ImageRead,
            .write = ImageWrite,
            .flush = ImageFlush,
            .size = size,
            .readOnly = false,
-           .now = PageNow};
+           .now = PageNow,
+           .name = name};
   return OpenImageStore(&image, static_cast<uint8_t>(partition), folder, message, sizeof(message));
 }
 

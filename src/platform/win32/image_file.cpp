@@ -136,6 +136,7 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                .size = static_cast<uint64_t>(size.QuadPart),
                .readOnly = readOnly,
                .now = Now,
+               .name = path,
                .shiftJis = DecodeShiftJis};
   *image = &imageFile;
   return 0;
