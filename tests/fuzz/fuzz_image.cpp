@@ -193,10 +193,12 @@ std::vector<uint8_t> LongNameAcrossSectors() {
   return v;
 }
 
-// The tiny volume with a second, empty COMM.DRV entry after the first.
+// The tiny volume with a second, empty COMM.DRV entry after the first,
+// deleted: one byte from the driver's name twice in one folder, which the
+// image mode refuses, so that the fuzzer reaches it at once.
 std::vector<uint8_t> DriverTwice() {
   std::vector<uint8_t> v = TinyVolume();
-  PutEntry(&v, 768 + 32, "COMM    DRV", 0x20, 0, 0);
+  PutEntry(&v, 768 + 32, "\xE5OMM    DRV", 0x20, 0, 0);
   return v;
 }
 
