@@ -34,6 +34,9 @@ add_custom_command(OUTPUT ${BAUDLIFT_DEB_DOCS}/changelog.gz ${BAUDLIFT_DEB_DOCS}
   VERBATIM)
 add_custom_target(baudlift_debian_docs ALL DEPENDS ${BAUDLIFT_DEB_DOCS}/changelog.gz)
 
+# Folders made by the install get the usual mode, not one from the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS baudlift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The man page names the install folders, so it is set at install time,
 # when the prefix is known (also a prefix given to `cmake --install`).

@@ -27,8 +27,11 @@ ExternalProject_Add(baudlift_windows
   BUILD_BYPRODUCTS ${BAUDLIFT_WIN32_EXE} ${BAUDLIFT_WIN32_PLATFORM_TESTS} ${BAUDLIFT_WIN32_FAULT_LOOP}
   USES_TERMINAL_BUILD ON)
 
-# The package: the Windows program, BAUDLIFT.EXE, the floppy images, the
-# guide, and the README and the licence as Windows text.
+# The package, no two of its names equal without regard to case, since
+# Windows keeps only one of them: the Windows program baudlift.exe at the
+# top; the DOS program with its guides in the folder DOS, and on the floppy
+# images and in BAUDLIFT.LZH; the user's README and the licence as Windows
+# text.
 file(STRINGS ${CMAKE_SOURCE_DIR}/src/app/version.h BAUDLIFT_WIN32_VERSION_LINE REGEX "VersionText\\[\\] = ")
 string(REGEX REPLACE ".*\"([0-9.]+)\".*" "\\1" BAUDLIFT_WIN32_VERSION "${BAUDLIFT_WIN32_VERSION_LINE}")
 set(BAUDLIFT_WIN64_ZIP ${CMAKE_BINARY_DIR}/baudlift-${BAUDLIFT_WIN32_VERSION}-win64.zip)
@@ -40,15 +43,23 @@ if(NOT BAUDLIFT_ZIP)
 endif()
 set(BAUDLIFT_WIN64_FILES "${BAUDLIFT_WIN32_EXE}")
 set(BAUDLIFT_WIN64_DEPENDS baudlift_windows baudlift_guide)
+foreach(guide ${BAUDLIFT_GUIDES})
+  get_filename_component(name ${guide} NAME)
+  list(APPEND BAUDLIFT_WIN64_FILES "${guide}=DOS/${name}")
+endforeach()
 if(TARGET baudlift_exe)
-  list(APPEND BAUDLIFT_WIN64_FILES ${BAUDLIFT_EXE})
+  list(APPEND BAUDLIFT_WIN64_FILES "${BAUDLIFT_EXE}=DOS/BAUDLIFT.EXE")
   list(APPEND BAUDLIFT_WIN64_DEPENDS baudlift_exe)
 endif()
 if(TARGET baudlift_disk_images)
   list(APPEND BAUDLIFT_WIN64_FILES ${BAUDLIFT_IMAGES})
   list(APPEND BAUDLIFT_WIN64_DEPENDS baudlift_disk_images)
 endif()
-set(BAUDLIFT_WIN64_TEXTS "${BAUDLIFT_TXT}" "${CMAKE_SOURCE_DIR}/README.md=README.TXT")
+if(TARGET baudlift_lzh)
+  list(APPEND BAUDLIFT_WIN64_FILES ${BAUDLIFT_LZH})
+  list(APPEND BAUDLIFT_WIN64_DEPENDS baudlift_lzh)
+endif()
+set(BAUDLIFT_WIN64_TEXTS "${CMAKE_SOURCE_DIR}/docs/README.windows.txt=README.TXT")
 if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
   list(APPEND BAUDLIFT_WIN64_TEXTS "${CMAKE_SOURCE_DIR}/LICENSE=LICENSE.TXT")
 endif()

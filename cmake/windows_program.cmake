@@ -6,7 +6,16 @@ foreach(library baudlift_platform_win32 ${BAUDLIFT_HOST_PLATFORM})
   target_compile_options(${library} PRIVATE -municode)
 endforeach()
 
-add_executable(baudlift_win32 src/platform/win32/main.cpp)
+# Its version information and manifest (long paths, the Windows versions it
+# is made for), compiled by windres.
+enable_language(RC)
+string(REPLACE "." "," BAUDLIFT_RC_VERSION "${BAUDLIFT_VERSION},0,0")
+set(BAUDLIFT_MANIFEST ${CMAKE_BINARY_DIR}/baudlift.manifest)
+configure_file(src/platform/win32/baudlift.manifest.in ${BAUDLIFT_MANIFEST} @ONLY)
+configure_file(src/platform/win32/baudlift.rc.in ${CMAKE_BINARY_DIR}/baudlift.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/baudlift.rc PROPERTIES OBJECT_DEPENDS ${BAUDLIFT_MANIFEST})
+
+add_executable(baudlift_win32 src/platform/win32/main.cpp ${CMAKE_BINARY_DIR}/baudlift.rc)
 set_target_properties(baudlift_win32 PROPERTIES OUTPUT_NAME baudlift)
 target_compile_options(baudlift_win32 PRIVATE ${BAUDLIFT_WARNINGS} -municode)
 target_link_options(baudlift_win32 PRIVATE -municode)
@@ -30,3 +39,5 @@ foreach(program win32_platform_tests win32_fault_loop)
   target_link_libraries(${program} PRIVATE baudlift_platform_win32 ${BAUDLIFT_HOST_PLATFORM}
                         baudlift_core baudlift_fat)
 endforeach()
+# The version information read back as Explorer reads it.
+target_link_libraries(win32_platform_tests PRIVATE version)

@@ -1,7 +1,8 @@
 # Makes the Windows package, run as `cmake -P` with SOURCE (the tree), OUTPUT
 # (the ZIP), WORK (a scratch folder), ZIP (the zip program), FILES (files
-# taken as they are) and TEXTS (texts given CR LF line ends, each PATH or
-# PATH=NAME), the lists separated by "|". The entries are sorted, and every
+# taken as they are) and TEXTS (texts given CR LF line ends), each entry
+# PATH or PATH=NAME, NAME perhaps in a folder (DOS/BAUDLIFT.EXE), the lists
+# separated by "|". The entries are sorted, and every
 # stamp is SOURCE_DATE_EPOCH or else the last commit's date, so that one
 # commit always gives the same bytes.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -25,24 +26,40 @@ file(MAKE_DIRECTORY ${stage})
 set(names)
 string(REPLACE "|" ";" FILES "${FILES}")
 string(REPLACE "|" ";" TEXTS "${TEXTS}")
-foreach(path IN LISTS FILES)
-  get_filename_component(name ${path} NAME)
+# An entry's file and its name in the package.
+macro(take_entry entry)
+  if(${entry} MATCHES "^(.*)=(.*)$")
+    set(path ${CMAKE_MATCH_1})
+    set(name ${CMAKE_MATCH_2})
+  else()
+    set(path ${${entry}})
+    get_filename_component(name ${path} NAME)
+  endif()
+  get_filename_component(folder ${stage}/${name} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+endmacro()
+foreach(entry IN LISTS FILES)
+  take_entry(entry)
   file(COPY_FILE ${path} ${stage}/${name})
   list(APPEND names ${name})
 endforeach()
 foreach(entry IN LISTS TEXTS)
-  if(entry MATCHES "^(.*)=(.*)$")
-    set(path ${CMAKE_MATCH_1})
-    set(name ${CMAKE_MATCH_2})
-  else()
-    set(path ${entry})
-    get_filename_component(name ${path} NAME)
-  endif()
+  take_entry(entry)
   file(READ ${path} text)
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${stage}/${name} "${text}")
   list(APPEND names ${name})
+endforeach()
+# No two names equal without regard to case: Windows would keep one.
+set(folded)
+foreach(name IN LISTS names)
+  string(TOUPPER ${name} upper)
+  list(FIND folded ${upper} seen)
+  if(NOT seen EQUAL -1)
+    message(FATAL_ERROR "The Windows package would hold two names equal without regard to case: ${name}")
+  endif()
+  list(APPEND folded ${upper})
 endforeach()
 list(SORT names)
 foreach(name IN LISTS names)

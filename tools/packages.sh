@@ -20,10 +20,12 @@ need_build_tools() {
   need wasm-opt binaryen
 }
 
+# apt-get waits up to ten minutes for another package manager's lock
+# instead of failing at once.
 install_needed() {
   if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${need[@]}" >/dev/null
   fi
 }

@@ -40,7 +40,36 @@ for runner in "$root/tests/emulators/pc98" "$root/tests/web"; do
   fi
 done
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# The real-kernel suite boots the FreeDOS floppy named here, if any (by
+# default the one beside the tree, ../shared/freedos/freedos722.img).
+options=()
+if [ -n "${BAUDLIFT_FREEDOS_IMAGE:-}" ]; then
+  options+=("-DBAUDLIFT_FREEDOS_IMAGE=$(realpath "$BAUDLIFT_FREEDOS_IMAGE")")
+fi
+configured=$(cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${options[@]}")
 cmake --build "$build"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+status=0
+ctest --output-on-failure -j "$(nproc)" | tee ctest-output.log || status=$?
+
+# What this run did not test, and why: each skipped test with the lines it
+# printed, and each part of the tree the configure step left out.
+skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#\([0-9]*\): .*\*\*\*Skipped.*/\1/p' ctest-output.log)
+if [ -n "$skipped" ]; then
+  echo
+  echo "Skipped tests, with their reasons:"
+  awk -v wanted=" $(echo $skipped) " '
+    /^[0-9]+\/[0-9]+ Testing: / { split($1, at, "/"); name = substr($0, index($0, ": ") + 2)
+                                  keep = index(wanted, " " at[1] " ") > 0; shown = 0; next }
+    keep && /^Output:$/ { inside = 1; getline; next }
+    keep && /^<end of output>$/ { inside = 0; if (!shown) print "  " name; next }
+    keep && inside && $0 != "" && $0 !~ /^(\[|Note: |Running main|Google Test trace)/ {
+      print "  " name ": " $0; shown = 1 }' Testing/Temporary/LastTest.log
+fi
+left_out=$(grep -E "not (built|made)" <<<"$configured" | sed 's/^-- //' || true)
+if [ -n "$left_out" ]; then
+  echo
+  echo "Left out by the configure step, so not tested:"
+  sed 's/^/  /' <<<"$left_out"
+fi
+exit $status

@@ -28,13 +28,8 @@ bool IsCompressed() {
 
 }  // namespace
 
-void ForwardSiteSearch() {
-  app::WriteLine(app::text::kTryPatchUp);
-  if (IsCompressed()) {
-    app::WriteLine(app::text::kCompressed);
-    app::WriteLine(app::text::kUseExpand);
-    StopWith(app::text::kExpandExample, app::kExitNormal);
-  }
+SiteSearch FindForwardSites() {
+  if (IsCompressed()) return SiteSearch::kCompressed;
   const int32_t guard = FindPattern(0, kGuardCompare, sizeof(kGuardCompare), 0);
   GuardSiteTable[SearchedVariant] = guard < 0 ? 0 : static_cast<uint16_t>(guard);
 
@@ -44,14 +39,31 @@ void ForwardSiteSearch() {
     RateSiteTable[SearchedVariant] = static_cast<uint16_t>(start);
   } else {
     start = FindPattern(0, kUnpatchedRateCode, sizeof(kUnpatchedRateCode), 0);
-    if (start < 0) StopWith(app::text::kCanNotPatch, app::kExitCannotWork);
+    if (start < 0) return SiteSearch::kNoRateSite;
     RateSiteTable[SearchedVariant] = static_cast<uint16_t>(start - kRateCodeOffset);
     DivideOnly = true;
   }
 
   const int32_t filler = FindPattern(start, kFillerStart, sizeof(kFillerStart), 0);
-  if (filler < 0) StopWith(app::text::kNoPatchArea, app::kExitCannotWork);
+  if (filler < 0) return SiteSearch::kNoPatchArea;
   PatchAreaTable[SearchedVariant] = static_cast<uint16_t>(filler + kFillerLead);
+  return SiteSearch::kFound;
+}
+
+void ForwardSiteSearch() {
+  app::WriteLine(app::text::kTryPatchUp);
+  switch (FindForwardSites()) {
+    case SiteSearch::kFound:
+      return;
+    case SiteSearch::kCompressed:
+      app::WriteLine(app::text::kCompressed);
+      app::WriteLine(app::text::kUseExpand);
+      StopWith(app::text::kExpandExample, app::kExitNormal);
+    case SiteSearch::kNoRateSite:
+      StopWith(app::text::kCanNotPatch, app::kExitCannotWork);
+    case SiteSearch::kNoPatchArea:
+      StopWith(app::text::kNoPatchArea, app::kExitCannotWork);
+  }
 }
 
 }  // namespace patch

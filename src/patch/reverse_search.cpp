@@ -39,10 +39,9 @@ int32_t FindCallTo(uint16_t patchArea) {
 
 }  // namespace
 
-void ReverseSiteSearch() {
-  app::WriteLine(app::text::kTryRePatchUp);
+SiteSearch FindReverseSites() {
   const int32_t mark = FindPattern(1, kSignature + kSignatureMarkStart, kSignatureMarkLength, 0);
-  if (mark < 0) StopWith(app::text::kNoPatchArea);
+  if (mark < 0) return SiteSearch::kNoPatchArea;
   const uint16_t markOffset =
       app::MainMode == 'O' ? kSignatureMarkOffset - OldLayoutShift : kSignatureMarkOffset;
   PatchAreaTable[SearchedVariant] = static_cast<uint16_t>(mark - markOffset);
@@ -54,12 +53,26 @@ void ReverseSiteSearch() {
       FindPattern(1, kPatchedRateCompare, sizeof(kPatchedRateCompare), kRateCompareLead);
   if (compare >= 0) {
     RateSiteTable[SearchedVariant] = static_cast<uint16_t>(compare);
-    return;
+    return SiteSearch::kFound;
   }
   const int32_t call = FindCallTo(PatchAreaTable[SearchedVariant]);
-  if (call < 0) StopWith(app::text::kCanNotRePatch);
+  if (call < 0) return SiteSearch::kNoRateSite;
   RateSiteTable[SearchedVariant] = static_cast<uint16_t>(call - kRateCodeOffset);
   DivideOnly = true;
+  return SiteSearch::kFound;
+}
+
+void ReverseSiteSearch() {
+  app::WriteLine(app::text::kTryRePatchUp);
+  switch (FindReverseSites()) {
+    case SiteSearch::kFound:
+      return;
+    case SiteSearch::kNoPatchArea:
+      StopWith(app::text::kNoPatchArea);
+    case SiteSearch::kCompressed:
+    case SiteSearch::kNoRateSite:
+      StopWith(app::text::kCanNotRePatch);
+  }
 }
 
 }  // namespace patch

@@ -27,9 +27,13 @@ void WriteNotSupported(const char* sorry) {
 
 }  // namespace
 
+bool LooksUnpatched() { return AllMatch(kUnpatchedBytes); }
+
+bool LooksPatched() { return AllMatch(kPatchedCheck); }
+
 void OriginalCheck(bool crossCheck) {
   app::WriteLine(app::text::kOriginalChecking);
-  if (AllMatch(kUnpatchedBytes)) {
+  if (LooksUnpatched()) {
     app::WriteLine(app::text::kThisIsOriginal);
     app::WriteEmptyLine();
     if (app::IsReverseMode()) platform::EndProgram(app::kExitNormal);
@@ -42,7 +46,7 @@ void OriginalCheck(bool crossCheck) {
 
 void PatchUpCheck(bool crossCheck) {
   app::WriteLine(app::text::kPatchUpChecking);
-  if (AllMatch(kPatchedCheck)) {
+  if (LooksPatched()) {
     app::WriteLine(app::text::kAlreadyPatched);
     app::WriteEmptyLine();
     if (app::IsForwardMode()) platform::EndProgram(app::kExitNormal);

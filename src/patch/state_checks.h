@@ -8,4 +8,8 @@ namespace patch {
 void OriginalCheck(bool crossCheck);
 void PatchUpCheck(bool crossCheck);
 
+// The two checks' own verdicts, without a word written.
+bool LooksUnpatched();
+bool LooksPatched();
+
 }  // namespace patch

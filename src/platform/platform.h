@@ -115,4 +115,17 @@ uint8_t MachineByte();
 // The program's core, entered once by every platform's start-up.
 namespace app {
 [[noreturn]] void ProgramMain();
-}
+
+// What the options would find in the COMM.DRV of the current folder, told
+// by the same checks and searches, without a word written or a file
+// changed: for the host programs' menu before a run.
+enum class DriverState : uint8_t {
+  kMissing,     // no COMM.DRV, or one that cannot be read
+  kTooLarge,    // larger than any driver the program takes
+  kCompressed,  // packed: EXPAND it first
+  kUnpatched,   // /P and /N patch it
+  kPatched,     // patched by this program: /B and /R undo it
+  kNeither,     // the options refuse it
+};
+DriverState ProbeDriver(uint64_t* size);
+}  // namespace app

@@ -37,6 +37,13 @@ TEST(HostOptions, RefusalsNameTheOptionAndWhy) {
       {{"--in"}, "baudlift: --in: needs a value\n"},
       {{"--in", "", "/P"}, "baudlift: --in: needs a value\n"},
       {{"--in", "a", "--in", "b", "/P"}, "baudlift: --in: given twice\n"},
+      {{"--in=a", "--in", "b", "/P"}, "baudlift: --in: given twice\n"},
+      {{"--in=", "/P"}, "baudlift: --in: needs a value\n"},
+      {{"--partition=0", "--image=a", "/P"},
+       "baudlift: --partition: needs a number from 1 to 16\n"},
+      {{"--version=1"}, "baudlift: --version: takes no value\n"},
+      {{"--inn=x", "/P"}, "baudlift: --inn: unknown option\n"},
+      {{"--a-very-long-option-name=x"}, "baudlift: --a-very-long-option-name=x: unknown option\n"},
       {{"--image", "a", "--image", "b"}, "baudlift: --image: given twice\n"},
       {{"--help", "--help"}, "baudlift: --help: given twice\n"},
       {{"--version", "--version"}, "baudlift: --version: given twice\n"},
@@ -85,9 +92,20 @@ TEST(HostOptions, TheDosOptionsStartAfterTheHostOnes) {
   EXPECT_EQ(all.options.partition, 16);
 }
 
-TEST(HostOptions, TheVersionIsTheProgramsOwn) {
+// Each valued option also as --name=value, the value whole after the sign.
+TEST(HostOptions, AValueMayFollowAnEqualsSign) {
+  const Parsed all = Parse({"--image=d=1.hdi", "--partition=2", "--in=\\WINDOWS", "/B"});
+  EXPECT_EQ(all.request, HostRequest::kRun);
+  EXPECT_STREQ(all.options.image, "d=1.hdi");
+  EXPECT_STREQ(all.options.folder, "\\WINDOWS");
+  EXPECT_EQ(all.options.partition, 2);
+  EXPECT_EQ(all.options.firstDosArgument, 4);
+}
+
+TEST(HostOptions, TheVersionIsTheProgramsOwnWithItsCopyright) {
   EXPECT_EQ(std::string(platform::kHostVersionText),
-            std::string("baudlift ") + app::VersionText + "\n");
+            std::string("baudlift ") + app::VersionText +
+                "\nCopyright (c) the BAUDLIFT authors. MIT licence: see LICENSE.\n");
 }
 
 }  // namespace

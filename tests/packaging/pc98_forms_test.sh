@@ -4,7 +4,8 @@
 #                  which must give the bytes of BAUDLIFT.HDM;
 #   BAUDLIFT.LZH   listed and unpacked by lha (jlha-utils): BAUDLIFT.EXE,
 #                  the guides and LICENSE (CR LF) as built, each in a
-#                  header of level 1 packed with lh5 and carrying the DOS
+#                  header of level 1 packed with lh5, naming MS-DOS as its
+#                  OS and carrying the DOS
 #                  date and time of the build (tools/source_epoch.sh).
 #
 #   pc98_forms_test.sh SOURCE_DIR BUILD_DIR READ_D88 SCRATCH
@@ -50,9 +51,11 @@ while [ "${bytes[$at]}" -ne 0 ]; do
   [ "$name" = "${names[$entry]}" ] || fail "entry $entry is $name, not ${names[$entry]}"
   [ "$method" = "-lh5-" ] || fail "$name is packed with $method, not -lh5-"
   [ "${bytes[$((at + 20))]}" -eq 1 ] || fail "$name has a header of level ${bytes[$((at + 20))]}, not 1"
+  os=${bytes[$((at + 24 + name_length))]}
+  [ "$os" -eq 77 ] || fail "$name's header names the OS $(printf %02Xh "$os"), not 'M' (MS-DOS)"
   stamp=$(le $((at + 15)) 4)
   [ "$stamp" -eq "$dos_stamp" ] || fail "$name is dated $(printf %08X "$stamp"), not $(printf %08X "$dos_stamp")"
-  echo "ok: $name, level 1, -lh5-, DOS stamp $(printf %08X "$stamp")"
+  echo "ok: $name, level 1, -lh5-, OS 'M', DOS stamp $(printf %08X "$stamp")"
   at=$((at + bytes[at] + 2 + $(le $((at + 7)) 4)))
   entry=$((entry + 1))
 done

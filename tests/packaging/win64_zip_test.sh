@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The Windows package: its entries, its texts in CR LF, and its program run
-# under the test run's wine session on a sample driver.
+# The Windows package: its entries, no two of them equal without regard to
+# case, every one kept when the package is unpacked onto a FAT disk (which,
+# as Windows does, keeps one file of a name whatever its case), its texts
+# in CR LF, and its program run under the test run's wine session on a
+# sample driver.
 #   win64_zip_test.sh PREFIX ZIP MAKE_SAMPLE_DRIVER
 set -euo pipefail
 prefix=$1 zip=$2 make_sample=$3
@@ -10,21 +13,37 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 unzip -q "$zip" -d "$work/unpacked"
-names=$(cd "$work/unpacked" && ls | LC_ALL=C sort | tr '\n' ' ')
-echo "entries: $names"
-for name in baudlift.exe BAUDLIFT.TXT README.TXT; do
-  [ -f "$work/unpacked/$name" ] || fail "no $name"
+listed=$(unzip -Z1 "$zip")
+echo "entries:" $listed
+expected="BAUDLIFT.D88 BAUDLIFT.FDI BAUDLIFT.HDM BAUDLIFT.IMG BAUDLIFT.LZH DOS/BAUDLIFT.EXE DOS/BAUDLIFT.JPN DOS/BAUDLIFT.TXT LICENSE.TXT README.TXT baudlift.exe"
+[ "$(echo $listed)" = "$expected" ] || fail "entries are not: $expected"
+[ "$listed" = "$(echo "$listed" | LC_ALL=C sort)" ] || fail "entries not sorted"
+twins=$(echo "$listed" | tr '[:lower:]' '[:upper:]' | sort | uniq -d)
+[ -z "$twins" ] || fail "names equal without regard to case: $twins"
+for text in README.TXT LICENSE.TXT DOS/BAUDLIFT.TXT DOS/BAUDLIFT.JPN; do
+  file=$work/unpacked/$text
+  [ "$(tr -cd '\n' <"$file" | wc -c)" = "$(grep -c $'\r$' "$file")" ] || fail "$text has a line without CR LF"
 done
-listed=$(unzip -Z1 "$zip" | tr '\n' ' ')
-[ "$listed" = "$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')" ] || fail "entries not sorted: $listed"
-for text in "$work"/unpacked/*.TXT; do
-  [ "$(tr -cd '\n' <"$text" | wc -c)" = "$(grep -c $'\r$' "$text")" ] || fail "$(basename "$text") has a line without CR LF"
-done
+grep -q "baudlift.exe" "$work/unpacked/README.TXT" || fail "README.TXT does not name baudlift.exe"
+grep -q "^## \|tools/run_tests" "$work/unpacked/README.TXT" && fail "README.TXT is the developers' README"
+
+# Onto a FAT disk with mtools, a clash of names skipped rather than asked
+# about, and back: every file there, with its bytes.
+mkfs.fat -C "$work/fat.img" 16384 >/dev/null
+(cd "$work/unpacked" && mcopy -s -D s -i "$work/fat.img" ./* ::/)
+mkdir "$work/back"
+mcopy -s -n -i "$work/fat.img" '::/*' "$work/back/"
+diff -r "$work/unpacked" "$work/back" || fail "the package lost files on a FAT disk"
+echo "on a FAT disk: $(find "$work/back" -type f | wc -l) files, every one kept"
 
 mkdir "$work/folder"
 cd "$work/folder"
 "$make_sample" COMM.DRV
-[ "$(wine "$work/unpacked/baudlift.exe" --version </dev/null)" = "baudlift 1.11" ] || fail "--version"
+version=$(wine "$work/unpacked/baudlift.exe" --version </dev/null | tr -d '\r')
+[ "$version" = $'baudlift 1.11\nCopyright (c) the BAUDLIFT authors. MIT licence: see LICENSE.' ] ||
+  fail "--version: $version"
+wine "$work/unpacked/baudlift.exe" --help </dev/null >"$work/help"
+[ "$(tr -cd '\n' <"$work/help" | wc -c)" = "$(grep -c $'\r$' "$work/help")" ] || fail "--help has a line without CR LF"
 wine "$work/unpacked/baudlift.exe" /N </dev/null >"$work/transcript" || fail "/N ended with $?"
 grep -q "Congratulation" "$work/transcript" || fail "no congratulation: $(cat "$work/transcript")"
 [ -f BAUDLIFT.DRV ] || fail "no BAUDLIFT.DRV"

@@ -18,6 +18,7 @@
 #include "support/child_process.h"
 #include "support/fixture_builder.h"
 #include "support/image_builder.h"
+#include "support/judge.h"
 #include "support/platform_double.h"
 #include "support/transcripts.h"
 
@@ -75,9 +76,10 @@ uint64_t HostRun::PrintedFreeSpace(const std::string& output) {
   return at == std::string::npos ? 0 : std::stoull(output.substr(at + lead.size()));
 }
 
-void HostRun::MakeFloppy(const std::string& path) {
+void HostRun::MakeFloppy(const std::string& path) { MakeFloppy(path, fixture::Unpatched(kV3)); }
+
+void HostRun::MakeFloppy(const std::string& path, const std::vector<uint8_t>& found) {
   const std::string driver = path + ".COMM.DRV";
-  const fixture::Image found = fixture::Unpatched(kV3);
   hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
   const imagebuilder::DiskLayout floppy = {"floppy", imagebuilder::Container::kFloppy144};
   std::string error;
@@ -114,8 +116,20 @@ CoreRuns RunOnCore(const scenario::Scenario& s, const std::vector<uint64_t>& fre
 
 // An argument of the host options' table: "{IN}" and "{IMAGE}" stand for
 // the names the runner gives its folder and its image.
-std::string Placed(const std::string& argument, const std::string& in, const std::string& image) {
-  return argument == "{IN}" ? in : argument == "{IMAGE}" ? image : argument;
+std::string Placed(std::string argument, const std::string& in, const std::string& image) {
+  for (const auto& [mark, name] : {std::pair{"{IN}", in}, std::pair{"{IMAGE}", image}}) {
+    const size_t at = argument.find(mark);
+    if (at != std::string::npos) argument.replace(at, strlen(mark), name);
+  }
+  return argument;
+}
+
+// The host's text of lines written LF-ended: CR LF on Windows.
+std::string HostText(const std::string& text, bool windows) {
+  if (!windows) return text;
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
 }
 
 // A file beside the case's folder, outside it; gone when the case ends.
@@ -204,29 +218,35 @@ void HostRun::ExpectHostOptions() const {
     int exitCode;
     const char* onWindows = nullptr;  // the Windows program's text, where its own
   } cases[] = {
-      {{"--version", "/P"}, "baudlift 1.11\n", 0},
+      {{"--version", "/P"}, "{VERSION}", 0},
       {{"--unknown", "/P"}, "baudlift: --unknown: unknown option\n", 64},
       {{"--in"}, "baudlift: --in: needs a value\n", 64},
+      {{"--in=", "/N"}, "baudlift: --in: needs a value\n", 64},
+      {{"--help=yes"}, "baudlift: --help: takes no value\n", 64},
+      {{"--in={IN}", "--in", "{IN}", "/N"}, "baudlift: --in: given twice\n", 64},
       {{"--in", "{IN}", "--in", "{IN}", "/N"}, "baudlift: --in: given twice\n", 64},
       {{"--partition", "1", "/P"}, "baudlift: --partition: needs --image\n", 64},
       {{"--in", "none", "/N"},
        "baudlift: --in none: No such file or directory\n",
        66,
-       "baudlift: --in none: cannot enter the folder (Windows error 2)\n"},
+       "baudlift: --in none: cannot enter the folder: File not found.\n"},
       {{"--in", "{IN}", "/N"}, "", 0},
       {{"--image"}, "baudlift: --image: needs a value\n", 64},
       {{"--image", "{IMAGE}", "--image", "{IMAGE}", "/N"}, "baudlift: --image: given twice\n", 64},
       {{"--image", "NONE.HDI", "/P"},
        "baudlift: --image NONE.HDI: No such file or directory\n",
        66,
-       "baudlift: --image NONE.HDI: cannot open it (Windows error 2)\n"},
+       "baudlift: --image NONE.HDI: cannot open it: File not found.\n"},
       {{"--image", "{IMAGE}", "--partition", "2", "/N"},
        "baudlift: --image: the disk has no partition 2\n",
        65},
       {{"--image", "{IMAGE}", "--in", "\\WIN", "/N"}, "baudlift: --image: no folder \\WIN\n", 66},
       {{"--image", "{IMAGE}", "--partition", "1", "--in", "C:\\WINDOWS\\SYSTEM", "/N"}, "", 0},
-      {{"--image", "{IMAGE}", "/N"}, "", 0},
+      {{"--image={IMAGE}", "/N"}, "", 0},
   };
+  const std::string version =
+      HostText("baudlift 1.11\nCopyright (c) the BAUDLIFT authors. MIT licence: see LICENSE.\n",
+               host_.windows);
   for (const auto& c : cases) {
     std::vector<std::string> arguments;
     for (const auto& argument : c.arguments) arguments.push_back(Placed(argument, in, image));
@@ -236,7 +256,8 @@ void HostRun::ExpectHostOptions() const {
     const Outcome outcome = Start(launch);
     const std::string patched = t::Banner(true) + t::DiskSpace(PrintedFreeSpace(outcome.output)) +
                                 t::OriginalVerdict() + t::Congratulation();
-    const std::string expected = host_.windows && c.onWindows ? c.onWindows : c.expected;
+    std::string expected = host_.windows && c.onWindows ? c.onWindows : c.expected;
+    if (expected == "{VERSION}") expected = version;
     EXPECT_EQ(outcome.output, expected.empty() ? patched : expected);
     EXPECT_EQ(outcome.exitCode, c.exitCode);
   }
@@ -246,7 +267,10 @@ void HostRun::ExpectHostOptions() const {
   unlink(imagePath.c_str());
   const Outcome help = Start({{"--help", "/P"}, ""});
   EXPECT_TRUE(help.output.starts_with("Usage: baudlift [--in FOLDER]")) << help.output;
-  EXPECT_EQ(help.output.find('\r'), std::string::npos);
+  // Windows text on Windows, every line CR LF; LF elsewhere.
+  const size_t lines = std::count(help.output.begin(), help.output.end(), '\n');
+  const size_t returns = std::count(help.output.begin(), help.output.end(), '\r');
+  EXPECT_EQ(returns, host_.windows ? lines : 0u) << help.output;
   EXPECT_EQ(help.exitCode, 0);
   const auto inFolder = hostfiles::FilesIn(folder);
   hostfiles::RemoveTree(folder);
@@ -474,6 +498,21 @@ void HostRun::ExpectAWriteBeyondTheLimitLeavesNoOutput() const {
                                 " at 0001:0445.\r\n");
   EXPECT_EQ(outcome.exitCode, failed.exitCode);
   ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
+  // With standard error beside it: after the DOS line, the system's words
+  // for the failure (Linux's strerror; wine's own texts vary).
+  launch.bothStreams = true;
+  const Outcome told = Start(launch);
+  const std::string words = "baudlift: the system's error: ";
+  const std::string transcript = judge::WithoutFreeSpace(outcome.output);
+  const std::string both = judge::WithoutFreeSpace(told.output);
+  ASSERT_TRUE(both.starts_with(transcript)) << both;
+  const std::string after = both.substr(transcript.size());
+  if (host_.windows) {
+    EXPECT_TRUE(after.starts_with(words) && after.ends_with("\n")) << after;
+  } else {
+    EXPECT_EQ(after, words + "File too large\n");
+  }
+  ExpectFiles({{"COMM.DRV", fixture::Unpatched(kV3), kFound}});
 }
 
 void HostRun::ExpectAFullConsoleIsAShortWrite() const {
@@ -643,6 +682,115 @@ void HostRun::ExpectTheSizeOfAHugeDriverToldInFull() const {
   ExpectFiles({});
 }
 
+// A drop onto the program: one argument naming a disk image, a folder or a
+// driver file. The menu shows what is there; after it, each key's run is
+// the run of its DOS option on the command line: the same transcript, exit
+// code and files. Q and Esc end the program with nothing done.
+void HostRun::ExpectADropRunsTheOptionItsKeyChooses() const {
+  enum class Dropped { kImage, kFolder, kDriver };
+  const struct {
+    const char* key;
+    const char* option;  // nullptr: nothing is run
+    bool patchedBefore;
+    const char* done;  // the run's last line
+  } keys[] = {{"p", "/P", false, "Congratulation"},
+              {"N", "/N", false, "Congratulation"},
+              {"b", "/B", true, "RePatch Up Ok"},
+              {"R", "/R", true, "RePatch Up Ok"},
+              {"q", nullptr, true, ""},
+              {"\x1b", nullptr, false, ""}};
+  const std::string prompt = "Press P, N, B, R or Q: ";
+  for (const Dropped dropped : {Dropped::kImage, Dropped::kFolder, Dropped::kDriver}) {
+    for (const auto& k : keys) {
+      const char* kind = dropped == Dropped::kImage    ? "image"
+                         : dropped == Dropped::kFolder ? "folder"
+                                                       : "driver";
+      SCOPED_TRACE(std::string(kind) + " key " + (k.option ? k.option : "quit"));
+      const fixture::Image driver =
+          k.patchedBefore ? fixture::Patched(kV3) : fixture::Unpatched(kV3);
+      // Two places alike: one for the drop, one for the command line.
+      std::string places[2];
+      std::string paths[2];
+      for (int i = 0; i < 2; ++i) {
+        const std::string name =
+            std::string(i == 0 ? "DROP" : "LINE") + (dropped == Dropped::kImage ? ".IMG" : "");
+        places[i] = host_.placesInside ? name : directory_ + "-" + name;
+        const std::string& path = paths[i] = host_.placesInside ? Path(name) : places[i];
+        if (dropped == Dropped::kImage) {
+          if (i == 0) MakeFloppy(path, driver);
+          if (i == 1) hostfiles::WriteFile(path, hostfiles::ReadFile(paths[0]));
+        } else {
+          hostfiles::MakeFolder(path);
+          hostfiles::WriteFile(path + "/COMM.DRV", std::string(driver.begin(), driver.end()));
+          hostfiles::SetStamp(path + "/COMM.DRV", kFound);
+        }
+      }
+      const char separator = host_.windows ? '\\' : '/';
+      const std::string argument =
+          dropped == Dropped::kDriver ? places[0] + separator + "COMM.DRV" : places[0];
+      const Outcome drop = Start({{argument}, k.key});
+      const std::string& ofPlace = paths[0];
+      const std::string& ofLine = paths[1];
+
+      // The menu: what was found, then the keys.
+      const size_t asked = drop.output.find(prompt);
+      ASSERT_NE(asked, std::string::npos) << drop.output;
+      std::string menu = drop.output.substr(0, asked);
+      menu.erase(std::remove(menu.begin(), menu.end(), '\r'), menu.end());
+      const std::string where =
+          dropped == Dropped::kImage
+              ? "  disk image  " + places[0] + "\n  folder      \\WINDOWS\\SYSTEM\n"
+              : "  folder      " + places[0] + "\n";
+      const std::string state = k.patchedBefore ? "patched by BAUDLIFT: B or R undoes it"
+                                                : "not patched: P or N patches it";
+      EXPECT_TRUE(menu.starts_with("baudlift works on:\n" + where + "  COMM.DRV    " +
+                                   std::to_string(driver.size()) + " bytes, " + state + "\n"))
+          << menu;
+      // After the key's echo and an empty line, the run.
+      size_t at = drop.output.find('\n', asked);
+      ASSERT_NE(at, std::string::npos) << drop.output;
+      at = drop.output.find('\n', at + 1);
+      ASSERT_NE(at, std::string::npos) << drop.output;
+      const std::string afterMenu = drop.output.substr(at + 1);
+
+      if (k.option == nullptr) {
+        EXPECT_EQ(afterMenu, "");
+        EXPECT_EQ(drop.exitCode, 0);
+      } else {
+        const std::vector<std::string> line =
+            dropped == Dropped::kImage ? std::vector<std::string>{"--image", places[1], k.option}
+                                       : std::vector<std::string>{"--in", places[1], k.option};
+        const Outcome typed = Start({line, ""});
+        EXPECT_EQ(judge::WithoutFreeSpace(afterMenu), judge::WithoutFreeSpace(typed.output));
+        EXPECT_EQ(drop.exitCode, typed.exitCode);
+        EXPECT_NE(afterMenu.find(k.done), std::string::npos) << afterMenu;
+      }
+      // The files left: the same as the command line's, or, after a quit,
+      // those the drop found.
+      if (dropped == Dropped::kImage) {
+        EXPECT_TRUE(hostfiles::ReadFile(ofPlace) == hostfiles::ReadFile(ofLine))
+            << "the images differ";
+      } else {
+        const auto left = hostfiles::FilesIn(ofPlace);
+        const auto expected = hostfiles::FilesIn(ofLine);
+        ASSERT_EQ(left.size(), expected.size());
+        for (size_t i = 0; i < left.size(); ++i) {
+          EXPECT_EQ(left[i].name, expected[i].name);
+          EXPECT_TRUE(left[i].bytes == expected[i].bytes) << left[i].name;
+          EXPECT_EQ(left[i].stamp, expected[i].stamp) << left[i].name;
+        }
+      }
+      for (const std::string& place : {ofPlace, ofLine}) {
+        if (dropped == Dropped::kImage) {
+          unlink(place.c_str());
+        } else {
+          hostfiles::RemoveTree(place);
+        }
+      }
+    }
+  }
+}
+
 const std::vector<HostCase>& HostRun::Cases() {
   static const std::vector<HostCase> cases = {
       {"HelpTranscripts", &HostRun::ExpectHelpTranscripts},
@@ -660,6 +808,7 @@ const std::vector<HostCase>& HostRun::Cases() {
        &HostRun::ExpectNoFileCreatedOverALinkNorOverTheDriver},
       {"ADriverThatIsALinkIsReadThroughIt", &HostRun::ExpectADriverThatIsALinkIsReadThroughIt},
       {"TheSizeOfAHugeDriverIsToldInFull", &HostRun::ExpectTheSizeOfAHugeDriverToldInFull},
+      {"ADropRunsTheOptionItsKeyChooses", &HostRun::ExpectADropRunsTheOptionItsKeyChooses},
   };
   return cases;
 }

@@ -74,6 +74,8 @@ class HostRun : public testing::Test {
   // A floppy image at `path` with the unpatched driver as
   // \WINDOWS\SYSTEM\COMM.DRV, for the image options.
   static void MakeFloppy(const std::string& path);
+  // The same with `driver` as the driver.
+  static void MakeFloppy(const std::string& path, const std::vector<uint8_t>& driver);
 
   // A scenario of the table every runner takes (scenarios.h): against the
   // table and against the core.
@@ -95,6 +97,7 @@ class HostRun : public testing::Test {
   void ExpectNoFileCreatedOverALinkNorOverTheDriver() const;
   void ExpectADriverThatIsALinkIsReadThroughIt() const;
   void ExpectTheSizeOfAHugeDriverToldInFull() const;
+  void ExpectADropRunsTheOptionItsKeyChooses() const;
 
   const Host& host_;
   std::string directory_;

@@ -4,10 +4,13 @@
 
 namespace platform {
 
-const char kHostVersionText[] = "baudlift 1.11\n";
+const char kHostVersionText[] =
+    "baudlift 1.11\n"
+    "Copyright (c) the BAUDLIFT authors. MIT licence: see LICENSE.\n";
 
 const char kHostHelpText[] =
     "Usage: baudlift [--in FOLDER] [--image FILE [--partition N]] /{P|N|B|R|O|?} [/C] [/F]\n"
+    "       baudlift DISK-IMAGE | FOLDER | DRIVER-FILE\n"
     "       baudlift --help | --version\n"
     "\n"
     "Patches the MS-Windows 3.x serial driver COMM.DRV of NEC PC-98 machines so\n"
@@ -18,6 +21,7 @@ const char kHostHelpText[] =
     "                  --image, the folder inside the image (\\WINDOWS\\SYSTEM)\n"
     "  --image FILE    work on the FAT volume inside the disk image FILE\n"
     "  --partition N   with --image: take partition N of the disk\n"
+    "                  (also --in=FOLDER, --image=FILE, --partition=N)\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -31,7 +35,10 @@ const char kHostHelpText[] =
     "  /O  as /B, for drivers patched by versions up to 1.08\n"
     "  /?  the two help pages of the DOS program\n"
     "  /C  search for the patch sites even in a driver of known size\n"
-    "  /F  with /P or /N: the fax variant (2400 bps raised to 19200 bps)\n";
+    "  /F  with /P or /N: the fax variant (2400 bps raised to 19200 bps)\n"
+    "\n"
+    "One disk image, folder or driver file alone (as when it is dropped onto\n"
+    "the program): shows what is there and asks which of /P, /N, /B, /R to run.\n";
 
 namespace {
 
@@ -43,6 +50,20 @@ bool Same(const char* a, const char* b) {
     ++b;
   }
   return *a == *b;
+}
+
+constexpr uint16_t kOptionNameSize = 16;
+
+// An option written as --name=value: the name into `name`, the value after
+// the sign. nullptr when there is no sign (or the name is too long to be one).
+const char* SplitAtSign(const char* option, char* name) {
+  uint16_t i = 0;
+  for (; option[i] != 0 && option[i] != '='; ++i) {
+    if (i + 1 >= kOptionNameSize) return nullptr;
+    name[i] = option[i];
+  }
+  name[i] = 0;
+  return option[i] == '=' ? option + i + 1 : nullptr;
 }
 
 // The option as given is shown as text: it may be anything.
@@ -85,18 +106,24 @@ HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* opt
       ++i;
       break;
     }
+    char name[kOptionNameSize];
+    const char* joined = SplitAtSign(option, name);
+    if (joined != nullptr) option = name;
     const bool flag = Same(option, "--help") || Same(option, "--version");
     const bool valued =
         Same(option, "--in") || Same(option, "--image") || Same(option, "--partition");
     if (!flag && !valued) return Refuse(refusal, refusalSize, option, ": unknown option");
+    if (flag && joined != nullptr) return Refuse(refusal, refusalSize, option, ": takes no value");
     if (flag) {
       bool& seen = Same(option, "--help") ? help : version;
       if (seen) return Refuse(refusal, refusalSize, option, ": given twice");
       seen = true;
       continue;
     }
-    if (i + 1 >= argc) return Refuse(refusal, refusalSize, option, ": needs a value");
-    const char* value = argv[++i];
+    if (joined == nullptr && i + 1 >= argc) {
+      return Refuse(refusal, refusalSize, option, ": needs a value");
+    }
+    const char* value = joined != nullptr ? joined : argv[++i];
     if (Same(option, "--partition")) {
       if (partitionGiven) return Refuse(refusal, refusalSize, option, ": given twice");
       partitionGiven = true;

@@ -1,6 +1,7 @@
 #include "platform/host/host_start.h"
 
 #include "platform/common/command_tail.h"
+#include "platform/host/drop_menu.h"
 #include "platform/host/host_options.h"
 
 namespace platform {
@@ -8,6 +9,9 @@ namespace {
 
 constexpr uint16_t kRefusalSize = 160;
 constexpr uint16_t kMessageSize = 256;
+// A dropped driver's folder: a path of the longest the hosts take.
+constexpr uint16_t kFolderSize = 4096;
+char dropFolder[kFolderSize];
 
 // The DOS command tail is the arguments joined by blanks, split again.
 void TakeArgumentsAsTail(int first, int argc, char** argv) {
@@ -38,6 +42,8 @@ void StartHost(int argc, char** argv, const HostStartCalls& calls) {
     case HostRequest::kRun:
       break;
   }
+  const bool dropped = argc == 2 && TakeDrop(argv[1], calls, &options.image, &options.folder,
+                                             dropFolder, sizeof(dropFolder));
   if (options.image != nullptr) {
     char message[kMessageSize];
     const ImageFile* image = nullptr;
@@ -46,9 +52,14 @@ void StartHost(int argc, char** argv, const HostStartCalls& calls) {
       code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
     }
     if (code != 0) calls.endWith(HostStream::kError, message, code);
-    if (message[0] != 0) calls.tell(message);
+    if (message[0] != 0) calls.write(HostStream::kError, message);
   } else if (options.folder != nullptr) {
     calls.enterFolder(options.folder);
+  }
+  if (dropped) {
+    const char* option = AskForOption(options.image, options.folder, calls);
+    TakeCommandTail(option, 2);
+    return;
   }
   TakeArgumentsAsTail(options.firstDosArgument, argc, argv);
 }

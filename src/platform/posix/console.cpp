@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/calls.h"
+#include "platform/posix/errors.h"
 #include "platform/posix/write_all.h"
 
 namespace platform {
@@ -213,7 +214,28 @@ bool ReleaseBreak() {
 
 uint8_t MachineByte() { return kFiveMhzMachineByte; }
 
+namespace {
+
+constexpr uint8_t kCannotWorkExitCode = 1;
+
+// After a run-time error's line, the system's own words for the failure
+// behind it, on standard error.
+void TellSystemError(uint8_t exitCode) {
+  int error = 0;
+  if (exitCode == 0 || exitCode == kCannotWorkExitCode || exitCode == kBreakExitCode) return;
+  if (!SystemErrorBehind(exitCode, &error)) return;
+  const char* parts[] = {"baudlift: the system's error: ", strerror(error), "\n"};
+  for (const char* part : parts) {
+    uint16_t moved = 0;
+    WriteAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(part),
+             static_cast<uint16_t>(strlen(part)), &moved);
+  }
+}
+
+}  // namespace
+
 void EndProgram(uint8_t exitCode) {
+  TellSystemError(exitCode);
   // The end a held signal asked for: the break's, or the signal's own.
   if (exitCode == kBreakExitCode && endingSignal != 0) EndBySignal(endingSignal);
   RestoreTerminal();

@@ -4,7 +4,13 @@
 
 namespace platform {
 
-DosError ErrnoToDos(int error, Transfer transfer) {
+namespace {
+
+// The last errno a call reported, and the DOS number it became.
+int lastErrno = 0;
+DosError lastDosError = kErrorNone;
+
+DosError DosNumberOf(int error, Transfer transfer) {
   switch (error) {
     case ENOENT:
       return kErrorFileNotFound;
@@ -40,6 +46,20 @@ DosError ErrnoToDos(int error, Transfer transfer) {
     default:
       return kErrorGeneralFailure;
   }
+}
+
+}  // namespace
+
+DosError ErrnoToDos(int error, Transfer transfer) {
+  lastErrno = error;
+  lastDosError = DosNumberOf(error, transfer);
+  return lastDosError;
+}
+
+bool SystemErrorBehind(uint16_t dosError, int* error) {
+  if (lastDosError == kErrorNone || lastDosError != dosError) return false;
+  *error = lastErrno;
+  return true;
 }
 
 }  // namespace platform

@@ -11,4 +11,8 @@ enum class Transfer { kRead, kWrite, kOther };
 
 DosError ErrnoToDos(int error, Transfer transfer = Transfer::kOther);
 
+// The errno behind the last DOS number ErrnoToDos gave, when that number
+// was `dosError`.
+bool SystemErrorBehind(uint16_t dosError, int* error);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/common/shown_text.h"
@@ -35,11 +36,22 @@ void WriteAllTo(int fd, const char* text) {
   _exit(exitCode);
 }
 
-void EndWithOn(HostStream stream, const char* text, int exitCode) {
-  EndWith(stream == HostStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, text, exitCode);
+int DescriptorOf(HostStream stream) {
+  return stream == HostStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
 }
 
-void Tell(const char* text) { WriteAllTo(STDERR_FILENO, text); }
+void WriteOn(HostStream stream, const char* text) { WriteAllTo(DescriptorOf(stream), text); }
+
+void EndWithOn(HostStream stream, const char* text, int exitCode) {
+  EndWith(DescriptorOf(stream), text, exitCode);
+}
+
+PathKind KindOf(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return PathKind::kNone;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kNone;
+}
 
 void EnterFolder(const char* folder) {
   if (posixCalls.chdir(folder) == 0) return;
@@ -55,10 +67,12 @@ void EnterFolder(const char* folder) {
 }
 
 constexpr HostStartCalls kPosixStart = {
+    .write = WriteOn,
     .endWith = EndWithOn,
-    .tell = Tell,
     .openImage = OpenImageFile,
     .enterFolder = EnterFolder,
+    .pathKind = KindOf,
+    .separators = "/",
 };
 
 void IgnoreSignal(int signal) {

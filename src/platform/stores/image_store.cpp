@@ -18,6 +18,9 @@ constexpr uint8_t kMaxHits = 4;
 
 const ImageFile* image = nullptr;
 
+uint8_t chosenPartition = 0;
+char chosenFolder[fat::kPathBytes];
+
 fat::Status ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   return static_cast<fat::Status>(image->read(offset, buffer, count));
 }
@@ -346,6 +349,11 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   fat::WorkInFolder(route.folders[route.depth]);
   fat::PlaceNewEntriesBeside(kDriverName);
   UseFileStore(&kImageStore);
+  chosenPartition = table == fat::TableKind::kNone ? 0 : chosen;
+  const char* path = folder != nullptr ? folder : look.hit[0].path;
+  uint16_t i = 0;
+  for (; path[i] != 0 && i + 1u < sizeof(chosenFolder); ++i) chosenFolder[i] = path[i];
+  chosenFolder[i] = 0;
   if (!fat::FatCopiesDiffer()) {
     message[0] = 0;
     return 0;
@@ -353,5 +361,9 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   m.Add(kCopiesDiffer).End(0);
   return 0;
 }
+
+uint8_t ChosenPartition() { return chosenPartition; }
+
+const char* ChosenFolder() { return chosenFolder; }
 
 }  // namespace platform

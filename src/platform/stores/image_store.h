@@ -45,4 +45,10 @@ constexpr char kImageMessageLead[] = "baudlift: --image: ";
 uint8_t OpenImageStore(const ImageFile* image, uint8_t partition, const char* folder, char* message,
                        uint16_t messageSize);
 
+// What the last successful OpenImageStore chose: the partition, counted as
+// --partition counts (0 for a volume without a partition table), and the
+// folder in DOS syntax.
+uint8_t ChosenPartition();
+const char* ChosenFolder();
+
 }  // namespace platform

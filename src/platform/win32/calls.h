@@ -54,7 +54,12 @@ namespace platform {
     (LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID argument,  \
      DWORD flags, LPDWORD id))                                                                     \
   X(BOOL, SetConsoleCtrlHandler, (PHANDLER_ROUTINE handler, BOOL add))                             \
-  X(BOOL, TerminateProcess, (HANDLE process, UINT exitCode))
+  X(BOOL, TerminateProcess, (HANDLE process, UINT exitCode))                                       \
+  X(BOOL, WriteConsoleW,                                                                           \
+    (HANDLE console, const VOID* text, DWORD count, LPDWORD written, LPVOID reserved))             \
+  X(DWORD, GetConsoleProcessList, (LPDWORD processes, DWORD count))                                \
+  X(BOOL, GetTimeZoneInformationForYear,                                                           \
+    (USHORT year, PDYNAMIC_TIME_ZONE_INFORMATION dynamic, LPTIME_ZONE_INFORMATION zone))
 
 #define BAUDLIFT_WIN32_FIELD(result, name, parameters) result(WINAPI* name) parameters;
 struct Win32Calls {

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/host_text.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32/write_all.h"
 
@@ -228,7 +230,45 @@ bool ReleaseBreak() {
 
 uint8_t MachineByte() { return kFiveMhzMachineByte; }
 
+namespace {
+
+constexpr uint8_t kCannotWorkExitCode = 1;
+constexpr uint16_t kWordsSize = 512;
+
+// After a run-time error's line, the system's own words for the failure
+// behind it, on standard error.
+void TellSystemError(uint8_t exitCode) {
+  DWORD error = 0;
+  if (exitCode == 0 || exitCode == kCannotWorkExitCode || exitCode == kBreakExitCode) return;
+  if (!SystemErrorBehind(exitCode, &error)) return;
+  char words[kWordsSize];
+  ErrorWords(error, words, sizeof(words));
+  const HANDLE stream = GetStdHandle(STD_ERROR_HANDLE);
+  WriteHostText(stream, "baudlift: the system's error: ", false);
+  WriteHostText(stream, words, false);
+  WriteHostText(stream, "\n", false);
+}
+
+// A console of the program's own (a double-click, a drop onto it) closes
+// with the program: the last screen waits for a key.
+void WaitInAConsoleOfItsOwn() {
+  DWORD processes[2];
+  DWORD mode = 0;
+  if (win32Calls.GetConsoleProcessList(processes, 2) != 1) return;
+  if (!win32Calls.GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return;
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!win32Calls.GetConsoleMode(output, &mode)) return;
+  WriteHostText(output, "\nPress a key to close this window.", false);
+  uint8_t code = 0;
+  while (PollKey(&code) == KeyEvent::kNone) {
+  }
+}
+
+}  // namespace
+
 void EndProgram(uint8_t exitCode) {
+  TellSystemError(exitCode);
+  WaitInAConsoleOfItsOwn();
   RestoreConsole();
   EndNow(exitCode);
 }

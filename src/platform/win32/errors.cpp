@@ -24,6 +24,24 @@ DosError Win32ToDos(DWORD error, Transfer transfer) {
   return kErrorGeneralFailure;
 }
 
-DosError LastDosError(Transfer transfer) { return Win32ToDos(GetLastError(), transfer); }
+namespace {
+
+// The last system error a file call reported, and the DOS number it became.
+DWORD lastError = 0;
+DosError lastDosError = kErrorNone;
+
+}  // namespace
+
+DosError LastDosError(Transfer transfer) {
+  lastError = GetLastError();
+  lastDosError = Win32ToDos(lastError, transfer);
+  return lastDosError;
+}
+
+bool SystemErrorBehind(uint16_t dosError, DWORD* error) {
+  if (lastDosError == kErrorNone || lastDosError != dosError) return false;
+  *error = lastError;
+  return true;
+}
 
 }  // namespace platform

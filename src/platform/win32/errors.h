@@ -15,4 +15,8 @@ DosError Win32ToDos(DWORD error, Transfer transfer = Transfer::kOther);
 // The DOS number of the calling thread's last error.
 DosError LastDosError(Transfer transfer = Transfer::kOther);
 
+// The Windows error behind the last DOS number LastDosError gave, when that
+// number was `dosError`.
+bool SystemErrorBehind(uint16_t dosError, DWORD* error);
+
 }  // namespace platform

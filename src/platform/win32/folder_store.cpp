@@ -280,11 +280,12 @@ uint16_t FolderDeleteFile(const char* name) {
 uint16_t FolderReadFileStamp(FileHandle handle, uint32_t* stamp) {
   FILETIME written;
   if (!win32Calls.GetFileTime(HandleOf(handle), nullptr, nullptr, &written)) return LastDosError();
-  // Local time with the daylight offset of the file's own date, not today's.
+  // Local time with the daylight offset of the file's own date, by the rules
+  // of its own year, not today's.
   SYSTEMTIME universal;
   SYSTEMTIME local;
   if (!win32Calls.FileTimeToSystemTime(&written, &universal)) return LastDosError();
-  if (!win32Calls.SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+  if (!win32Calls.SystemTimeToTzSpecificLocalTime(ZoneOfYear(universal.wYear), &universal, &local))
     return LastDosError();
   *stamp = PackLocalTime(local);
   return 0;
@@ -294,7 +295,7 @@ uint16_t FolderWriteFileStamp(FileHandle handle, uint32_t stamp) {
   const SYSTEMTIME local = UnpackLocalTime(stamp);
   SYSTEMTIME universal;
   FILETIME written;
-  if (!win32Calls.TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal))
+  if (!win32Calls.TzSpecificLocalTimeToSystemTime(ZoneOfYear(local.wYear), &local, &universal))
     return LastDosError();
   if (!win32Calls.SystemTimeToFileTime(&universal, &written)) return LastDosError();
   return win32Calls.SetFileTime(HandleOf(handle), nullptr, nullptr, &written) ? 0 : LastDosError();

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/host_text.h"
 #include "platform/win32/local_time.h"
 #include "platform/win32/windows_api.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 // A path of the longest Windows takes.
 constexpr int kPathSize = 32768;
+constexpr uint16_t kWordsSize = 256;
 
 HANDLE imageHandle = INVALID_HANDLE_VALUE;
 ImageFile imageFile;
@@ -76,16 +78,10 @@ uint8_t Refuse(char* text, uint16_t size, const char* path, const char* why, DWO
   AppendShownName(&line, path);
   AppendPlain(&line, why);
   if (error != 0) {
-    char digits[12];
-    int at = sizeof(digits) - 1;
-    digits[at] = 0;
-    do {
-      digits[--at] = static_cast<char>('0' + error % 10);
-      error /= 10;
-    } while (error != 0);
-    AppendPlain(&line, " (Windows error ");
-    AppendPlain(&line, digits + at);
-    AppendPlain(&line, ")");
+    char words[kWordsSize];
+    ErrorWords(error, words, sizeof(words));
+    AppendPlain(&line, ": ");
+    AppendPlain(&line, words);
   }
   text[line.used++] = '\n';
   text[line.used] = 0;

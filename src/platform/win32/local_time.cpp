@@ -1,6 +1,7 @@
 #include "platform/win32/local_time.h"
 
 #include "platform/host/dos_stamp.h"
+#include "platform/win32/calls.h"
 
 namespace platform {
 
@@ -19,6 +20,11 @@ SYSTEMTIME UnpackLocalTime(uint32_t stamp) {
   local.wMinute = static_cast<WORD>(fields.minute);
   local.wSecond = static_cast<WORD>(fields.second);
   return local;
+}
+
+const TIME_ZONE_INFORMATION* ZoneOfYear(WORD year) {
+  static TIME_ZONE_INFORMATION zone;
+  return win32Calls.GetTimeZoneInformationForYear(year, nullptr, &zone) ? &zone : nullptr;
 }
 
 }  // namespace platform

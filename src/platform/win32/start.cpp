@@ -2,9 +2,11 @@
 
 #include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
+#include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/console.h"
 #include "platform/win32/folder_store.h"
+#include "platform/win32/host_text.h"
 #include "platform/win32/image_file.h"
 #include "platform/win32/windows_api.h"
 
@@ -16,47 +18,17 @@ constexpr int kFolderSize = 32768;
 // The longest command line Windows passes, as UTF-8.
 constexpr int kArgumentBytes = 3 * 32768;
 constexpr int kMaxArguments = 16384;
+constexpr int kWordsSize = 512;
 
-// The program's own lines, UTF-8: as UTF-16 to a console, as they are to a
-// file or pipe.
+// Help and version go out with the line ends of Windows texts; the one
+// line of an error as the other host programs write it.
 void WriteAllTo(DWORD stream, const char* text) {
-  const HANDLE handle = GetStdHandle(stream);
-  DWORD mode = 0;
-  if (win32Calls.GetConsoleMode(handle, &mode)) {
-    static wchar_t wide[kFolderSize];
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, kFolderSize);
-    for (int at = 0; at + 1 < units;) {
-      DWORD put = 0;
-      if (!WriteConsoleW(handle, wide + at, static_cast<DWORD>(units - 1 - at), &put, nullptr) ||
-          put == 0)
-        return;
-      at += static_cast<int>(put);
-    }
-    if (units > 0) return;
-  }
-  DWORD left = lstrlenA(text);
-  while (left > 0) {
-    DWORD put = 0;
-    if (!win32Calls.WriteFile(handle, text, left, &put, nullptr) || put == 0) return;
-    text += put;
-    left -= put;
-  }
+  WriteHostText(GetStdHandle(stream), text, stream == STD_OUTPUT_HANDLE);
 }
 
 [[noreturn]] void EndWith(DWORD stream, const char* text, UINT exitCode) {
   WriteAllTo(stream, text);
-  ExitProcess(exitCode);
-}
-
-void WriteNumber(DWORD stream, DWORD value) {
-  char digits[12];
-  int at = sizeof(digits) - 1;
-  digits[at] = 0;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  WriteAllTo(stream, digits + at);
+  EndProgram(static_cast<uint8_t>(exitCode));
 }
 
 void EnterFolder(const char* folder) {
@@ -66,17 +38,29 @@ void EnterFolder(const char* folder) {
     if (win32Calls.SetCurrentDirectoryW(wide)) return;
     error = GetLastError();
   }
+  char words[kWordsSize];
+  ErrorWords(error, words, sizeof(words));
   static char shown[4 * kFolderSize];
   ShownLine line = {shown, sizeof(shown), 0, false};
   AppendShownName(&line, folder);
   WriteAllTo(STD_ERROR_HANDLE, "baudlift: --in ");
   WriteAllTo(STD_ERROR_HANDLE, shown);
-  WriteAllTo(STD_ERROR_HANDLE, ": cannot enter the folder (Windows error ");
-  WriteNumber(STD_ERROR_HANDLE, error);
-  EndWith(STD_ERROR_HANDLE, ")\n", kExitNoInput);
+  WriteAllTo(STD_ERROR_HANDLE, ": cannot enter the folder: ");
+  WriteAllTo(STD_ERROR_HANDLE, words);
+  EndWith(STD_ERROR_HANDLE, "\n", kExitNoInput);
 }
 
-void Tell(const char* text) { WriteAllTo(STD_ERROR_HANDLE, text); }
+void WriteOn(HostStream stream, const char* text) {
+  WriteAllTo(stream == HostStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, text);
+}
+
+PathKind KindOf(const char* path) {
+  static wchar_t wide[kFolderSize];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kFolderSize) == 0) return PathKind::kNone;
+  const DWORD attributes = win32Calls.GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNone;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kFile;
+}
 
 void EndWithOn(HostStream stream, const char* text, int exitCode) {
   EndWith(stream == HostStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, text,
@@ -84,10 +68,12 @@ void EndWithOn(HostStream stream, const char* text, int exitCode) {
 }
 
 constexpr HostStartCalls kWin32Start = {
+    .write = WriteOn,
     .endWith = EndWithOn,
-    .tell = Tell,
     .openImage = OpenImageFile,
     .enterFolder = EnterFolder,
+    .pathKind = KindOf,
+    .separators = "\\/:",
 };
 
 // The arguments as UTF-8, for the host options and the DOS command tail.

@@ -32,6 +32,8 @@ std::string Joined(const Strings& names) {
             (printf("  names: %s\n", Joined(Names()).c_str()), false))
 
 void Start(std::vector<std::wstring> arguments);
+// The exit code `body` ends with, or -1 when it returns.
+int ExitOf(void (*body)());
 
 // A fresh layer, as at the start of a run, in an empty folder.
 void Reset() {
@@ -148,6 +150,108 @@ void StampsTakeTheDaylightOffsetOfTheirOwnDate() {
     platform::OpenExistingFile("A.DRV", &handle);
   }
   platform::CloseFile(handle);
+}
+
+// The rules of the stamp's own year where the system has them by year: in
+// 1993 Central Europe left daylight time on the last Sunday of September,
+// today on the last Sunday of October, so 10 October 1993 is winter time.
+const TIME_ZONE_INFORMATION* CentralEuropeIn(USHORT year) {
+  static TIME_ZONE_INFORMATION zone;
+  zone = *CentralEurope();
+  if (year < 1996) zone.StandardDate = {0, 9, 0, 5, 3, 0, 0, 0};
+  return &zone;
+}
+
+void StampsTakeTheRulesOfTheirOwnYear() {
+  win32Calls.GetTimeZoneInformationForYear = [](USHORT year, PDYNAMIC_TIME_ZONE_INFORMATION,
+                                                LPTIME_ZONE_INFORMATION zone) {
+    *zone = *CentralEuropeIn(year);
+    return TRUE;
+  };
+  Make("A.DRV", "x");
+  FileHandle handle = 0;
+  WIN_CHECK_EQ(platform::OpenExistingFile("A.DRV", &handle), 0);
+  const struct {
+    uint32_t stamp;
+    long long universal;
+  } cases[] = {
+      {Stamp(1993, 10, 10, 12, 0, 0), 750250800},   // 11:00 UTC, winter time
+      {Stamp(2021, 10, 10, 12, 0, 0), 1633860000},  // 10:00 UTC, summer time
+  };
+  for (const auto& c : cases) {
+    uint32_t read = 0;
+    WIN_CHECK_EQ(platform::WriteFileStamp(handle, c.stamp), 0);
+    WIN_CHECK_EQ(platform::ReadFileStamp(handle, &read), 0);
+    WIN_CHECK_EQ(read, c.stamp);
+    platform::CloseFile(handle);
+    WIN_CHECK_EQ(WrittenSeconds("A.DRV"), c.universal);
+    platform::OpenExistingFile("A.DRV", &handle);
+  }
+  platform::CloseFile(handle);
+}
+
+// The program beside this one carries its version and its copyright, as
+// Explorer shows them, and a manifest.
+void TheProgramCarriesItsVersionAndAManifest() {
+  wchar_t self[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring program(self, length);
+  program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"baudlift.exe";
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  WIN_CHECK(size > 0);
+  std::vector<uint8_t> information(size);
+  WIN_CHECK(GetFileVersionInfoW(program.c_str(), 0, size, information.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  WIN_CHECK(
+      VerQueryValueW(information.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+  WIN_CHECK(fixed != nullptr && fixed->dwFileVersionMS == (1u << 16 | 11u));
+  for (const auto& [field, expected] :
+       {std::pair{L"ProductVersion", L"1.11"},
+        std::pair{L"LegalCopyright", L"Copyright (c) the BAUDLIFT authors. MIT licence."}}) {
+    wchar_t* value = nullptr;
+    UINT valueSize = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + field;
+    WIN_CHECK(VerQueryValueW(information.data(), path.c_str(), reinterpret_cast<void**>(&value),
+                             &valueSize));
+    WIN_CHECK(value != nullptr && std::wstring(value) == expected);
+  }
+  const HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  WIN_CHECK(module != nullptr);
+  const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  WIN_CHECK(manifest != nullptr);
+  if (manifest != nullptr) {
+    const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+    const std::string xml(text, SizeofResource(module, manifest));
+    WIN_CHECK(xml.find("<longPathAware") != std::string::npos);
+    WIN_CHECK(xml.find("supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"") !=
+              std::string::npos);
+  }
+  if (module != nullptr) FreeLibrary(module);
+}
+
+// The program's own texts reach a console as UTF-16, through WriteConsoleW,
+// lines ending in CR LF; a file or a pipe gets their UTF-8 bytes.
+std::wstring consoleText;
+
+void TextsReachAConsoleAsUtf16() {
+  win32Calls.GetConsoleMode = [](HANDLE, LPDWORD mode) {
+    *mode = 0;
+    return TRUE;
+  };
+  win32Calls.GetConsoleProcessList = [](LPDWORD, DWORD) -> DWORD { return 2; };
+  win32Calls.WriteConsoleW = [](HANDLE, const VOID* text, DWORD count, LPDWORD written, LPVOID) {
+    consoleText.append(static_cast<const wchar_t*>(text), count);
+    *written = count;
+    return TRUE;
+  };
+  consoleText.clear();
+  const int code = ExitOf([] { Start({L"baudlift", L"--in", L"\u65e5\u672c\u8a9e", L"/N"}); });
+  WIN_CHECK_EQ(code, 66);
+  const std::wstring lead = L"baudlift: --in \u65e5\u672c\u8a9e: cannot enter the folder: ";
+  WIN_CHECK(consoleText.starts_with(lead) && consoleText.ends_with(L"\r\n"));
+  win32Calls = platform::kSystemWin32Calls;
 }
 
 // The DOS numbers of the error table: on a read, on a write, elsewhere; the
@@ -446,7 +550,7 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
   WIN_CHECK(std::string(message) == "baudlift: --image DISK.HDM: another program holds it\n");
   WIN_CHECK_EQ(platform::OpenImageFile("NONE.HDM", &image, message, sizeof(message)), 66);
   WIN_CHECK(std::string(message) ==
-            "baudlift: --image NONE.HDM: cannot open it (Windows error 2)\n");
+            "baudlift: --image NONE.HDM: cannot open it: File not found.\n");
   wincheck::InstallFaultyCalls(platform::kSystemWin32Calls);
   const struct {
     const char* call;
@@ -758,6 +862,8 @@ int wmain() {
 #define CASE(name) {#name, name}
       CASE(RenamesWriteThroughAndNeverReplaceANameTakenMeanwhile),
       CASE(StampsTakeTheDaylightOffsetOfTheirOwnDate),
+      CASE(StampsTakeTheRulesOfTheirOwnYear),
+      CASE(TheProgramCarriesItsVersionAndAManifest),
       CASE(EveryErrorNumberReadsAsDosWouldShowIt),
       CASE(AWriteThatStopsShortIsADiskFull),
       CASE(CreateNeverGoesThroughALinkNorOverAnythingButAPlainFileOfItsOwn),
@@ -772,6 +878,7 @@ int wmain() {
       CASE(AtTheConsoleOneKeyIsTakenAndTheRestOfItDropped),
       CASE(BreaksAreHeldNotedAndHandedToTheKeyWait),
       CASE(TheConsoleTakesEscapeSequencesWhileTheProgramRuns),
+      CASE(TextsReachAConsoleAsUtf16),
 #undef CASE
   };
   int failedCases = 0;

@@ -33,6 +33,7 @@ using hostcases::Launch;
 using hostcases::Outcome;
 
 constexpr char kWine[] = "/usr/bin/wine";
+constexpr char kCloseWindow[] = "Press a key to close this window.";
 
 // The test run's wine session, headless and quiet; local time is UTC, as the
 // stamps of the cases are.
@@ -204,6 +205,7 @@ TEST_F(UnderWine, AtAConsoleOneKeyEndsTheWaitAndCtrlCIsABreak) {
     std::string seen;
     char buffer[1024];
     bool typed = false;
+    bool closed = false;
     for (;;) {
       struct pollfd ready = {terminal, POLLIN, 0};
       if (poll(&ready, 1, 30'000) <= 0) break;
@@ -213,6 +215,11 @@ TEST_F(UnderWine, AtAConsoleOneKeyEndsTheWaitAndCtrlCIsABreak) {
       if (!typed && seen.find("More Help *") != std::string::npos) {
         ASSERT_EQ(write(terminal, c.key.data(), c.key.size()), static_cast<ssize_t>(c.key.size()));
         typed = true;
+      }
+      // The console is the program's own: its window waits for a key.
+      if (typed && !closed && seen.find(kCloseWindow) != std::string::npos) {
+        ASSERT_EQ(write(terminal, "x", 1), 1);
+        closed = true;
       }
     }
     close(terminal);
@@ -224,6 +231,79 @@ TEST_F(UnderWine, AtAConsoleOneKeyEndsTheWaitAndCtrlCIsABreak) {
     const std::string afterPrompt = seen.substr(seen.find("More Help *"));
     EXPECT_NE(afterPrompt.find("\x1b[>5l"), std::string::npos) << afterPrompt;
   }
+}
+
+// The program at a terminal of its own, as wine makes a console of it:
+// what the terminal showed and the exit code; a key is typed once the
+// window asks for one.
+struct AtATerminal {
+  std::string seen;
+  int exitCode = -1;
+  bool asked = false;
+};
+
+AtATerminal RunAtATerminal(const std::string& directory, const std::vector<std::string>& words) {
+  AtATerminal run;
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory);
+    SetWineEnvironment();
+    setenv("LANG", "C.UTF-8", 1);
+    std::vector<char*> argv;
+    for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    hostfiles::EndChildSetup("cannot run wine");
+  }
+  // Read until the program has ended: wine's console may hold the terminal
+  // open a while longer.
+  char buffer[1024];
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; !ended && waited < 60; ++waited) {
+    struct pollfd ready = {terminal, POLLIN, 0};
+    if (poll(&ready, 1, 500) > 0) {
+      const ssize_t got = read(terminal, buffer, sizeof(buffer));
+      if (got <= 0) break;
+      run.seen.append(buffer, got);
+    }
+    if (!run.asked && run.seen.find(kCloseWindow) != std::string::npos) {
+      if (write(terminal, "x", 1) != 1) break;
+      run.asked = true;
+    }
+    ended = waitpid(child, &status, WNOHANG) == child;
+  }
+  close(terminal);
+  if (!ended) waitpid(child, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Started in a console of its own (a double-click, a drop) the program
+// waits for a key before the window closes; started from a prompt, whose
+// console has other processes, it ends at once.
+TEST_F(UnderWine, OnlyAConsoleOfItsOwnWaitsForAKeyBeforeItCloses) {
+  const AtATerminal own = RunAtATerminal(directory_, {kWine, BAUDLIFT_WIN32_EXE, "--version"});
+  EXPECT_TRUE(own.asked) << own.seen;
+  EXPECT_EQ(own.exitCode, 0);
+  const AtATerminal fromPrompt =
+      RunAtATerminal(directory_, {kWine, "cmd", "/c", BAUDLIFT_WIN32_EXE, "--version"});
+  EXPECT_FALSE(fromPrompt.asked) << fromPrompt.seen;
+  EXPECT_NE(fromPrompt.seen.find("baudlift 1.11"), std::string::npos) << fromPrompt.seen;
+  EXPECT_EQ(fromPrompt.exitCode, 0);
+}
+
+// A folder of a Japanese name in an error line reaches the console as
+// UTF-16, which wine's console shows on the terminal as UTF-8; the
+// system's words for the error follow.
+TEST_F(UnderWine, AJapaneseNameInAnErrorLineIsReadableAtTheConsole) {
+  const std::string name = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";  // 日本語
+  const AtATerminal run =
+      RunAtATerminal(directory_, {kWine, BAUDLIFT_WIN32_EXE, "--in", name, "/N"});
+  EXPECT_EQ(run.exitCode, 66);
+  EXPECT_NE(run.seen.find(name), std::string::npos) << run.seen;
+  EXPECT_NE(run.seen.find("File not found."), std::string::npos) << run.seen;
 }
 
 }  // namespace
