@@ -701,8 +701,13 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     TableKind found = TableKind::kNone;
     ASSERT_EQ(fat::ReadPartitions(parts, &count, &found), fat::kOk);
     EXPECT_EQ(found, table);
-    ASSERT_EQ(count, 1);
-    ASSERT_EQ(fat::MountVolume(parts[0].offset, parts[0].length), fat::kOk);
+    // The logical drive's disk lists slot 1's Linux partition before it.
+    const bool logical = layout.container == Container::kIbmLogical;
+    ASSERT_EQ(count, logical ? 2 : 1);
+    const fat::Partition& volume = parts[count - 1];
+    EXPECT_EQ(volume.kind, fat::PartitionKind::kFat);
+    EXPECT_EQ(volume.number, logical ? 5 : 1);
+    ASSERT_EQ(fat::MountVolume(volume.offset, volume.length), fat::kOk);
     EXPECT_EQ(fat::IsFat12(), fat12);
     EXPECT_EQ(fat::SectorBytes(), sector);
   }

@@ -462,6 +462,7 @@ const std::vector<DiskLayout>& AllContainers() {
       {"hdi-fat12-1024", Container::kHdi, 1024, true, 6},
       {"hdi256-fat16-1024", Container::kHdi, 1024, false, 12, 2048, 256},
       {"ibm-fat16-512", Container::kIbmDisk, 512, false, 24},
+      {"ibm-logical-fat16-512", Container::kIbmLogical, 512, false, 24},
       {"bare-fat16-512", Container::kBareDisk, 512, false, 16},
       {"fdi-2hd", Container::kFdi},
       {"d88-2hd", Container::kD88},
