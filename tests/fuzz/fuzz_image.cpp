@@ -359,6 +359,28 @@ std::vector<std::vector<uint8_t>> ImageSeeds() {
     disk.insert(disk.end(), volume.begin(), volume.end());
     seeds.push_back(marked(disk));
   }
+  // An IBM disk whose slot 1 is a Linux partition and slot 2 an extended
+  // one: its first link sector holds another Linux partition and the link
+  // to the second, which holds the volume as logical drive 6.
+  {
+    const uint32_t sectors = static_cast<uint32_t>(volume.size() / 512);
+    std::vector<uint8_t> disk(5 * 512, 0);
+    auto slot = [&disk](size_t sector, int i, uint8_t type, uint32_t start, uint32_t count) {
+      const size_t e = sector * 512 + 0x1BE + i * 16;
+      disk[e + 4] = type;
+      Put32(&disk, e + 8, start);
+      Put32(&disk, e + 12, count);
+      disk[sector * 512 + 510] = 0x55;
+      disk[sector * 512 + 511] = 0xAA;
+    };
+    slot(0, 0, 0x83, 1, 1);
+    slot(0, 1, 0x05, 2, 3 + sectors);
+    slot(2, 0, 0x83, 1, 1);
+    slot(2, 1, 0x05, 2, 1 + sectors);
+    slot(4, 0, 0x01, 1, sectors);
+    disk.insert(disk.end(), volume.begin(), volume.end());
+    seeds.push_back(marked(disk));
+  }
   for (const auto& seed : FormatSeeds(volume)) seeds.push_back(seed);
   return seeds;
 }
