@@ -18,9 +18,11 @@ set(BAUDLIFT_WEB_FLAGS
   -I${CMAKE_SOURCE_DIR}/src)
 # The size the page's module may reach, raw and gzipped: checked by a test
 # of its own and printed by tools/bench_web.sh. (The disk formats beyond
-# HDI, NHD, FDI and D88 took it past 32 and 16 KiB.)
-set(BAUDLIFT_WEB_MAX_BYTES 36864)
-set(BAUDLIFT_WEB_MAX_GZIP_BYTES 18432)
+# HDI, NHD, FDI and D88 took it past 32 and 16 KiB; the checks of the whole
+# volume, the sector cache, the logical drives and the names shown as text
+# add about 4.5 KB, 2 KB gzipped.)
+set(BAUDLIFT_WEB_MAX_BYTES 39936)
+set(BAUDLIFT_WEB_MAX_GZIP_BYTES 20480)
 set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
 set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Times the image mode against the route users take without it, on the same
-# images: a 512 MB HDI hard disk and a 1.44 MB floppy, each with
-# \WINDOWS\SYSTEM\COMM.DRV. The mtools route: the volume's offset (worked
-# out here, by hand for a user), mcopy the driver out, run the program on
-# it, mcopy -m -o both files back. Prints the time of each route (the best
-# of RUNS), their ratio, and the bytes each writes into the image.
+# images: a 512 MB HDI hard disk, a 1.44 MB floppy, and a 2 GB FAT16 HDI of
+# 32 KB clusters whose \WINDOWS\SYSTEM holds 300 files besides the driver,
+# each with \WINDOWS\SYSTEM\COMM.DRV. The mtools route: the volume's
+# offset (worked out here, by hand for a user), mcopy the driver out, run
+# the program on it, mcopy -m -o both files back. Prints the time of each
+# route (the best of RUNS), their ratio, the bytes each writes into the
+# image, and the image mode's reads: the 512-byte sectors it reads and how
+# many distinct ones they are (the goal: each read once).
 #
 #   tools/bench_image.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -23,7 +26,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/make_sample_driver" "$work/COMM.DRV"
 
-now() { date +%s%N; }
+
+# Sectors read from FILE by the traced commands in LOG, and how many distinct.
+sectors_read() {
+  grep -E "^[0-9]+ +pread64\([0-9]+<$1>" "$2" |
+    sed -E 's/.*, ([0-9]+), ([0-9]+)\) = ([0-9]+)$/\2 \3/' |
+    awk '{ first = int($1 / 512); last = int(($1 + $2 - 1) / 512)
+           for (s = first; s <= last; ++s) { ++all; if (!(s in seen)) { seen[s] = 1; ++distinct } } }
+         END { printf "%d %d\n", all, distinct }'
+}
 
 # Bytes written into FILE by the traced commands in LOG.
 written() {
@@ -48,20 +59,28 @@ best() {
   for _ in $(seq "$runs"); do
     cp "$work/pristine" "$image"
     sync
+    # Microseconds from bash's own clock: no process started to read it.
     local start end
-    start=$(now)
+    start=${EPOCHREALTIME/./}
     if [ "$what" = image ]; then image_route "$image"; else mtools_route "$image" "$offset" "$work/out"; fi
-    end=$(now)
-    local took=$(( (end - start) / 1000 ))
+    end=${EPOCHREALTIME/./}
+    local took=$((end - start))
     if [ -z "$least" ] || [ "$took" -lt "$least" ]; then least=$took; fi
   done
   echo "$least"
 }
 
-for form in hdi-fat16-512:512 floppy-1440; do
+mkdir "$work/files"
+for i in $(seq -w 1 300); do echo "file $i" > "$work/files/F$i.DLL"; done
+
+for form in hdi-fat16-512:512 floppy-1440 hdi-fat16-512:2000; do
   name=${form%%:*}
+  [ "$form" = hdi-fat16-512:2000 ] && name=hdi-2gb-300-files
   "$maker" format "$form" "$work/volume"
   mmd -i "$work/volume" ::/WINDOWS ::/WINDOWS/SYSTEM
+  if [ "$name" = hdi-2gb-300-files ]; then
+    mcopy -m -i "$work/volume" "$work/files/"* ::/WINDOWS/SYSTEM/
+  fi
   mcopy -m -i "$work/volume" "$work/COMM.DRV" ::/WINDOWS/SYSTEM/
   "$maker" wrap "$form" "$work/volume" "$work/pristine"
   offset=$("$maker" offset "$form")
@@ -69,13 +88,15 @@ for form in hdi-fat16-512:512 floppy-1440; do
   imageTime=$(best image "$image" "$offset")
   mtoolsTime=$(best mtools "$image" "$offset")
   cp "$work/pristine" "$image"
-  strace -f -y -e trace=write,pwrite64 -o "$work/trace" "$program" --image "$image" /P > /dev/null
+  strace -f -y -e trace=write,pwrite64,pread64 -o "$work/trace" "$program" --image "$image" /P > /dev/null
   imageBytes=$(written "$image" "$work/trace")
+  read -r sectors distinct < <(sectors_read "$image" "$work/trace")
   cp "$work/pristine" "$image"
   strace -f -y -e trace=write,pwrite64 -o "$work/trace" bash -c "$(declare -f mtools_route); program=$program mtools_route $image $offset $work/out"
   mtoolsBytes=$(written "$image" "$work/trace")
   size=$(stat -c %s "$work/pristine")
   awk -v n="$name" -v s="$size" -v i="$imageTime" -v m="$mtoolsTime" -v ib="$imageBytes" -v mb="$mtoolsBytes" \
-    'BEGIN { printf "%-16s %10d bytes  --image %8.1f ms  mtools %8.1f ms  ratio %.2f  written: --image %d bytes, mtools %d bytes\n",
-             n, s, i / 1000, m / 1000, i / m, ib, mb }'
+    -v r="$sectors" -v d="$distinct" \
+    'BEGIN { printf "%-17s %10d bytes  --image %8.1f ms  mtools %8.1f ms  ratio %.2f  written: --image %d bytes, mtools %d bytes  --image read %d sectors, %d distinct\n",
+             n, s, i / 1000, m / 1000, i / m, ib, mb, r, d }'
 done

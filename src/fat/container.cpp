@@ -79,6 +79,11 @@ Opened opened = {};
 LocateFn locate = nullptr;
 uint64_t fileEnd = 0;  // grows with the sectors appended or written past it
 char ambiguity[64];
+// The file's first bytes as the probe read them, kept in step with the
+// writes to them: a bare volume's boot sector, which the partition and
+// volume layers read too, is read from the file once.
+uint8_t head[kProbeBytes];
+bool headKept = false;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -129,12 +134,23 @@ Status ReadFlat(uint64_t at, uint8_t* buffer, uint32_t count) {
   uint32_t inFile = 0;
   if (at < fileEnd) inFile = fileEnd - at < count ? static_cast<uint32_t>(fileEnd - at) : count;
   if (inFile < count) FillBytes(buffer + inFile, 0, count - inFile);
-  return inFile == 0 ? kOk : io->read(at, buffer, inFile);
+  if (inFile == 0) return kOk;
+  if (headKept && at + inFile <= kProbeBytes) {
+    CopyBytes(buffer, head + at, inFile);
+    return kOk;
+  }
+  return io->read(at, buffer, inFile);
 }
 
 Status WriteFlat(uint64_t at, const uint8_t* buffer, uint32_t count) {
   const Status s = io->write(at, buffer, count);
   if (s == kOk && at + count > fileEnd) fileEnd = at + count;
+  if (at < kProbeBytes) {
+    // A failed write leaves those bytes of the file unknown: read them again.
+    headKept = headKept && s == kOk;
+    const uint32_t n = kProbeBytes - at < count ? static_cast<uint32_t>(kProbeBytes - at) : count;
+    if (headKept) CopyBytes(head + at, buffer, n);
+  }
   return s;
 }
 
@@ -230,10 +246,11 @@ Status OpenContainer(const DiskIo* image) {
   locate = nullptr;
   fileEnd = image->size;
   ambiguity[0] = 0;
-  uint8_t head[kProbeBytes];
+  headKept = false;
   if (image->size < kProbeBytes) return kNotAContainer;
   Status s = image->read(0, head, sizeof(head));
   if (s != kOk) return s;
+  headKept = true;
   const Format* taken = nullptr;
   Claim takenClaim = Claim::kNo;
   Opened found = {};

@@ -123,7 +123,7 @@ Status GrowFolder(uint32_t folder, uint32_t* firstNew) {
   }
   s = SetNextCluster(fresh, kEndOfChain);
   if (s == kOk) s = SetNextCluster(last, fresh);
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   *firstNew = fresh;
   return s;
 }
@@ -200,12 +200,16 @@ Status FindEntry(uint32_t folder, const uint8_t* shortName, Entry* found) {
   }
 }
 
-Status FindFreeEntry(uint32_t folder, const uint32_t* taken, uint8_t takenCount, uint32_t* index) {
+Status FindFreeEntry(uint32_t folder, const uint32_t* taken, uint8_t takenCount, uint32_t near,
+                     uint32_t* index) {
+  const uint32_t perSector = SectorBytes() / kEntryBytes;
+  uint32_t firstFree = kNoEntry;
   for (uint32_t i = 0;; ++i) {
     bool beyond = false;
     uint8_t e[kEntryBytes];
     const Status s = ReadEntry(folder, i, e, &beyond);
     if (s != kOk) return s;
+    if (beyond && firstFree != kNoEntry) break;
     if (beyond) {
       if (folder == 0) return kAccessDenied;
       uint32_t fresh = 0;
@@ -216,10 +220,20 @@ Status FindFreeEntry(uint32_t folder, const uint32_t* taken, uint8_t takenCount,
     bool held = false;
     for (uint8_t t = 0; t < takenCount; ++t) held = held || taken[t] == i;
     if (!held && (e[0] == 0 || e[0] == kDeleted)) {
-      *index = i;
-      return kOk;
+      const bool nearSector = near != kNoEntry && i / perSector == near / perSector;
+      if (near == kNoEntry || nearSector || (i > near && firstFree == kNoEntry)) {
+        *index = i;
+        return kOk;
+      }
+      if (i > near) break;
+      if (firstFree == kNoEntry) firstFree = i;
+      // Past the end mark only the mark itself is a slot: a later one would
+      // lie beyond the folder's end.
+      if (e[0] == 0) break;
     }
   }
+  *index = firstFree;
+  return kOk;
 }
 
 Status KeepEndAfter(uint32_t folder, uint32_t index) {
@@ -233,7 +247,7 @@ Status KeepEndAfter(uint32_t folder, uint32_t index) {
   uint64_t at = 0;
   s = PlaceEntry(folder, index + 1, e, &at);
   if (s == kOk) s = WriteSector();
-  return s == kOk ? FlushDisk() : s;
+  return s == kOk ? SyncVolume() : s;
 }
 
 Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count) {
@@ -247,7 +261,7 @@ Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count) {
   if (s != kOk) return s;
   if (SectorStart(offset) != at) {
     s = WriteSector();
-    if (s == kOk) s = FlushDisk();
+    if (s == kOk) s = SyncVolume();
     if (s != kOk) return s;
   }
   s = PlaceEntry(folder, entries[1].index, entries[1].bytes, &second);
@@ -257,20 +271,22 @@ Status WriteEntries(uint32_t folder, const Entry* entries, uint8_t count) {
 Status RemoveEntry(uint32_t folder, const Entry& entry) {
   bool pending = false;
   for (uint32_t i = entry.longFirst; i <= entry.index; ++i) {
-    uint8_t e[kEntryBytes];
+    uint64_t offset = 0;
     bool beyond = false;
-    Status s = ReadEntry(folder, i, e, &beyond);
+    Status s = EntryOffset(folder, i, &offset, &beyond);
     if (s == kOk && beyond) s = kVolumeDamaged;
     if (s != kOk) return s;
-    uint64_t offset = 0;
-    s = EntryOffset(folder, i, &offset, &beyond);
-    if (s != kOk) return s;
+    // The change to the sector before goes out before the buffer takes
+    // this entry's sector.
     if (pending && SectorStart(offset) != sectorAt) {
       s = WriteSector();
-      if (s == kOk) s = FlushDisk();
+      if (s == kOk) s = SyncVolume();
       if (s != kOk) return s;
       pending = false;
     }
+    uint8_t e[kEntryBytes];
+    s = ReadEntry(folder, i, e, &beyond);
+    if (s != kOk) return s;
     e[0] = kDeleted;
     uint64_t at = 0;
     s = PlaceEntry(folder, i, e, &at);

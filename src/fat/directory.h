@@ -30,6 +30,7 @@ constexpr uint8_t kAttrLongName = 0x0F;
 constexpr uint8_t kDeleted = 0xE5;
 // A name whose first byte is E5h stores it as 05h, E5h meaning a free entry.
 constexpr uint8_t kDeletedLeadStored = 0x05;
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
 
 struct Entry {
   uint32_t index;      // place in its folder
@@ -53,10 +54,13 @@ Status ReadEntry(uint32_t folder, uint32_t index, uint8_t* bytes, bool* beyond);
 // The file or folder called `shortName` (not a volume label): kFileNotFound
 // when there is none.
 Status FindEntry(uint32_t folder, const uint8_t* shortName, Entry* found);
-// The first free entry not in `taken`; a full subfolder grows by one zeroed
-// cluster (its FAT entry written after the zeros). A full root refuses with
-// kAccessDenied, as DOS does.
-Status FindFreeEntry(uint32_t folder, const uint32_t* taken, uint8_t takenCount, uint32_t* index);
+// A free entry not in `taken`: one in the sector of entry `near` when that
+// sector has one (so that a rename pair with it is one write), else the
+// first; kNoEntry for `near` takes the first. A full subfolder grows by
+// one zeroed cluster (its FAT entry written after the zeros). A full root
+// refuses with kAccessDenied, as DOS does.
+Status FindFreeEntry(uint32_t folder, const uint32_t* taken, uint8_t takenCount, uint32_t near,
+                     uint32_t* index);
 // Before the end mark of a folder (entry `index`, first byte 0) becomes an
 // entry: makes the entry after it the end mark, so that whatever lies past
 // the end stays past it. Writes nothing when it already is one.

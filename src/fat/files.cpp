@@ -32,6 +32,8 @@ struct Rename {
 };
 
 uint32_t folder = 0;
+uint8_t besideName[kNameBytes];
+bool besideSet = false;
 OpenedFile files[kMaxOpenFiles];
 Rename pendingRename;  // a first rename not written yet
 bool renamePending = false;
@@ -68,11 +70,11 @@ Status WriteRenamed(const Rename* renames, uint8_t count) {
     Entry longOnly = entries[i];
     longOnly.index = entries[i].index - 1;
     s = RemoveEntry(folder, longOnly);
-    if (s == kOk) s = FlushDisk();
+    if (s == kOk) s = SyncVolume();
     entries[i].longFirst = entries[i].index;
   }
   if (s == kOk) s = WriteEntries(folder, entries, count);
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   return s;
 }
 
@@ -186,10 +188,13 @@ void PutEntryFields(OpenedFile* f) {
 
 void WorkInFolder(uint32_t chosen) {
   folder = chosen;
+  besideSet = false;
   for (auto& f : files) f.used = false;
   renamePending = false;
   renameDone = false;
 }
+
+void PlaceNewEntriesBeside(const char* name) { besideSet = ToShortName(name, besideName); }
 
 Status OpenFile(const char* name, uint8_t* handle) {
   Status s = WritePendingRename();
@@ -226,8 +231,11 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
     for (const auto& f : files) {
       if (f.used) taken[count++] = f.entry.index;
     }
+    uint32_t near = kNoEntry;
+    Entry beside;
+    if (besideSet && FindEntry(folder, besideName, &beside) == kOk) near = beside.index;
     uint32_t index = 0;
-    s = FindFreeEntry(folder, taken, count, &index);
+    s = FindFreeEntry(folder, taken, count, near, &index);
     if (s != kOk) return s;
     found = {};
     found.index = index;
@@ -319,14 +327,14 @@ Status CloseFile(uint8_t handle, uint32_t now) {
     PutLe16(f->entry.bytes + kDirWriteDate, static_cast<uint16_t>(now >> 16));
   }
   PutEntryFields(f);
-  Status s = FlushDisk();
+  Status s = SyncVolume();
   if (s == kOk && f->fresh) s = KeepEndAfter(folder, f->entry.index);
   if (s == kOk) s = WriteEntries(folder, &f->entry, 1);
   if (s == kOk) f->placed = true;
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   if (s == kOk && f->replaced != 0) {
     s = ReleaseChain(f->replaced);
-    if (s == kOk) s = FlushDisk();
+    if (s == kOk) s = SyncVolume();
   }
   return s;
 }
@@ -411,7 +419,7 @@ Status UndoRename() {
   if (s == kOk) return kAccessDenied;
   if (s != kFileNotFound) return s;
   s = WriteEntries(folder, &back, 1);
-  return s == kOk ? FlushDisk() : s;
+  return s == kOk ? SyncVolume() : s;
 }
 
 Status DeleteFile(const char* name) {
@@ -423,9 +431,9 @@ Status DeleteFile(const char* name) {
   if (found.bytes[kDirAttr] & kAttrReadOnly) return kAccessDenied;
   if (DiskReadOnly()) return kWriteProtected;
   s = RemoveEntry(folder, found);
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   if (s == kOk) s = ReleaseChain(EntryCluster(found));
-  if (s == kOk) s = FlushDisk();
+  if (s == kOk) s = SyncVolume();
   return s;
 }
 

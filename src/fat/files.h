@@ -17,6 +17,10 @@ constexpr uint8_t kMaxOpenFiles = 4;
 // closes nothing, so it is set before the first file call.
 void WorkInFolder(uint32_t folder);
 
+// New entries go into the directory sector of the file `name` where it
+// has a free slot, so that a rename pair with that file is one write.
+void PlaceNewEntriesBeside(const char* name);
+
 // Read and write, as DOS opens a file; the read-only attribute refuses it.
 Status OpenFile(const char* name, uint8_t* handle);
 // Creates a file, or empties an existing one; `now` is its stamp until

@@ -8,12 +8,19 @@ namespace fat {
 namespace {
 
 constexpr uint32_t kMaxClusters = 65536;
+constexpr uint32_t kMaxFolderEntries = 65536;
 
-// Clusters claimed by the chains checked so far.
+// What the walk found of each cluster: claimed by a chain, claimed by a
+// second one (or a second time by one), a folder's.
 uint8_t claimed[kMaxClusters / 8];
+uint8_t shared[kMaxClusters / 8];
+uint8_t folderCluster[kMaxClusters / 8];
+uint32_t walkedMount = 0;
 
-bool Claimed(uint32_t c) { return (claimed[c / 8] >> (c % 8)) & 1; }
-void Claim(uint32_t c) { claimed[c / 8] = static_cast<uint8_t>(claimed[c / 8] | (1 << (c % 8))); }
+bool Has(const uint8_t* bits, uint32_t c) { return (bits[c / 8] >> (c % 8)) & 1; }
+void Set(uint8_t* bits, uint32_t c) {
+  bits[c / 8] = static_cast<uint8_t>(bits[c / 8] | (1 << (c % 8)));
+}
 
 bool IsDotEntry(const uint8_t* e) { return e[0] == '.'; }
 
@@ -21,31 +28,72 @@ bool IsLive(const uint8_t* e) {
   return e[0] != 0 && e[0] != kDeleted && e[kDirAttr] != kAttrLongName;
 }
 
-// True when `cluster` is among the first `steps` clusters of the chain at `first`.
-bool EarlierInChain(uint32_t first, uint32_t cluster, uint32_t steps) {
-  uint32_t c = first;
-  for (uint32_t i = 0; i < steps; ++i) {
-    if (c == cluster) return true;
+bool InVolume(uint32_t c) { return c >= 2 && c <= LastCluster(); }
+
+// True when the chain from `cluster` comes back to it.
+bool InLoop(uint32_t cluster) {
+  uint32_t c = cluster;
+  for (uint32_t i = 0; i <= LastCluster(); ++i) {
     uint32_t next = 0;
-    if (NextCluster(c, &next) != kOk) return false;
+    if (NextCluster(c, &next) != kOk || !InVolume(next)) return false;
+    if (next == cluster) return true;
     c = next;
   }
   return false;
 }
 
-Status CheckChain(uint32_t first, uint32_t neededClusters) {
+Status ClaimFolder(uint32_t first) {
+  for (uint32_t c = first;;) {
+    if (!InVolume(c)) return kChainLeavesVolume;
+    if (Has(claimed, c)) {
+      if (InLoop(c)) return kDirectoryLoops;
+      return Has(folderCluster, c) ? kFolderShared : kChainShared;
+    }
+    Set(claimed, c);
+    Set(folderCluster, c);
+    uint32_t next = 0;
+    const Status s = NextCluster(c, &next);
+    if (s != kOk) return s;
+    if (next == kEndOfChain) return kOk;
+    c = next;
+  }
+}
+
+// A file's chain is claimed as far as it goes; where it meets a claimed
+// cluster it stops, marking it shared. Only a folder's cluster is damage
+// here: the folder would be walked, or was, through a file's bytes.
+Status ClaimFile(uint32_t first) {
+  for (uint32_t c = first; InVolume(c);) {
+    if (Has(claimed, c)) {
+      if (Has(folderCluster, c)) return kChainShared;
+      Set(shared, c);
+      return kOk;
+    }
+    Set(claimed, c);
+    uint32_t next = 0;
+    const Status s = NextCluster(c, &next);
+    if (s != kOk) return s;
+    c = next;
+  }
+  return kOk;
+}
+
+// A file of the folder worked in: its chain whole and its own.
+Status CheckFile(uint32_t first, uint32_t neededClusters) {
   if (first == 0) return neededClusters == 0 ? kOk : kChainShort;
   uint32_t c = first;
   uint32_t count = 0;
   for (;;) {
-    if (c < 2 || c > LastCluster()) return kChainLeavesVolume;
-    if (Claimed(c)) return EarlierInChain(first, c, count) ? kChainLoops : kChainShared;
-    Claim(c);
+    if (!InVolume(c)) return kChainLeavesVolume;
+    if (Has(shared, c) || Has(folderCluster, c) || !Has(claimed, c)) {
+      return InLoop(c) ? kChainLoops : kChainShared;
+    }
     ++count;
     uint32_t next = 0;
     const Status s = NextCluster(c, &next);
     if (s != kOk) return s;
     if (next == kEndOfChain) break;
+    if (count > LastCluster()) return kChainLoops;
     c = next;
   }
   return count < neededClusters ? kChainShort : kOk;
@@ -61,49 +109,52 @@ void AppendName(char* path, uint8_t* used, const uint8_t* e) {
   path[*used] = 0;
 }
 
-struct Search {
-  uint8_t name[kNameBytes];
-  FolderHit* hits;
-  uint8_t capacity;
-  uint8_t count;
-  uint16_t visited;
-  uint32_t route[kSearchDepth + 1];
+struct Level {
+  uint32_t folder;
+  uint32_t next;  // the entry to read next
+  uint8_t pathUsed;
+  bool hit;
 };
 
-Status SearchFolder(Search* search, uint8_t depth, char* path, uint8_t used) {
-  if (++search->visited > kSearchFolders) return kOk;
-  const uint32_t folder = search->route[depth];
-  Entry found;
-  Status s = FindEntry(folder, search->name, &found);
-  if (s == kOk && (found.bytes[kDirAttr] & kAttrFolder) == 0) {
-    if (search->count < search->capacity)
-      CopyBytes(reinterpret_cast<uint8_t*>(search->hits[search->count].path),
-                reinterpret_cast<const uint8_t*>(path), used + 1u);
-    if (search->count < 255) ++search->count;
-  } else if (s != kOk && s != kFileNotFound) {
-    return s;
-  }
-  if (depth == kSearchDepth) return kOk;
-  for (uint32_t i = 0;; ++i) {
-    uint8_t e[kEntryBytes];
-    bool beyond = false;
-    s = ReadEntry(folder, i, e, &beyond);
-    if (s != kOk) return s;
-    if (beyond || e[0] == 0) return kOk;
-    if (!IsLive(e) || IsDotEntry(e) || (e[kDirAttr] & (kAttrFolder | kAttrVolume)) != kAttrFolder)
-      continue;
-    const uint32_t child = Le16(e + kDirFirstCluster);
-    for (uint8_t d = 0; d <= depth; ++d) {
-      if (search->route[d] == child) return kDirectoryLoops;
+// Names of the folder worked in, for the check that none is there twice:
+// 16 bits of the name's hash above the entry's index, sorted.
+uint32_t nameKeys[kMaxFolderEntries];
+
+uint32_t NameHash(const uint8_t* name) {
+  uint32_t h = 2166136261u;
+  for (uint32_t i = 0; i < kNameBytes; ++i) h = (h ^ name[i]) * 16777619u;
+  return h >> 16;
+}
+
+// Shell's sort with Knuth's gaps: no heap, few bytes of code, and fast
+// enough for the 65536 entries a folder holds at most.
+void SortKeys(uint32_t* keys, uint32_t count) {
+  uint32_t gap = 1;
+  while (gap < count / 3) gap = 3 * gap + 1;
+  for (; gap > 0; gap /= 3) {
+    for (uint32_t i = gap; i < count; ++i) {
+      const uint32_t key = keys[i];
+      uint32_t j = i;
+      for (; j >= gap && keys[j - gap] > key; j -= gap) keys[j] = keys[j - gap];
+      keys[j] = key;
     }
-    if (child < 2 || child > LastCluster()) return kChainLeavesVolume;
-    search->route[depth + 1] = child;
-    uint8_t childUsed = used;
-    AppendName(path, &childUsed, e);
-    s = SearchFolder(search, static_cast<uint8_t>(depth + 1), path, childUsed);
-    path[used] = 0;
-    if (s != kOk) return s;
   }
+}
+
+Status CheckNamesOnce(uint32_t folder, uint32_t count) {
+  SortKeys(nameKeys, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t j = i + 1; j < count && (nameKeys[j] >> 16) == (nameKeys[i] >> 16); ++j) {
+      uint8_t a[kEntryBytes];
+      uint8_t b[kEntryBytes];
+      bool beyond = false;
+      Status s = ReadEntry(folder, nameKeys[i] & 0xFFFF, a, &beyond);
+      if (s == kOk) s = ReadEntry(folder, nameKeys[j] & 0xFFFF, b, &beyond);
+      if (s != kOk) return s;
+      if (SameBytes(a, b, kNameBytes)) return kNameTwice;
+    }
+  }
+  return kOk;
 }
 
 }  // namespace
@@ -137,32 +188,77 @@ Status FindRoute(const char* path, Route* route) {
     for (uint8_t d = 0; d <= route->depth; ++d) {
       if (route->folders[d] == child) return kDirectoryLoops;
     }
-    if (child < 2 || child > LastCluster()) return kChainLeavesVolume;
+    if (!InVolume(child)) return kChainLeavesVolume;
     route->folders[++route->depth] = child;
   }
   return kOk;
 }
 
-Status FindFoldersHolding(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* count) {
-  Search search = {};
-  if (!ToShortName(name, search.name)) return kFileNotFound;
-  search.hits = hits;
-  search.capacity = capacity;
+Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* count) {
+  *count = 0;
+  walkedMount = 0;
+  uint8_t wanted[kNameBytes];
+  const bool looking = name != nullptr && ToShortName(name, wanted);
+  FillBytes(claimed, 0, sizeof(claimed));
+  FillBytes(shared, 0, sizeof(shared));
+  FillBytes(folderCluster, 0, sizeof(folderCluster));
+  Level levels[kWalkDepth + 1];
   char path[kPathBytes] = "\\";
-  const Status s = SearchFolder(&search, 0, path, 1);
-  *count = search.count;
-  return s;
+  uint8_t depth = 0;
+  levels[0] = {0, 0, 1, false};
+  for (;;) {
+    Level& level = levels[depth];
+    uint8_t e[kEntryBytes];
+    bool beyond = false;
+    Status s = ReadEntry(level.folder, level.next++, e, &beyond);
+    if (s != kOk) return s;
+    if (beyond || e[0] == 0) {
+      if (depth == 0) break;
+      --depth;
+      path[levels[depth].pathUsed] = 0;
+      continue;
+    }
+    if (!IsLive(e) || IsDotEntry(e) || (e[kDirAttr] & kAttrVolume) != 0) continue;
+    const uint32_t first = Le16(e + kDirFirstCluster);
+    if ((e[kDirAttr] & kAttrFolder) == 0) {
+      if (looking && !level.hit && depth <= kSearchDepth && SameBytes(e, wanted, kNameBytes)) {
+        level.hit = true;
+        if (*count < capacity) {
+          FolderHit& hit = hits[*count];
+          CopyBytes(reinterpret_cast<uint8_t*>(hit.path), reinterpret_cast<const uint8_t*>(path),
+                    level.pathUsed + 1u);
+          hit.route.depth = depth;
+          for (uint8_t d = 0; d <= depth; ++d) {
+            hit.route.folders[d] = levels[d].folder;
+            if (d > 0) hit.ends[d - 1] = levels[d].pathUsed;
+          }
+        }
+        if (*count < 255) ++*count;
+      }
+      s = ClaimFile(first);
+      if (s != kOk) return s;
+      continue;
+    }
+    for (uint8_t d = 0; d <= depth; ++d) {
+      if (levels[d].folder == first) return kDirectoryLoops;
+    }
+    s = ClaimFolder(first);
+    if (s != kOk) return s;
+    if (depth == kWalkDepth) return kFoldersTooDeep;
+    uint8_t used = level.pathUsed;
+    if (depth < kSearchDepth) AppendName(path, &used, e);
+    levels[++depth] = {first, 0, used, false};
+  }
+  walkedMount = MountNumber();
+  return kOk;
 }
 
 Status CheckRoute(const Route& route) {
-  FillBytes(claimed, 0, sizeof(claimed));
-  for (uint8_t d = 1; d <= route.depth; ++d) {
-    const Status s = CheckChain(route.folders[d], 1);
-    if (s != kOk) return s == kChainLoops ? kDirectoryLoops : s;
-  }
+  if (walkedMount != MountNumber()) return kVolumeDamaged;
   const uint32_t folder = route.folders[route.depth];
   bool inLong = false;
   uint8_t sum = 0;
+  uint32_t names = 0;
   for (uint32_t i = 0;; ++i) {
     uint8_t e[kEntryBytes];
     bool beyond = false;
@@ -171,7 +267,7 @@ Status CheckRoute(const Route& route) {
     const bool end = beyond || e[0] == 0;
     if (end || e[0] == kDeleted) {
       if (inLong) return kLongNameOrphan;
-      if (end) return kOk;
+      if (end) return CheckNamesOnce(folder, names);
       continue;
     }
     if (e[kDirAttr] == kAttrLongName) {
@@ -186,16 +282,11 @@ Status CheckRoute(const Route& route) {
       inLong = false;
     }
     if (IsDotEntry(e) || (e[kDirAttr] & kAttrVolume) != 0) continue;
-    const uint32_t first = Le16(e + kDirFirstCluster);
-    if (e[kDirAttr] & kAttrFolder) {
-      for (uint8_t d = 0; d <= route.depth; ++d) {
-        if (route.folders[d] == first) return kDirectoryLoops;
-      }
-      s = CheckChain(first, 1);
-    } else {
-      const uint32_t size = Le32(e + kDirFileSize);
-      s = CheckChain(first, size / ClusterBytes() + (size % ClusterBytes() != 0));
-    }
+    if (names == kMaxFolderEntries || i > 0xFFFF) return kVolumeDamaged;
+    nameKeys[names++] = NameHash(e) << 16 | i;
+    if (e[kDirAttr] & kAttrFolder) continue;
+    const uint32_t size = Le32(e + kDirFileSize);
+    s = CheckFile(Le16(e + kDirFirstCluster), size / ClusterBytes() + (size % ClusterBytes() != 0));
     if (s != kOk) return s;
   }
 }

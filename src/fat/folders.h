@@ -1,6 +1,6 @@
-// Finding the folder to work in, and the checks made on it before any
-// write: the chains of the folders on its route and of every entry in it,
-// and its long-name sets.
+// Finding the folder to work in, and the checks made before any write: one
+// walk of every folder of the volume, which claims every chain, and the
+// checks of the folder worked in against what the walk claimed.
 #pragma once
 
 #include <stdint.h>
@@ -9,9 +9,9 @@
 
 namespace fat {
 
-constexpr uint8_t kMaxDepth = 6;          // folders below the root a route may have
-constexpr uint8_t kSearchDepth = 4;       // how deep the search for a file goes
-constexpr uint16_t kSearchFolders = 512;  // how many folders it looks into at most
+constexpr uint8_t kMaxDepth = 6;     // folders below the root a route may have
+constexpr uint8_t kSearchDepth = 4;  // how deep the search for a file goes
+constexpr uint8_t kWalkDepth = 32;   // how deep folders may nest: DOS's paths reach no deeper
 constexpr uint8_t kPathBytes = kMaxDepth * 13 + 2;
 
 // The folders from the root (0) down to a folder.
@@ -25,17 +25,23 @@ struct Route {
 Status FindRoute(const char* path, Route* route);
 
 struct FolderHit {
-  char path[kPathBytes];  // \WINDOWS\SYSTEM, or \ for the root
+  char path[kPathBytes];    // \WINDOWS\SYSTEM, or \ for the root
+  uint8_t ends[kMaxDepth];  // where each name ends: a Shift_JIS name may hold the separator's byte
+  Route route;              // the folders to it
 };
-// The folders holding a file `name` (8.3), looked for down to kSearchDepth
-// levels in at most kSearchFolders folders; `count` may exceed `capacity`,
-// only the first `capacity` are kept.
-Status FindFoldersHolding(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* count);
 
-// Refuses a damaged route: a chain of one of its folders, or of an entry of
-// the last one, that loops, leaves the volume, is shared with another of
-// them or is shorter than its file; a folder entry naming a folder of the
-// route; a long-name set without its entry in the last folder.
+// Walks every folder of the mounted volume, each directory cluster once,
+// and claims every chain. A folder's chain that loops, leaves the volume,
+// or is reached from a second entry or by a file's chain refuses the
+// volume; folders nested deeper than kWalkDepth too. Notes the folders
+// down to kSearchDepth levels holding a file `name` (8.3; nullptr for
+// none): `count` may exceed `capacity`, only the first `capacity` are kept.
+Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* count);
+
+// After the walk of the same mount, refuses a damaged folder to work in:
+// a chain of one of its files that loops, leaves the volume, is shorter
+// than its file or shares a cluster with any other chain of the volume;
+// two entries of one 8.3 name; a long-name set without its entry.
 Status CheckRoute(const Route& route);
 
 }  // namespace fat

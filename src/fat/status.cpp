@@ -22,8 +22,6 @@ const char* Describe(Status s) {
       return "a FAT32 volume (only FAT12 and FAT16 are supported)";
     case kVolumeDamaged:
       return "the volume's boot sector does not fit the volume";
-    case kFatCopiesDiffer:
-      return "the copies of the FAT differ";
     case kChainLoops:
       return "damaged FAT: a cluster chain loops";
     case kChainLeavesVolume:
@@ -36,6 +34,14 @@ const char* Describe(Status s) {
       return "damaged folder: a folder contains itself";
     case kLongNameOrphan:
       return "damaged folder: a long name without its entry";
+    case kFolderShared:
+      return "damaged folder: two entries name one folder";
+    case kNameTwice:
+      return "damaged folder: two entries have one name";
+    case kFoldersTooDeep:
+      return "folders nested too deep";
+    case kPc98WithoutHeader:
+      return "a PC-98 hard disk without an HDI or NHD header";
     case kReadFault:
       return "the image cannot be read";
     case kWriteFault:

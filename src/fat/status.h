@@ -27,13 +27,16 @@ enum Status : uint16_t {
   kNotFat,
   kFat32,
   kVolumeDamaged,
-  kFatCopiesDiffer,
   kChainLoops,
   kChainLeavesVolume,
   kChainShared,
   kChainShort,
   kDirectoryLoops,
   kLongNameOrphan,
+  kFolderShared,
+  kNameTwice,
+  kFoldersTooDeep,
+  kPc98WithoutHeader,
 };
 
 // True for the statuses that refuse an image rather than a file call.

@@ -3,14 +3,19 @@
 #include "fat/bytes.h"
 #include "fat/container.h"
 #include "fat/partitions.h"
+#include "fat/sector_cache.h"
 
 namespace fat {
 namespace {
 
 constexpr uint32_t kMaxFat12Clusters = 4084;
 constexpr uint32_t kMaxFat16Clusters = 65524;
-constexpr uint32_t kWindowBytes = 4096;
+// The entries a FAT16 can use, two bytes each.
+constexpr uint32_t kMaxFatBytes = (kMaxFat16Clusters + 2) * 2;
 constexpr uint32_t kBootBytes = 64;
+constexpr uint32_t kLabelAt = 43;
+constexpr uint32_t kExtendedBootAt = 38;
+constexpr uint8_t kExtendedBoot = 0x29;
 constexpr uint8_t kNtfsName[] = {'N', 'T', 'F', 'S'};
 
 uint64_t volumeOffset = 0;
@@ -18,36 +23,26 @@ uint32_t sectorBytes = 0;
 uint32_t clusterBytes = 0;
 uint32_t fatOffset = 0;  // volume bytes
 uint32_t fatBytes = 0;
+uint32_t usedFatBytes = 0;  // the bytes that hold entries of clusters
 uint8_t fatCopies = 0;
 uint64_t rootOffset = 0;
 uint32_t rootEntries = 0;
 uint64_t dataOffset = 0;
 uint32_t lastCluster = 0;
 bool fat12 = false;
+bool copiesDiffer = false;
 uint32_t freeClusters = 0;
 uint32_t freeHint = 2;
 uint32_t mounts = 0;
+char label[12];
 
-// One window of the first FAT copy, for the reads; writes go through it to
-// every copy.
-uint8_t window[kWindowBytes];
-uint32_t windowStart = 0;
-uint32_t windowBytes = 0;
-
-Status FatByteAt(uint32_t index, uint8_t* value) {
-  if (index >= fatBytes) return kVolumeDamaged;
-  if (index < windowStart || index >= windowStart + windowBytes) {
-    windowStart = index - index % kWindowBytes;
-    uint32_t n = fatBytes - windowStart;
-    if (n > kWindowBytes) n = kWindowBytes;
-    windowBytes = 0;
-    const Status s = ReadVolume(fatOffset + windowStart, window, n);
-    if (s != kOk) return s;
-    windowBytes = n;
-  }
-  *value = window[index - windowStart];
-  return kOk;
-}
+// The first FAT copy, as DOS uses it: read once at the mount; every change
+// goes into it and then to every copy.
+uint8_t fat[kMaxFatBytes];
+// The bytes of it changed since the copies were last written.
+constexpr uint32_t kClean = 0xFFFFFFFF;
+uint32_t dirtyFrom = kClean;
+uint32_t dirtyTo = 0;
 
 uint32_t RawEntry(uint32_t cluster, const uint8_t* pair) {
   const uint16_t v = Le16(pair);
@@ -57,14 +52,6 @@ uint32_t RawEntry(uint32_t cluster, const uint8_t* pair) {
 
 uint32_t EntryByte(uint32_t cluster) { return fat12 ? cluster + cluster / 2 : cluster * 2; }
 
-Status ReadRaw(uint32_t cluster, uint32_t* raw, uint8_t* pair) {
-  const uint32_t at = EntryByte(cluster);
-  Status s = FatByteAt(at, pair);
-  if (s == kOk) s = FatByteAt(at + 1, pair + 1);
-  *raw = RawEntry(cluster, pair);
-  return s;
-}
-
 uint32_t Meaning(uint32_t raw) {
   const uint32_t top = fat12 ? 0xFFF : 0xFFFF;
   if (raw >= top - 7) return kEndOfChain;
@@ -72,31 +59,37 @@ uint32_t Meaning(uint32_t raw) {
   return raw;
 }
 
-// Compares the FAT copies and counts the free clusters of the first, a
-// chunk at a time. A chunk is a multiple of 3 bytes, so that no FAT12
-// entry straddles two.
-constexpr uint32_t kChunkBytes = 3 * kWindowBytes;
-uint8_t chunk[kChunkBytes];
+// Reads the first copy and compares the others with it a chunk at a time,
+// then counts the free clusters.
+constexpr uint32_t kChunkBytes = 16 * 1024;
 uint8_t otherChunk[kChunkBytes];
 
-Status CheckFats() {
-  freeClusters = 0;
-  for (uint32_t at = 0; at < fatBytes; at += kChunkBytes) {
-    uint32_t n = fatBytes - at;
-    if (n > kChunkBytes) n = kChunkBytes;
-    Status s = ReadVolume(fatOffset + at, chunk, n);
-    for (uint8_t copy = 1; copy < fatCopies && s == kOk; ++copy) {
-      s = ReadVolume(fatOffset + copy * fatBytes + at, otherChunk, n);
-      if (s == kOk && !SameBytes(chunk, otherChunk, n)) s = kFatCopiesDiffer;
-    }
-    if (s != kOk) return s;
-    uint32_t c = fat12 ? at / 3 * 2 : at / 2;
-    if (c < 2) c = 2;
-    for (; c <= lastCluster && EntryByte(c) + 1 < at + n; ++c) {
-      if (RawEntry(c, chunk + (EntryByte(c) - at)) == kFreeCluster) ++freeClusters;
+Status ReadFats() {
+  Status s = ReadDisk(volumeOffset + fatOffset, fat, usedFatBytes);
+  copiesDiffer = false;
+  for (uint8_t copy = 1; copy < fatCopies && s == kOk; ++copy) {
+    for (uint32_t at = 0; at < usedFatBytes && s == kOk; at += kChunkBytes) {
+      uint32_t n = usedFatBytes - at;
+      if (n > kChunkBytes) n = kChunkBytes;
+      s = ReadDisk(volumeOffset + fatOffset + copy * fatBytes + at, otherChunk, n);
+      if (s == kOk && !SameBytes(fat + at, otherChunk, n)) copiesDiffer = true;
     }
   }
+  if (s != kOk) return s;
+  freeClusters = 0;
+  for (uint32_t c = 2; c <= lastCluster; ++c) {
+    if (RawEntry(c, fat + EntryByte(c)) == kFreeCluster) ++freeClusters;
+  }
   return kOk;
+}
+
+void TakeLabel(const uint8_t* boot) {
+  uint8_t n = 0;
+  if (boot[kExtendedBootAt] == kExtendedBoot) {
+    for (; n < 11; ++n) label[n] = static_cast<char>(boot[kLabelAt + n]);
+    while (n > 0 && label[n - 1] == ' ') --n;
+  }
+  label[n] = 0;
 }
 
 }  // namespace
@@ -104,9 +97,11 @@ Status CheckFats() {
 Status MountVolume(uint64_t offset, uint64_t length) {
   ++mounts;
   volumeOffset = offset;
-  windowBytes = 0;
+  dirtyFrom = kClean;
+  dirtyTo = 0;
   fatBytes = 0;
   freeHint = 2;
+  label[0] = 0;
   uint8_t boot[kBootBytes];
   if (length < sizeof(boot)) return kNotFat;
   Status s = ReadDisk(offset, boot, sizeof(boot));
@@ -133,11 +128,13 @@ Status MountVolume(uint64_t offset, uint64_t length) {
   lastCluster = clusters + 1;
   fatOffset = reserved * sectorBytes;
   fatBytes = fatSectors * sectorBytes;
-  const uint32_t needed = fat12 ? (clusters + 2) * 3 / 2 + 1 : (clusters + 2) * 2;
-  if (fatBytes < needed) return kVolumeDamaged;
+  usedFatBytes = fat12 ? (clusters + 2) * 3 / 2 + 1 : (clusters + 2) * 2;
+  if (fatBytes < usedFatBytes) return kVolumeDamaged;
   rootOffset = fatOffset + static_cast<uint64_t>(fatCopies) * fatBytes;
   dataOffset = static_cast<uint64_t>(dataSector) * sectorBytes;
-  return CheckFats();
+  TakeLabel(boot);
+  ResetSectorCache(offset, sectorBytes);
+  return ReadFats();
 }
 
 uint32_t MountNumber() { return mounts; }
@@ -146,6 +143,8 @@ uint32_t ClusterBytes() { return clusterBytes; }
 uint32_t LastCluster() { return lastCluster; }
 uint32_t FreeClusters() { return freeClusters; }
 bool IsFat12() { return fat12; }
+bool FatCopiesDiffer() { return copiesDiffer; }
+const char* VolumeLabel() { return label; }
 uint64_t RootOffset() { return rootOffset; }
 uint32_t RootEntries() { return rootEntries; }
 uint64_t ClusterOffset(uint32_t cluster) {
@@ -153,19 +152,17 @@ uint64_t ClusterOffset(uint32_t cluster) {
 }
 
 Status NextCluster(uint32_t cluster, uint32_t* next) {
-  uint32_t raw = 0;
-  uint8_t pair[2];
-  const Status s = ReadRaw(cluster, &raw, pair);
-  *next = Meaning(raw);
-  return s;
+  *next = kEndOfChain;
+  if (cluster < 2 || cluster > lastCluster) return kVolumeDamaged;
+  *next = Meaning(RawEntry(cluster, fat + EntryByte(cluster)));
+  return kOk;
 }
 
 Status SetNextCluster(uint32_t cluster, uint32_t next) {
-  uint32_t raw = 0;
-  uint8_t pair[2];
-  Status s = ReadRaw(cluster, &raw, pair);
-  if (s != kOk) return s;
-  const uint32_t was = Meaning(raw);
+  if (cluster < 2 || cluster > lastCluster) return kVolumeDamaged;
+  const uint32_t at = EntryByte(cluster);
+  uint8_t* pair = fat + at;
+  const uint32_t was = Meaning(RawEntry(cluster, pair));
   uint32_t value = next == kEndOfChain ? 0xFFFF : next;
   if (fat12) {
     value &= 0xFFF;
@@ -175,27 +172,35 @@ Status SetNextCluster(uint32_t cluster, uint32_t next) {
   } else {
     PutLe16(pair, static_cast<uint16_t>(value));
   }
-  // The window and the free count take the new entry before any copy is
-  // written, and every copy is tried even after one fails: a FAT12 entry
-  // shares its bytes with its neighbours, whose later writes carry these
-  // bytes from the window, so a window left behind by a failed write would
-  // put half of this entry back.
-  const uint32_t at = EntryByte(cluster);
-  for (uint32_t i = 0; i < 2; ++i) {
-    if (at + i >= windowStart && at + i < windowStart + windowBytes)
-      window[at + i - windowStart] = pair[i];
-  }
+  // The FAT in memory and the free count take the new entry at once; the
+  // copies get it at the next sync, after the data it chains is durable.
   if (was == kFreeCluster && next != kFreeCluster) --freeClusters;
   if (was != kFreeCluster && next == kFreeCluster) {
     ++freeClusters;
     if (cluster < freeHint) freeHint = cluster;
   }
-  Status first = kOk;
+  if (at < dirtyFrom) dirtyFrom = at;
+  if (at + 2 > dirtyTo) dirtyTo = at + 2;
+  return kOk;
+}
+
+Status SyncVolume() {
+  Status s = FlushDisk();
+  if (s != kOk || dirtyFrom >= dirtyTo) return s;
+  const uint32_t from = dirtyFrom;
+  const uint32_t count = dirtyTo - dirtyFrom;
+  dirtyFrom = kClean;
+  dirtyTo = 0;
+  // Every copy gets the first copy's bytes, one after the other, each made
+  // durable before the next, so that copies that differ come together and
+  // a cut leaves at worst one copy behind. Every copy is tried even after
+  // one fails.
   for (uint8_t copy = 0; copy < fatCopies; ++copy) {
-    s = WriteVolume(fatOffset + copy * fatBytes + at, pair, 2);
-    if (first == kOk) first = s;
+    Status w = WriteVolume(fatOffset + copy * fatBytes + from, fat + from, count);
+    if (w == kOk) w = FlushDisk();
+    if (s == kOk) s = w;
   }
-  return first;
+  return s;
 }
 
 Status FindFreeCluster(uint32_t* cluster) {
@@ -217,11 +222,11 @@ Status FindFreeCluster(uint32_t* cluster) {
 }
 
 Status ReadVolume(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return ReadDisk(volumeOffset + offset, buffer, count);
+  return CachedRead(volumeOffset + offset, buffer, count);
 }
 
 Status WriteVolume(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  return WriteDisk(volumeOffset + offset, buffer, count);
+  return CachedWrite(volumeOffset + offset, buffer, count);
 }
 
 }  // namespace fat

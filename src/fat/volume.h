@@ -1,7 +1,7 @@
 // The volume layer: one FAT12 or FAT16 volume, in the logical sector size
 // its boot sector gives (256 to 2048 bytes), over the disk. It owns the
 // FAT: every change goes to all its copies, and it keeps the count of free
-// clusters.
+// clusters. Its sectors are read through the sector cache.
 #pragma once
 
 #include <stdint.h>
@@ -10,8 +10,8 @@
 
 namespace fat {
 
-// Reads the boot sector of the volume at disk bytes `offset` and its FAT:
-// the copies must be equal. FAT32 and other file systems are refused.
+// Reads the boot sector of the volume at disk bytes `offset` and its FAT.
+// FAT32 and other file systems are refused.
 Status MountVolume(uint64_t offset, uint64_t length);
 
 // Counts the mounts, so that what other layers keep of a volume is known
@@ -24,6 +24,12 @@ uint32_t ClusterBytes();
 uint32_t LastCluster();
 uint32_t FreeClusters();
 bool IsFat12();
+// The FAT copies differ: the first is used, as DOS uses it, and each entry
+// written goes to every copy.
+bool FatCopiesDiffer();
+// The label the boot sector gives, without its trailing spaces; empty
+// when it gives none.
+const char* VolumeLabel();
 
 // The root folder: a fixed area of `RootEntries()` entries.
 uint64_t RootOffset();
@@ -37,9 +43,14 @@ constexpr uint32_t kFreeCluster = 0;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
 constexpr uint32_t kBadCluster = 0xFFFFFFF7;
 Status NextCluster(uint32_t cluster, uint32_t* next);
-// Writes a FAT entry in every copy (kEndOfChain or kFreeCluster or a
-// cluster), keeping the free count.
+// Sets a FAT entry (kEndOfChain or kFreeCluster or a cluster), keeping the
+// free count; the copies on the disk get it at the next SyncVolume.
 Status SetNextCluster(uint32_t cluster, uint32_t next);
+// Makes the writes so far durable, then writes the FAT entries set since
+// the last sync to each copy in turn, each copy made durable before the
+// next: the data a chain holds is on the disk before the chain, and the
+// chain before the entry written after the sync.
+Status SyncVolume();
 // The lowest free cluster (not taken until SetNextCluster marks it), or 0
 // when the volume is full.
 Status FindFreeCluster(uint32_t* cluster);

@@ -1,14 +1,16 @@
 // The image mode against the DOS program: the scenario table on disk images
-// of every container (FAT12 and FAT16; PC-98 and IBM partitioned, and a bare
-// volume; 512-, 1024- and 2048-byte logical sectors; HDI, NHD, FDI, D88, HDM,
-// a 1.44 MB floppy), each case in a folder of its own, and two disks too
-// full for the check or for the output. One copy of each image goes through
-// `baudlift --image`, the other is mounted in DOSBox-X's PC-98 mode, where
-// BAUDLIFT.EXE runs the same command lines. Transcripts, exit codes, the
-// files left (names, bytes, stamps, attributes) must be equal, and
-// fsck.fat -n must find both volumes clean. Two emulator starts, side by
-// side, hold all the images.
+// of every container (FAT12 and FAT16; PC-98 and IBM partitioned, a logical
+// drive of an IBM extended partition, and a bare volume; 512-, 1024- and
+// 2048-byte logical sectors; HDI, NHD, FDI, D88, HDM, a 1.44 MB floppy),
+// each case in a folder of its own, two disks too full for the check or for
+// the output, and a folder of 400 files whose clusters lie apart. One copy
+// of each image goes through `baudlift --image`, the other is mounted in
+// DOSBox-X's PC-98 mode, where BAUDLIFT.EXE runs the same command lines.
+// Transcripts, exit codes, the files left (names, bytes, stamps,
+// attributes) must be equal, and fsck.fat -n must find both volumes clean.
+// Two emulator starts, side by side, hold all the images.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,9 @@ struct Placed {
   int start;  // which emulator start mounts it
   std::vector<scenario::Scenario> cases;
   uint64_t leaveFree = 0;
+  // Every so many files of a case, one more goes into the root, so that the
+  // case's folder grows into clusters apart from each other.
+  int fragmentEvery = 0;
 };
 
 // A disk with room for the driver but not for the check; and one with room
@@ -88,6 +93,18 @@ std::vector<Placed> Placement() {
     }
   }
   for (auto& disk : FullDisks(&hard)) placed.push_back(disk);
+  // A folder of 400 files: seven clusters, each apart from the next.
+  scenario::Scenario longFolder{"LongFragmentedFolder",
+                                {{"COMM.DRV", fixture::Unpatched(fixture::kV3), fixture::kFound}},
+                                {{"/P", "", "", 0}},
+                                {}};
+  for (int i = 1; i <= 400; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "L%03d.DLL", i);
+    longFolder.before.push_back({name, {static_cast<uint8_t>(i)}, fixture::kFound});
+  }
+  const DiskLayout fragmented = {"hdi-fragmented", imagebuilder::Container::kHdi, 512, false, 16};
+  placed.push_back({fragmented, hard++, 0, {longFolder}, 0, 40});
   return placed;
 }
 
@@ -105,6 +122,25 @@ uint64_t FreeBytes(const std::string& volume) {
 std::string FileName(const Placed& p) {
   return std::string(1, p.drive) + std::to_string(p.start) + "DISK." +
          imagebuilder::Extension(p.layout);
+}
+
+// DOSBox-X's mount of the disk. On a disk whose first slot holds no FAT
+// volume, as the logical drive's does, DOSBox-X finds no geometry ("Could not
+// extract drive geometry from image"), so that disk is given its own.
+std::string MountLine(const Placed& p, const std::string& image) {
+  std::string line = std::string("imgmount ") + static_cast<char>(p.drive + 32) + " " + FileName(p);
+  if (imagebuilder::IsFloppy(p.layout)) return line + " -t floppy";
+  line += " -t hdd -fs fat";
+  if (p.layout.container == imagebuilder::Container::kIbmLogical) {
+    struct stat file = {};
+    stat(image.c_str(), &file);
+    line +=
+        " -size " + std::to_string(p.layout.diskSector) + "," +
+        std::to_string(imagebuilder::SectorsPerTrack(p.layout)) + "," +
+        std::to_string(imagebuilder::kHeads) + "," +
+        std::to_string(static_cast<uint64_t>(file.st_size) / imagebuilder::CylinderBytes(p.layout));
+  }
+  return line;
 }
 
 void Must(const std::vector<std::string>& words) {
@@ -134,7 +170,14 @@ class ImageMode : public testing::Test {
       ASSERT_TRUE(imagebuilder::FormatVolume(p.layout, volume, &error)) << error;
       for (const auto& c : CasesOn(p)) {
         Must({"mmd", "-i", volume, "::/" + c.folder});
+        int placedFiles = 0;
         for (const auto& file : c.scenario.before) {
+          if (p.fragmentEvery != 0 && ++placedFiles % p.fragmentEvery == 0) {
+            const std::string apart = scratch + "/apart";
+            hostfiles::WriteFile(apart, std::string(2048, 'a'));
+            Must({"mcopy", "-i", volume, apart,
+                  "::/APART" + std::to_string(placedFiles / p.fragmentEvery)});
+          }
           const std::string put = scratch + "/put";
           hostfiles::WriteFile(put, std::string(file.bytes.begin(), file.bytes.end()));
           hostfiles::SetStamp(put, file.stamp);
@@ -154,11 +197,7 @@ class ImageMode : public testing::Test {
       ASSERT_TRUE(imagebuilder::WrapVolume(p.layout, volume, dir + "/" + FileName(p), &error))
           << error;
       ASSERT_TRUE(imagebuilder::WrapVolume(p.layout, volume, HostImage(p), &error)) << error;
-      mounts[p.start].insert(
-          mounts[p.start].end(),
-          {"--mount", std::string("imgmount ") + static_cast<char>(p.drive + 32) + " " +
-                          FileName(p) +
-                          (imagebuilder::IsFloppy(p.layout) ? " -t floppy" : " -t hdd -fs fat")});
+      mounts[p.start].insert(mounts[p.start].end(), {"--mount", MountLine(p, HostImage(p))});
     }
     std::vector<std::thread> emulators;
     status_.assign(starts, -1);

@@ -8,6 +8,7 @@
 #include "support/container_writers.h"
 
 #include "fat/container.h"
+#include "fat/directory.h"
 #include "fat/files.h"
 #include "fat/folders.h"
 #include "fat/partitions.h"
@@ -28,6 +29,7 @@ constexpr uint32_t kStamp = 0x2A5B6C3D;
 // The image under test, as the fuzz input gives it, and a count of writes.
 std::vector<uint8_t> image;
 int writes = 0;
+uint32_t workFolder = 0;
 
 [[noreturn]] void Broken(const char* what) {
   std::fprintf(stderr, "fuzz invariant broken: %s (image of %zu bytes)\n", what, image.size());
@@ -76,17 +78,35 @@ bool Take(fat::DiskIo* io) {
   fat::TableKind table;
   if (fat::ReadPartitions(parts, &count, &table) != fat::kOk) return false;
   for (uint8_t i = 0; i < count; ++i) {
-    if (parts[i].fat32 || fat::MountVolume(parts[i].offset, parts[i].length) != fat::kOk) continue;
+    if (parts[i].kind != fat::PartitionKind::kFat ||
+        fat::MountVolume(parts[i].offset, parts[i].length) != fat::kOk)
+      continue;
     fat::FolderHit hits[2];
     uint8_t found = 0;
-    if (fat::FindFoldersHolding("COMM.DRV", hits, 2, &found) != fat::kOk || found != 1) continue;
+    if (fat::WalkVolume("COMM.DRV", hits, 2, &found) != fat::kOk || found != 1) continue;
     fat::Route route;
     if (fat::FindRoute(hits[0].path, &route) != fat::kOk || fat::CheckRoute(route) != fat::kOk)
       continue;
-    fat::WorkInFolder(route.folders[route.depth]);
+    workFolder = route.folders[route.depth];
+    fat::WorkInFolder(workFolder);
+    fat::PlaceNewEntriesBeside("COMM.DRV");
     return true;
   }
   return false;
+}
+
+// The first cluster of the entry DOS finds under `name11`: the first live
+// one of that name in the folder worked in; kNoEntry for none.
+uint32_t ClusterDosFinds(const char* name11) {
+  for (uint32_t i = 0;; ++i) {
+    uint8_t e[fat::kEntryBytes];
+    bool beyond = false;
+    if (fat::ReadEntry(workFolder, i, e, &beyond) != fat::kOk || beyond || e[0] == 0)
+      return fat::kNoEntry;
+    if (e[0] == fat::kDeleted || e[11] == fat::kAttrLongName || (e[11] & fat::kAttrVolume) != 0)
+      continue;
+    if (std::memcmp(e, name11, 11) == 0) return e[26] | (e[27] << 8);
+  }
 }
 
 std::vector<uint8_t> ReadAll(const char* name) {
@@ -140,6 +160,45 @@ std::vector<uint8_t> TinyVolume() {
   Put16(&v, 768 + 26, 2);
   Put32(&v, 768 + 28, 600);
   for (size_t i = 0; i < 600; ++i) v[5 * 256 + i] = static_cast<uint8_t>(i * 7);
+  return v;
+}
+
+void PutEntry(std::vector<uint8_t>* v, size_t at, const char* name11, uint8_t attr,
+              uint32_t cluster, uint32_t size) {
+  std::memcpy(&(*v)[at], name11, 11);
+  (*v)[at + 11] = attr;
+  Put32(v, at + 22, 0x1C2B5A30);
+  Put16(v, at + 26, cluster);
+  Put32(v, at + 28, size);
+}
+
+// The tiny volume with COMM.DRV as entry 10 of the root, after seven
+// deleted entries and a long name of three entries that begins in the
+// root's first sector and ends in its second.
+std::vector<uint8_t> LongNameAcrossSectors() {
+  std::vector<uint8_t> v = TinyVolume();
+  constexpr size_t kRoot = 768;
+  std::memset(&v[kRoot], 0, 16 * 32);
+  for (size_t i = 0; i < 7; ++i) PutEntry(&v, kRoot + i * 32, "\xE5OLD    TXT", 0x20, 0, 0);
+  const uint8_t sum = fat::LongNameSum(reinterpret_cast<const uint8_t*>("COMM    DRV"));
+  const uint8_t order[] = {0x43, 0x02, 0x01};
+  for (size_t i = 0; i < 3; ++i) {
+    uint8_t* e = &v[kRoot + (7 + i) * 32];
+    e[0] = order[i];
+    for (size_t c = 1; c < 11; c += 2) e[c] = static_cast<uint8_t>('a' + i);
+    e[11] = fat::kAttrLongName;
+    e[13] = sum;
+  }
+  PutEntry(&v, kRoot + 10 * 32, "COMM    DRV", 0x20, 2, 600);
+  return v;
+}
+
+// The tiny volume with a second, empty COMM.DRV entry after the first,
+// deleted: one byte from the driver's name twice in one folder, which the
+// image mode refuses, so that the fuzzer reaches it at once.
+std::vector<uint8_t> DriverTwice() {
+  std::vector<uint8_t> v = TinyVolume();
+  PutEntry(&v, 768 + 32, "\xE5OMM    DRV", 0x20, 0, 0);
   return v;
 }
 
@@ -250,6 +309,7 @@ void RunImageInput(const uint8_t* data, size_t size) {
     fat::DeleteFile("BAUDLIFT.DRV");
     return;
   }
+  const uint32_t written = ClusterDosFinds("BAUDLIFTDRV");
   if (fat::RenameFile("COMM.DRV", "COMM_ORG.DRV") != fat::kOk) return;
   if (fat::RenameFile("BAUDLIFT.DRV", "COMM.DRV") != fat::kOk) {
     fat::UndoRename();
@@ -258,6 +318,8 @@ void RunImageInput(const uint8_t* data, size_t size) {
   // The image changed so is taken again, with the new driver in place.
   if (!Take(&io)) Broken("the image patched is refused");
   if (ReadAll("COMM.DRV") != driver) Broken("the driver moved into place is not the one written");
+  if (ClusterDosFinds("COMM    DRV") != written)
+    Broken("the entry DOS would load as COMM.DRV is not the one the run wrote");
 }
 
 std::vector<std::vector<uint8_t>> ImageSeeds() {
@@ -269,6 +331,8 @@ std::vector<std::vector<uint8_t>> ImageSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   const std::vector<uint8_t> volume = TinyVolume();
   seeds.push_back(marked(volume));
+  seeds.push_back(marked(LongNameAcrossSectors()));
+  seeds.push_back(marked(DriverTwice()));
   // An HDI of 256-byte sectors, 8 a track, 1 head: IPL1, the PC-98 table,
   // the volume from cylinder 1 (its 8 cylinders after it).
   {
@@ -292,6 +356,28 @@ std::vector<std::vector<uint8_t>> ImageSeeds() {
     Put32(&disk, 0x1BE + 12, static_cast<uint32_t>(volume.size() / 512));
     disk[510] = 0x55;
     disk[511] = 0xAA;
+    disk.insert(disk.end(), volume.begin(), volume.end());
+    seeds.push_back(marked(disk));
+  }
+  // An IBM disk whose slot 1 is a Linux partition and slot 2 an extended
+  // one: its first link sector holds another Linux partition and the link
+  // to the second, which holds the volume as logical drive 6.
+  {
+    const uint32_t sectors = static_cast<uint32_t>(volume.size() / 512);
+    std::vector<uint8_t> disk(5 * 512, 0);
+    auto slot = [&disk](size_t sector, int i, uint8_t type, uint32_t start, uint32_t count) {
+      const size_t e = sector * 512 + 0x1BE + i * 16;
+      disk[e + 4] = type;
+      Put32(&disk, e + 8, start);
+      Put32(&disk, e + 12, count);
+      disk[sector * 512 + 510] = 0x55;
+      disk[sector * 512 + 511] = 0xAA;
+    };
+    slot(0, 0, 0x83, 1, 1);
+    slot(0, 1, 0x05, 2, 3 + sectors);
+    slot(2, 0, 0x83, 1, 1);
+    slot(2, 1, 0x05, 2, 1 + sectors);
+    slot(4, 0, 0x01, 1, sectors);
     disk.insert(disk.end(), volume.begin(), volume.end());
     seeds.push_back(marked(disk));
   }

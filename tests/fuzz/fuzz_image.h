@@ -18,8 +18,9 @@ bool IsImageInput(const uint8_t* data, size_t size);
 void RunImageInput(const uint8_t* data, size_t size);
 
 // Small images made here: a bare FAT12 volume of 256-byte sectors, the same
-// behind an HDI header with a PC-98 table, behind an IBM table, and in each
-// of the floppy and hard-disk formats beyond those.
+// behind an HDI header with a PC-98 table, behind an IBM table, as a
+// logical drive of an IBM extended partition, and in each of the floppy and
+// hard-disk formats beyond those.
 std::vector<std::vector<uint8_t>> ImageSeeds();
 
 // True when the image input is taken as the image mode takes it: a

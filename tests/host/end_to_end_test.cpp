@@ -198,6 +198,19 @@ TEST_F(EndToEnd, ASecondRunOnTheFolderIsRefusedWith75) {
     EXPECT_EQ(refused.exitCode, 75);
   }
   close(holder);
+  // A folder name that holds terminal commands is shown as text.
+  const std::string odd = directory_ + "/A\x1B[2J\aB";
+  ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+  const int oddHolder = open(odd.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(oddHolder, LOCK_EX), 0);
+  Launch launch{{"--in", odd, "/P"}, ""};
+  launch.bothStreams = true;
+  const Outcome shown = Start(launch);
+  close(oddHolder);
+  rmdir(odd.c_str());
+  EXPECT_EQ(shown.output,
+            "baudlift: " + directory_ + "/A\\x1B[2J\\x07B: in use by another run of baudlift\n");
+  EXPECT_EQ(shown.exitCode, 75);
   const auto left = Files();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(left[0].bytes == fixture::Unpatched(kV3));
@@ -542,6 +555,108 @@ TEST_F(EndToEnd, ASignalAtThePromptPutsTheTerminalBackAndEndsTheProgramByIt) {
     EXPECT_EQ(seen.substr(seen.find(prompt) + prompt.size()), "\x1b[>5l") << seen;
     EXPECT_EQ(settings.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
   }
+}
+
+// An image file without write bits is a write-protected disk, for root
+// too: the run stops where DOS stops on one, and the image is as it was.
+TEST_F(EndToEnd, AnImageWithoutWriteBitsIsAWriteProtectedDisk) {
+  const std::string image = directory_ + "-protected.img";
+  MakeFloppy(image);
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  const std::string before = hostfiles::ReadFile(image);
+  const Outcome run = Start(Launch{{"--image", image, "/P"}, ""});
+  EXPECT_NE(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(hostfiles::ReadFile(image) == before) << "the image is as it was";
+  unlink(image.c_str());
+}
+
+// An image named through a symbolic link: the link is followed, the file it
+// leads to is patched and locked, and the link stays a link.
+TEST_F(EndToEnd, AnImageNamedThroughALinkIsTheFileItLeadsTo) {
+  const std::string image = directory_ + "-target.img";
+  const std::string link = directory_ + "-link.img";
+  MakeFloppy(image);
+  const std::string before = hostfiles::ReadFile(image);
+  ASSERT_EQ(symlink(image.c_str(), link.c_str()), 0);
+  Launch launch{{"--image", link, "/N"}, ""};
+  launch.bothStreams = true;
+  const int holder = open(image.c_str(), O_RDWR);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(Start(launch).exitCode, 75);
+  close(holder);
+  const Outcome run = Start(launch);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(hostfiles::ReadFile(image) == before) << "the file the link leads to is patched";
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  unlink(link.c_str());
+  unlink(image.c_str());
+}
+
+// The image file's flushes seen from outside, on a 1.44 MB floppy: every
+// write of --image falls in the data clusters, a FAT copy or the folder's
+// entries, and between writes of two of them, and after the last, the
+// image is flushed; so a power cut leaves a chain only over data on the
+// disk, an entry only over a chain on the disk.
+TEST_F(EndToEnd, AnImagesWritesAreFlushedBetweenTheDataTheFatCopiesAndTheEntries) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  constexpr size_t kFat2 = 512 + 9 * 512;
+  constexpr size_t kRoot = 512 + 18 * 512;
+  constexpr size_t kData = 33 * 512;
+  const std::string image = directory_ + "-flushed.img";
+  const std::string tracePath = directory_ + "-flushed.trace";
+  MakeFloppy(image);
+  const std::string made = hostfiles::ReadFile(image);
+  const size_t system = made.find("SYSTEM     ");
+  ASSERT_NE(system, std::string::npos);
+  const size_t folder = kData + (static_cast<uint8_t>(made[system + 26]) - 2) * 512;
+  for (const std::string option : {"/P", "/R", "/B", "/N"}) {
+    SCOPED_TRACE(option);
+    if (option == "/N") hostfiles::WriteFile(image, made);
+    Launch launch{{"--image", image, option}, ""};
+    const Outcome run = StartWrapped(launch, {"/usr/bin/strace", "-qq", "-e",
+                                              "trace=pwrite64,fsync,fdatasync", "-o", tracePath});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string trace = hostfiles::ReadFile(tracePath);
+    std::vector<std::string> stages;
+    size_t at = 0;
+    while (at < trace.size()) {
+      size_t end = trace.find('\n', at);
+      if (end == std::string::npos) end = trace.size();
+      const std::string line = trace.substr(at, end - at);
+      at = end + 1;
+      std::string stage;
+      if (line.starts_with("fsync(") || line.starts_with("fdatasync(")) {
+        stage = "flush";
+      } else if (line.starts_with("pwrite64(")) {
+        const size_t close = line.rfind(") = ");
+        const size_t comma = line.rfind(", ", close);
+        const size_t offset = std::stoull(line.substr(comma + 2, close - comma - 2));
+        stage = offset < kFat2                 ? "FAT 1"
+                : offset < kRoot               ? "FAT 2"
+                : offset < kData               ? "entries"
+                : offset / 512 == folder / 512 ? "entries"
+                                               : "data";
+      } else {
+        continue;
+      }
+      if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+    }
+    std::string order;
+    for (const auto& stage : stages) order += (order.empty() ? "" : ", ") + stage;
+    for (size_t i = 1; i < stages.size(); ++i) {
+      EXPECT_TRUE(stages[i - 1] == "flush" || stages[i] == "flush") << order;
+    }
+    for (const char* stage : {"data", "FAT 1", "FAT 2", "entries"})
+      EXPECT_NE(std::find(stages.begin(), stages.end(), stage), stages.end())
+          << stage << ": " << order;
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.back(), "flush") << order;
+    printf("%s: %s\n", option.c_str(), order.c_str());
+  }
+  unlink(tracePath.c_str());
+  unlink(image.c_str());
 }
 
 // From outside, on the real program: strace fails every system call the

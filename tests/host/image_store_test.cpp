@@ -196,6 +196,84 @@ uint32_t FirstCluster(const std::string& s, const char* name11) {
   return Word(s, EntryOf(s, name11) + 26);
 }
 
+// A FAT16 volume of an image, as its boot sector places it.
+struct Volume {
+  size_t fat;
+  size_t fatBytes;
+  size_t root;
+  size_t data;
+  uint32_t cluster;
+};
+Volume VolumeIn(const std::string& s, size_t base) {
+  const uint32_t sector = Word(s, base + 11);
+  const size_t fat = base + Word(s, base + 14) * sector;
+  const size_t fatBytes = size_t{Word(s, base + 22)} * sector;
+  const size_t root = fat + static_cast<uint8_t>(s[base + 16]) * fatBytes;
+  return {fat, fatBytes, root, root + Word(s, base + 17) * 32u,
+          sector * static_cast<uint8_t>(s[base + 13])};
+}
+size_t ClusterByte(const Volume& v, uint32_t cluster) { return v.data + (cluster - 2) * v.cluster; }
+
+const size_t kHdiVolume = imagebuilder::VolumeOffset(kHdi);
+
+std::string EntryBytes(const std::string& s, const char* name11) {
+  return s.substr(EntryOf(s, name11), 32);
+}
+std::string DeletedEntry() {
+  return "\xE5" + std::string("LD     TXT\x20", 11) + std::string(20, '\0');
+}
+
+// The long-name entries of `name` (ASCII, up to 26 characters) for the short
+// name `short11`, in the order they lie on the disk.
+std::vector<std::string> LongNameEntries(const std::string& name, const char* short11) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i)
+    sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(short11[i]));
+  const size_t parts = (name.size() + 12) / 13;
+  std::vector<std::string> entries;
+  for (size_t part = parts; part-- > 0;) {
+    std::string e(32, '\0');
+    e[0] = static_cast<char>((part + 1) | (part + 1 == parts ? 0x40 : 0));
+    e[11] = 0x0F;
+    e[13] = static_cast<char>(sum);
+    const int places[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    for (size_t k = 0; k < 13; ++k) {
+      const size_t at = part * 13 + k;
+      const uint16_t c = at < name.size()    ? static_cast<uint8_t>(name[at])
+                         : at == name.size() ? 0
+                                             : 0xFFFF;
+      PutWord(&e, places[k], c);
+    }
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+// Lays the entries of \WINDOWS\SYSTEM of an HDI from its third on (after
+// . and ..), in its first cluster.
+void LayFolder(std::string* s, const std::vector<std::string>& entries) {
+  const Volume v = VolumeIn(*s, kHdiVolume);
+  const size_t folder = ClusterByte(v, FirstCluster(*s, "SYSTEM     "));
+  std::string laid;
+  for (const auto& e : entries) laid += e;
+  laid.resize(v.cluster - 64, '\0');
+  s->replace(folder + 64, laid.size(), laid);
+}
+
+// A second IBM slot of `type`, of a few sectors at the disk's end.
+void AddIbmSlot(std::string* s, int slot, uint8_t type, uint32_t start, uint32_t sectors) {
+  const size_t e = 0x1BE + slot * 16;
+  (*s)[e + 4] = static_cast<char>(type);
+  PutWord(s, e + 8, static_cast<uint16_t>(start));
+  PutWord(s, e + 10, static_cast<uint16_t>(start >> 16));
+  PutWord(s, e + 12, static_cast<uint16_t>(sectors));
+  PutWord(s, e + 14, static_cast<uint16_t>(sectors >> 16));
+}
+
+const DiskLayout kIbm = {"ibm", Container::kIbmDisk, 512, false, 16};
+const DiskLayout kLogical = {"logical", Container::kIbmLogical, 512, false, 16};
+const DiskLayout kHdi256 = {"hdi256", Container::kHdi, 1024, false, 12, 2048, 256};
+
 struct BadImage {
   const char* name;
   std::function<std::string()> make;
@@ -324,13 +402,6 @@ const std::vector<BadImage>& BadImages() {
          return s;
        },
        65, "longer than its cluster chain"},
-      {"FatCopiesDiffer",
-       [] {
-         auto s = MakeImage(kFloppy);
-         SetFat12(&s, 2800, 0xFFF, false);
-         return s;
-       },
-       65, "copies of the FAT differ"},
       {"FolderContainsItself",
        [] {
          auto s = MakeImage(kFloppy);
@@ -370,8 +441,59 @@ const std::vector<BadImage>& BadImages() {
          s.replace(4096 + 512 + 32, 32, s.substr(4096 + 512, 32));
          return s;
        },
-       64, "several partitions hold COMM.DRV: 1 2; choose one with --partition N"},
+       64,
+       "several partitions hold COMM.DRV: 1 (16 MB, BAUDLIFT), 2 (16 MB, BAUDLIFT); choose one "
+       "with "
+       "--partition N"},
       {"NoDriver", [] { return MakeImage(kFloppy, {}); }, 66, "no COMM.DRV"},
+      {"CrossLinkWithAFileInAnotherFolder",
+       [] {
+         auto s = MakeImage(kFloppy);
+         hostfiles::WriteFile(Temp() + "/listed", s);
+         hostfiles::WriteFile(Temp() + "/B.BIN", std::string(3000, 'b'));
+         childprocess::Run({"mmd", "-i", Temp() + "/listed", "::/DATA"});
+         Must({"mcopy", "-i", Temp() + "/listed", Temp() + "/B.BIN", "::/DATA/B.BIN"});
+         s = hostfiles::ReadFile(Temp() + "/listed");
+         PutWord(&s, EntryOf(s, "B       BIN") + 26,
+                 static_cast<uint16_t>(FirstCluster(s, "COMM    DRV") + 2));
+         return s;
+       },
+       65, "share a cluster"},
+      {"TheDriverTwiceInItsFolder",
+       [] {
+         auto s = MakeImage(kFloppy);
+         const uint32_t cluster = Word(s, EntryOf(s, "SYSTEM     ") + 26);
+         std::string stale = EntryBytes(s, "COMM    DRV");
+         PutWord(&stale, 26, 0);
+         stale.replace(28, 4, std::string(4, '\0'));
+         s.replace(kData + (cluster - 2) * 512 + 4 * 32, 32, stale);
+         return s;
+       },
+       65, "two entries have one name"},
+      {"FiveHundredElevenEntriesNameOneFolder",
+       [] {
+         auto s = MakeImage(kHdi);
+         const Volume v = VolumeIn(s, kHdiVolume);
+         std::string windows = EntryBytes(s, "WINDOWS    ");
+         for (int i = 1; i < 512; ++i) {
+           char name[12];
+           snprintf(name, sizeof(name), "W%07d   ", i);
+           windows.replace(0, 11, name, 11);
+           s.replace(v.root + i * 32, 32, windows);
+         }
+         return s;
+       },
+       65, "two entries name one folder"},
+      {"APc98DiskWithoutItsHeader", [] { return MakeImage(kHdi).substr(4096); }, 65,
+       "without an HDI or NHD header"},
+      {"TheFirstSlotIsNotFat",
+       [] {
+         auto s = MakeImage(kIbm);
+         s.replace(0x1CE, 16, s.substr(0x1BE, 16));
+         AddIbmSlot(&s, 0, 0x83, 1, 16);
+         return s;
+       },
+       65, "not a FAT12 or FAT16 volume", nullptr, 1},
       {"NoSuchFolder", [] { return MakeImage(kFloppy); }, 66, "no folder \\WIN", "\\WIN"},
       {"TwoFoldersHoldTheDriver",
        [] {
@@ -405,6 +527,83 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageStoreRefuses, testing::ValuesIn(BadImages()),
                          [](const testing::TestParamInfo<BadImage>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Images of users' disks the store takes: `says` is the line it leaves
+// for standard error, empty for none; nothing is written.
+struct GoodImage {
+  const char* name;
+  std::function<std::string()> make;
+  const char* says;
+  uint8_t partition = 0;
+};
+
+void PrintTo(const GoodImage& good, std::ostream* out) { *out << good.name; }
+
+const std::vector<GoodImage>& GoodImages() {
+  static const std::vector<GoodImage> table = {
+      {"FatCopiesDiffer",
+       [] {
+         auto s = MakeImage(kFloppy);
+         SetFat12(&s, 2800, 0xFFF, false);
+         return s;
+       },
+       "baudlift: --image: the copies of the FAT differ; the first is used, as DOS uses it; "
+       "CHKDSK or fsck.fat mends them\n"},
+      {"ALogicalDrive", [] { return MakeImage(kLogical); }, ""},
+      {"ALogicalDriveByItsNumber", [] { return MakeImage(kLogical); }, "", 5},
+      {"TheSecondSlotByItsNumber",
+       [] {
+         auto s = MakeImage(kIbm);
+         s.replace(0x1CE, 16, s.substr(0x1BE, 16));
+         AddIbmSlot(&s, 0, 0x83, 1, 16);
+         return s;
+       },
+       "", 2},
+      {"APc98TableOfTwoHundredFiftySixByteSectors",
+       [] {
+         // The sector after the table's: bytes that would be a ninth entry.
+         auto s = MakeImage(kHdi256);
+         s[4096 + 512] = static_cast<char>(0xA0);
+         s[4096 + 513] = static_cast<char>(0xA1);
+         PutWord(&s, 4096 + 512 + 14, 60000);
+         return s;
+       },
+       ""},
+      {"AnUnusedPc98EntryThatMakesNoSense",
+       [] {
+         auto s = MakeImage(kHdi);
+         const size_t e = 4096 + 512 + 32;
+         s[e + 1] = static_cast<char>(0x81);
+         PutWord(&s, e + 10, 5);
+         PutWord(&s, e + 14, 2);
+         return s;
+       },
+       ""},
+  };
+  return table;
+}
+
+class ImageStoreTakes : public testing::TestWithParam<GoodImage> {};
+
+TEST_P(ImageStoreTakes, WithItsLineAndNoWrite) {
+  const GoodImage& good = GetParam();
+  memory = good.make();
+  const std::string before = memory;
+  writes = 0;
+  const platform::ImageFile image = MemoryImage();
+  char message[256] = {};
+  EXPECT_EQ(platform::OpenImageStore(&image, good.partition, nullptr, message, sizeof(message)), 0)
+      << message;
+  EXPECT_EQ(std::string(message), good.says);
+  EXPECT_TRUE(platform::FileExists("COMM.DRV"));
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(memory == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageStoreTakes, testing::ValuesIn(GoodImages()),
+                         [](const testing::TestParamInfo<GoodImage>& info) {
                            return std::string(info.param.name);
                          });
 
@@ -455,6 +654,7 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
         table = TableKind::kPc98;
         break;
       case Container::kIbmDisk:
+      case Container::kIbmLogical:
         table = TableKind::kIbm;
         break;
       case Container::kBareDisk:
@@ -501,8 +701,13 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     TableKind found = TableKind::kNone;
     ASSERT_EQ(fat::ReadPartitions(parts, &count, &found), fat::kOk);
     EXPECT_EQ(found, table);
-    ASSERT_EQ(count, 1);
-    ASSERT_EQ(fat::MountVolume(parts[0].offset, parts[0].length), fat::kOk);
+    // The logical drive's disk lists slot 1's Linux partition before it.
+    const bool logical = layout.container == Container::kIbmLogical;
+    ASSERT_EQ(count, logical ? 2 : 1);
+    const fat::Partition& volume = parts[count - 1];
+    EXPECT_EQ(volume.kind, fat::PartitionKind::kFat);
+    EXPECT_EQ(volume.number, logical ? 5 : 1);
+    ASSERT_EQ(fat::MountVolume(volume.offset, volume.length), fat::kOk);
     EXPECT_EQ(fat::IsFat12(), fat12);
     EXPECT_EQ(fat::SectorBytes(), sector);
   }
@@ -829,11 +1034,24 @@ bool AtWorstLostClusters(const std::string& volume, std::string* report) {
 struct PowerCut {
   const char* name;
   DiskLayout layout;
-  const char* before;   // a run made first, whole; nullptr for none
-  const char* tail;     // the run cut after each of its writes
-  const char* newName;  // where the run's new driver goes
-  const char* oldName;  // where the driver as found is at the end
+  const char* before;               // a run made first, whole; nullptr for none
+  const char* tail;                 // the run cut after each of its writes
+  const char* newName;              // where the run's new driver goes
+  const char* oldName;              // where the driver as found is at the end
+  std::string (*make)() = nullptr;  // the image, when not the layout's as MakeImage makes it
 };
+
+// \WINDOWS\SYSTEM of an HDI with free slots in its first sector and the
+// driver in its second, which has room after it: the output's entry goes
+// beside the driver, so that the rename pair is one write.
+std::string FreeSlotsBeforeTheDriversSector() {
+  auto s = MakeImage(kHdi);
+  std::vector<std::string> entries(14, DeletedEntry());
+  entries.push_back(EntryBytes(s, "COMM    DRV"));
+  entries.push_back(EntryBytes(s, "README  TXT"));
+  LayFolder(&s, entries);
+  return s;
+}
 
 void PrintTo(const PowerCut& cut, std::ostream* out) { *out << cut.name; }
 
@@ -850,7 +1068,7 @@ std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t co
 
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
-  memory = MakeImage(cut.layout);
+  memory = cut.make != nullptr ? cut.make() : MakeImage(cut.layout);
   static std::string fileName;
   fileName = "DISK." + imagebuilder::Extension(cut.layout);
   memoryName = fileName.c_str();
@@ -885,6 +1103,20 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
     betweenTheRenames += judge::BetweenTheRenames(record) ? 1 : 0;
     std::string report;
     EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
+    // The next run works: /B where the driver as found was moved aside,
+    // else /P; it leaves COMM.DRV whole, and at worst lost clusters.
+    bool movedAside = false;
+    for (const auto& file : record.after) movedAside = movedAside || file.name == "COMM_ORG.DRV";
+    const char* next = movedAside ? "/B" : "/P";
+    memory = Replayed(original, log, k);
+    const childprocess::Ended again = RecordRun(next, logPath + "-next");
+    EXPECT_EQ(again.exitCode, 0) << next << ": " << again.output;
+    const auto nextLog = ReadLog(logPath + "-next");
+    hostfiles::WriteFile(image, Replayed(memory, nextLog, nextLog.size()));
+    std::string error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
+    EXPECT_EQ(FileOnVolume(volume, "WINDOWS/SYSTEM/COMM.DRV").size(), kDriver.size()) << next;
+    EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << next << ": " << report;
   }
   // The whole run: a new driver of the old one's size under its name, the
   // old one under its own; never a moment between two renames.
@@ -911,6 +1143,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PowerCut{"FloppyPatchIntoOverAnOldOne", kFloppy, "/N", "/N", "BAUDLIFT.DRV",
                              "COMM.DRV"},
                     PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
+                    PowerCut{"HdiPatchBesideTheDriver", kHdi, nullptr, "/P", "COMM.DRV",
+                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector},
                     // Sectors appended, then their IDs; a short disk grown.
                     PowerCut{"VfdPatch", kVfd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
                     PowerCut{"ThdPatch", kThd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
@@ -1035,5 +1269,98 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorRun{"HdiRestoreInto", kHdi, "/P", "/R"},
                     ErrorRun{"HdiRestore", kHdi, "/P", "/B"}),
     [](const testing::TestParamInfo<ErrorRun>& info) { return std::string(info.param.name); });
+
+// Runs of the program on HDIs laid out as users' tools leave them: long
+// names whose entries straddle a sector boundary of the folder, for the
+// driver and for an old output, with and without a failed write of the
+// output. After each: fsck.fat -n finds the volume clean
+// (no long name left without its entry), the store takes it again, and the
+// driver is whole under COMM.DRV.
+struct LaidRun {
+  const char* name;
+  std::function<std::string()> make;
+  const char* tail;
+  bool succeeds;
+  bool failedWrite = false;  // the run's first write fails, as a bad sector does
+};
+
+void PrintTo(const LaidRun& run, std::ostream* out) { *out << run.name; }
+
+// \WINDOWS\SYSTEM: 13 deleted entries, the driver's two-entry long name
+// ending at the first sector, then the driver and README.TXT.
+std::string DriverLongNameAcrossSectors() {
+  auto s = MakeImage(kHdi);
+  std::vector<std::string> entries(13, DeletedEntry());
+  for (const auto& e : LongNameEntries("Serial port driver.drv", "COMM    DRV"))
+    entries.push_back(e);
+  entries.push_back(EntryBytes(s, "COMM    DRV"));
+  entries.push_back(EntryBytes(s, "README  TXT"));
+  LayFolder(&s, entries);
+  return s;
+}
+
+// An old BAUDLIFT.DRV, its one-entry long name Baudlift.drv (as mcopy
+// writes it) last in the folder's first sector and its entry first in the
+// second.
+std::string OldOutputLongNameAcrossSectors() {
+  OpenOn(MakeImage(kHdi));
+  platform::FileHandle h;
+  EXPECT_EQ(Put("BAUDLIFT.DRV", "old output", &h), 0);
+  EXPECT_EQ(platform::CloseFile(h), 0);
+  auto s = memory;
+  std::vector<std::string> entries(12, DeletedEntry());
+  entries.push_back(EntryBytes(s, "COMM    DRV"));
+  entries.push_back(LongNameEntries("Baudlift.drv", "BAUDLIFTDRV")[0]);
+  entries.push_back(EntryBytes(s, "BAUDLIFTDRV"));
+  entries.push_back(EntryBytes(s, "README  TXT"));
+  LayFolder(&s, entries);
+  return s;
+}
+
+class LaidOutByOtherTools : public testing::TestWithParam<LaidRun> {};
+
+TEST_P(LaidOutByOtherTools, LeavesTheVolumeCleanAndTakenAgain) {
+  const LaidRun& run = GetParam();
+  memory = run.make();
+  const std::string logPath = Temp() + "/laid-writes";
+  if (run.failedWrite) {
+    requests = static_cast<Requests*>(
+        mmap(nullptr, sizeof(Requests), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(requests, MAP_FAILED);
+  }
+  const childprocess::Ended ended =
+      run.failedWrite ? RunFailing(run.tail, Request::kWrite, 1, false, logPath).ended
+                      : RecordRun(run.tail, logPath);
+  EXPECT_EQ(ended.exitCode == 0, run.succeeds) << ended.output;
+  if (run.failedWrite) {
+    munmap(requests, sizeof(Requests));
+    requests = nullptr;
+  }
+  memory = Replayed(memory, ReadLog(logPath), ReadLog(logPath).size());
+  const std::string image = Temp() + "/laid";
+  const std::string volume = Temp() + "/laid-volume";
+  hostfiles::WriteFile(image, memory);
+  std::string error;
+  ASSERT_TRUE(imagebuilder::UnwrapVolume(kHdi, image, volume, &error)) << error;
+  std::string report;
+  EXPECT_EQ(childprocess::Run({"fsck.fat", "-n", volume}, &report), 0) << report;
+  EXPECT_EQ(report.find("Orphan"), std::string::npos) << report;
+  const std::string driver = FileOnVolume(volume, "WINDOWS/SYSTEM/COMM.DRV");
+  EXPECT_EQ(driver.size(), kDriver.size());
+  const std::string original = run.succeeds && run.tail[1] == 'P'
+                                   ? FileOnVolume(volume, "WINDOWS/SYSTEM/COMM_ORG.DRV")
+                                   : driver;
+  EXPECT_TRUE(original == std::string(kDriver.begin(), kDriver.end()));
+  OpenOn(memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LaidOutByOtherTools,
+    testing::Values(
+        LaidRun{"TheDriversLongNameAcrossSectors", DriverLongNameAcrossSectors, "/P", true},
+        LaidRun{"AnOldOutputsLongNameAcrossSectors", OldOutputLongNameAcrossSectors, "/N", true},
+        LaidRun{"AnOldOutputsLongNameAcrossSectorsAndAFailedWrite", OldOutputLongNameAcrossSectors,
+                "/N", false, true}),
+    [](const testing::TestParamInfo<LaidRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

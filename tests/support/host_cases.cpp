@@ -280,6 +280,60 @@ void HostRun::ExpectHostOptions() const {
   EXPECT_EQ(inFolder[1].name, "COMM.DRV");
 }
 
+// Names from the image and from the command line reach standard error as
+// text: the image's short names decoded as Shift_JIS, every control
+// character and every byte that does not decode as \xNN; nothing is
+// written.
+void HostRun::ExpectNamesShownAsText() const {
+  const std::string image = host_.placesInside ? "NAMES.IMG" : directory_ + "-names.img";
+  const std::string imagePath = host_.placesInside ? Path(image) : image;
+  MakeFloppy(imagePath);
+  const std::string driver = imagePath + ".COMM.DRV";
+  const fixture::Image found = fixture::Unpatched(kV3);
+  hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
+  for (const char* folder : {"NIHON", "ESCAPES"}) {
+    const std::string at = std::string("::/") + folder;
+    EXPECT_EQ(childprocess::Run({"mmd", "-i", imagePath, at, at + "/SYSTEM"}), 0);
+    EXPECT_EQ(childprocess::Run({"mcopy", "-i", imagePath, driver, at + "/SYSTEM/COMM.DRV"}), 0);
+  }
+  unlink(driver.c_str());
+  // The folders renamed in the root: 日本 in Shift_JIS, and a screen clear,
+  // a bell, a backspace and a lone C1 CSI byte.
+  std::string bytes = hostfiles::ReadFile(imagePath);
+  bytes.replace(bytes.find("NIHON      "), 11, "\x93\xFA\x96\x7B       ", 11);
+  bytes.replace(bytes.find("ESCAPES    "), 11, "\x1B[2J\x07\x08\x9B    ", 11);
+  hostfiles::WriteFile(imagePath, bytes);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string expected;
+    int exitCode;
+    const char* onWindows = nullptr;
+  } cases[] = {
+      {{"--image", "{IMAGE}", "/P"},
+       "baudlift: --image: several folders hold COMM.DRV: \\WINDOWS\\SYSTEM \\日本\\SYSTEM "
+       "\\\\x1B[2J\\x07\\x08\\x9B\\SYSTEM; choose one with --in FOLDER\n",
+       64},
+      {{"--image", "{IMAGE}", "--in", "\\\x1B]0;T\x07\xC2\x9B\xFF", "/P"},
+       "baudlift: --image: no folder \\\\x1B]0;T\\x07\\x9B\\xFF\n",
+       66,
+       // Windows hands the program the byte that is no UTF-8 as U+FFFD.
+       "baudlift: --image: no folder \\\\x1B]0;T\\x07\\x9B\xEF\xBF\xBD\n"},
+      {{"--\x1B[2J", "/P"}, "baudlift: --\\x1B[2J: unknown option\n", 64},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments;
+    for (const auto& argument : c.arguments) arguments.push_back(Placed(argument, "", image));
+    SCOPED_TRACE(c.expected);
+    Launch launch{arguments, ""};
+    launch.bothStreams = true;
+    const Outcome outcome = Start(launch);
+    EXPECT_EQ(outcome.output, host_.windows && c.onWindows ? c.onWindows : c.expected);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+  }
+  EXPECT_TRUE(hostfiles::ReadFile(imagePath) == bytes) << "nothing is written";
+  unlink(imagePath.c_str());
+}
+
 void HostRun::ExpectACaseVariantOfTheAsideNameBlocksTheRename() const {
   Put({"comm.drv", fixture::Unpatched(kV3), kFound});
   Put({"comm_org.drv", {7}, kFound});
@@ -741,6 +795,7 @@ const std::vector<HostCase>& HostRun::Cases() {
   static const std::vector<HostCase> cases = {
       {"HelpTranscripts", &HostRun::ExpectHelpTranscripts},
       {"HostOptions", &HostRun::ExpectHostOptions},
+      {"NamesShownAsText", &HostRun::ExpectNamesShownAsText},
       {"ACaseVariantOfTheAsideNameBlocksTheRename",
        &HostRun::ExpectACaseVariantOfTheAsideNameBlocksTheRename},
       {"ArrangementsThatAreRefusedAndLeftAsTheyWere",

@@ -88,6 +88,7 @@ class HostRun : public testing::Test {
  protected:
   void ExpectHelpTranscripts() const;
   void ExpectHostOptions() const;
+  void ExpectNamesShownAsText() const;
   void ExpectACaseVariantOfTheAsideNameBlocksTheRename() const;
   void ExpectRefusedArrangementsLeftAsTheyWere() const;
   void ExpectAWriteBeyondTheLimitLeavesNoOutput() const;

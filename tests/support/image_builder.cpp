@@ -105,6 +105,31 @@ std::string IbmDisk(const DiskLayout& layout, const std::string& volume) {
   return disk + volume;
 }
 
+// Slot 1 holds a partition of a type no FAT layer takes (a Linux one, one
+// cylinder); slot 2 the extended partition, whose link sector opens its
+// second cylinder and places the logical drive one cylinder on.
+std::string IbmLogicalDisk(const DiskLayout& layout, const std::string& volume) {
+  const uint32_t cylinder = static_cast<uint32_t>(CylinderBytes(layout) / kIbmSector);
+  const uint32_t sectors = static_cast<uint32_t>(volume.size() / kIbmSector);
+  std::string disk(3 * CylinderBytes(layout), '\0');
+  disk[0x1BE + 4] = static_cast<char>(0x83);
+  Put32(&disk, 0x1BE + 8, cylinder);
+  Put32(&disk, 0x1BE + 12, cylinder);
+  disk[0x1CE + 4] = 0x05;
+  Put32(&disk, 0x1CE + 8, 2 * cylinder);
+  Put32(&disk, 0x1CE + 12, cylinder + sectors);
+  disk[510] = 0x55;
+  disk[511] = static_cast<char>(0xAA);
+  const size_t link = 2 * CylinderBytes(layout);
+  disk[link + 0x1BE + 4] =
+      static_cast<char>(layout.fat12 ? 0x01 : (volume.size() < (32u << 20) ? 0x04 : 0x06));
+  Put32(&disk, link + 0x1BE + 8, cylinder);
+  Put32(&disk, link + 0x1BE + 12, sectors);
+  disk[link + 510] = 0x55;
+  disk[link + 511] = static_cast<char>(0xAA);
+  return disk.substr(0, link + CylinderBytes(layout)) + volume;
+}
+
 std::string Geometry8(uint32_t zero, uint32_t type, uint32_t header, uint32_t data, uint32_t sector,
                       uint32_t perTrack, uint32_t heads, uint32_t cylinders) {
   std::string h(header, '\0');
@@ -210,6 +235,7 @@ std::string Extension(const DiskLayout& layout) {
     case Container::kNhd:
       return "NHD";
     case Container::kIbmDisk:
+    case Container::kIbmLogical:
       return "IMG";
     case Container::kBareDisk:
       return "IMG";
@@ -325,6 +351,9 @@ bool WrapVolume(const DiskLayout& layout, const std::string& volume, const std::
     case Container::kIbmDisk:
       out = IbmDisk(layout, v);
       break;
+    case Container::kIbmLogical:
+      out = IbmLogicalDisk(layout, v);
+      break;
     case Container::kNfd0:
       out = containerwriters::NfdR0(v, k2hd);
       break;
@@ -373,6 +402,8 @@ uint64_t VolumeOffset(const DiskLayout& layout) {
     case Container::kIbmDisk:
     case Container::kHdn:
       return CylinderBytes(layout);
+    case Container::kIbmLogical:
+      return 3 * CylinderBytes(layout);
     case Container::kVhd:
       return containerwriters::kVhdHeader + CylinderBytes(layout);
     case Container::kThd:
@@ -431,6 +462,7 @@ const std::vector<DiskLayout>& AllContainers() {
       {"hdi-fat12-1024", Container::kHdi, 1024, true, 6},
       {"hdi256-fat16-1024", Container::kHdi, 1024, false, 12, 2048, 256},
       {"ibm-fat16-512", Container::kIbmDisk, 512, false, 24},
+      {"ibm-logical-fat16-512", Container::kIbmLogical, 512, false, 24},
       {"bare-fat16-512", Container::kBareDisk, 512, false, 16},
       {"fdi-2hd", Container::kFdi},
       {"d88-2hd", Container::kD88},

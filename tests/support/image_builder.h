@@ -12,23 +12,24 @@
 namespace imagebuilder {
 
 enum class Container {
-  kFloppy144,  // bare 1.44 MB IBM floppy
-  kHdm,        // raw PC-98 2HD, 1024-byte sectors
-  kFdi,        // 2HD behind an FDI header
-  kD88,        // 2HD as D88 tracks, the sectors of each track stored in reverse
-  kHdi,        // PC-98 partitioned hard disk behind an HDI header
-  kNhd,        // PC-98 partitioned hard disk behind an NHD header
-  kIbmDisk,    // raw hard disk with an IBM partition table
-  kBareDisk,   // a bare FAT volume as a hard disk
-  kNfd0,       // 2HD as NFD r0, each track's slots in reverse R order
-  kNfd1,       // 2HD as NFD r1, slots reversed, some sectors in several copies
-  kVfd,        // 2HD as Virtual98 FDD, sectors shuffled, uniform ones as fill bytes
-  kDim,        // 2HD as DIM, every track stored
-  kDcp,        // 2HD as DCP, every track stored
-  kVhd,        // PC-98 hard disk as Virtual98 HDD, the file cut after its last data
-  kThd,        // PC-98 hard disk as T98 THD (33 sectors of 256 bytes), cut likewise
-  kSlh,        // PC-98 hard disk as SL9821 SLH, cut likewise
-  kHdn,        // PC-98 hard disk without a header, 25 sectors a track
+  kFloppy144,   // bare 1.44 MB IBM floppy
+  kHdm,         // raw PC-98 2HD, 1024-byte sectors
+  kFdi,         // 2HD behind an FDI header
+  kD88,         // 2HD as D88 tracks, the sectors of each track stored in reverse
+  kHdi,         // PC-98 partitioned hard disk behind an HDI header
+  kNhd,         // PC-98 partitioned hard disk behind an NHD header
+  kIbmDisk,     // raw hard disk with an IBM partition table
+  kIbmLogical,  // the same, the volume a logical drive of an extended partition in slot 2
+  kBareDisk,    // a bare FAT volume as a hard disk
+  kNfd0,        // 2HD as NFD r0, each track's slots in reverse R order
+  kNfd1,        // 2HD as NFD r1, slots reversed, some sectors in several copies
+  kVfd,         // 2HD as Virtual98 FDD, sectors shuffled, uniform ones as fill bytes
+  kDim,         // 2HD as DIM, every track stored
+  kDcp,         // 2HD as DCP, every track stored
+  kVhd,         // PC-98 hard disk as Virtual98 HDD, the file cut after its last data
+  kThd,         // PC-98 hard disk as T98 THD (33 sectors of 256 bytes), cut likewise
+  kSlh,         // PC-98 hard disk as SL9821 SLH, cut likewise
+  kHdn,         // PC-98 hard disk without a header, 25 sectors a track
 };
 
 struct DiskLayout {

@@ -1,5 +1,7 @@
 #include "platform/host/host_options.h"
 
+#include "platform/common/shown_text.h"
+
 namespace platform {
 
 const char kHostVersionText[] =
@@ -64,18 +66,14 @@ const char* SplitAtSign(const char* option, char* name) {
   return option[i] == '=' ? option + i + 1 : nullptr;
 }
 
-// Appends `text` to the refusal line, always leaving it terminated.
-void Append(char* line, uint16_t size, uint16_t* used, const char* text) {
-  while (*text != 0 && *used + 1 < size) line[(*used)++] = *text++;
-  line[*used] = 0;
-}
-
-HostRequest Refuse(char* line, uint16_t size, const char* option, const char* why) {
-  uint16_t used = 0;
-  Append(line, size, &used, "baudlift: ");
-  Append(line, size, &used, option);
-  Append(line, size, &used, why);
-  Append(line, size, &used, "\n");
+// The option as given is shown as text: it may be anything.
+HostRequest Refuse(char* text, uint16_t size, const char* option, const char* why) {
+  ShownLine line = {text, size - 1u, 0, false};
+  AppendPlain(&line, "baudlift: ");
+  AppendShownName(&line, option);
+  AppendPlain(&line, why);
+  text[line.used++] = '\n';
+  text[line.used] = 0;
   return HostRequest::kRefused;
 }
 

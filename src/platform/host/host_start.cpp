@@ -52,6 +52,7 @@ void StartHost(int argc, char** argv, const HostStartCalls& calls) {
       code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
     }
     if (code != 0) calls.endWith(HostStream::kError, message, code);
+    if (message[0] != 0) calls.write(HostStream::kError, message);
   } else {
     if (options.folder != nullptr) calls.enterFolder(options.folder);
     calls.lockFolder(options.folder);

@@ -2,7 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/common/exit_codes.h"
+#include "platform/common/shown_text.h"
 #include "platform/platform.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/local_time.h"
@@ -51,8 +55,29 @@ DosError Flush() { return SyncAll(fd) == 0 ? kErrorNone : kErrorWriteFault; }
 
 uint32_t Now() { return PackLocalTime(time(nullptr)); }
 
+// Shift_JIS as glibc's code page 932 decodes it.
+uint8_t DecodeShiftJis(const uint8_t* bytes, uint8_t count, char* utf8) {
+  static iconv_t cp932 = iconv_open("UTF-8", "CP932");
+  if (cp932 == reinterpret_cast<iconv_t>(-1)) return 0;
+  char pair[2] = {static_cast<char>(bytes[0]), static_cast<char>(bytes[count - 1])};
+  char* in = pair;
+  size_t inLeft = count;
+  char* out = utf8;
+  size_t outLeft = 4;
+  iconv(cp932, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cp932, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+    return 0;
+  return static_cast<uint8_t>(4 - outLeft);
+}
+
 uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, uint8_t code) {
-  snprintf(message, size, "baudlift: --image %s: %s\n", path, why);
+  ShownLine line = {message, size - 1u, 0, false};
+  AppendPlain(&line, "baudlift: --image ");
+  AppendShownName(&line, path);
+  AppendPlain(&line, ": ");
+  AppendPlain(&line, why);
+  message[line.used++] = '\n';
+  message[line.used] = 0;
   if (fd >= 0) posixCalls.close(fd);
   fd = -1;
   return code;
@@ -62,16 +87,30 @@ uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, ui
 
 uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                       uint16_t messageSize) {
+  // The user named the image: a link to it is followed, and the lock and
+  // every write go to the file it leads to.
+  char target[PATH_MAX];
+  if (realpath(path, target) == nullptr) {
+    return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
+  }
   bool readOnly = false;
-  fd = posixCalls.open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+  fd = posixCalls.open(target, O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     readOnly = true;
-    fd = posixCalls.open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    fd = posixCalls.open(target, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   }
   if (fd < 0) return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
   struct stat st;
   if (posixCalls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     return Fail(message, messageSize, path, "not a regular file", kExitNoInput);
+  }
+  // A file without write bits is a write-protected disk, for root too, who
+  // could open it for writing all the same.
+  if (!readOnly && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    readOnly = true;
+    posixCalls.close(fd);
+    fd = posixCalls.open(target, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (fd < 0) return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
   }
   // Both kinds of lock: an emulator may hold either.
   struct flock range = {};
@@ -90,7 +129,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
           .size = static_cast<uint64_t>(st.st_size),
           .readOnly = readOnly,
           .now = Now,
-          .name = path};
+          .name = path,
+          .shiftJis = DecodeShiftJis};
   *image = &file;
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/common/exit_codes.h"
+#include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/console.h"
@@ -18,6 +19,9 @@
 
 namespace platform {
 namespace {
+
+// A folder name as text: four bytes for each byte shown as \xNN.
+constexpr size_t kShownFolderBytes = 4 * PATH_MAX;
 
 void WriteAllTo(int fd, const char* text) {
   size_t left = strlen(text);
@@ -55,8 +59,11 @@ PathKind KindOf(const char* path) {
 void EnterFolder(const char* folder) {
   if (posixCalls.chdir(folder) == 0) return;
   const char* reason = strerror(errno);
+  char shown[kShownFolderBytes];
+  ShownLine line = {shown, sizeof(shown), 0, false};
+  AppendShownName(&line, folder);
   WriteAllTo(STDERR_FILENO, "baudlift: --in ");
-  WriteAllTo(STDERR_FILENO, folder);
+  WriteAllTo(STDERR_FILENO, shown);
   WriteAllTo(STDERR_FILENO, ": ");
   WriteAllTo(STDERR_FILENO, reason);
   EndWith(STDERR_FILENO, "\n", kExitNoInput);
@@ -92,8 +99,11 @@ void LockFolder(const char* folder) {
     if (errno != EWOULDBLOCK) return;
     char path[PATH_MAX];
     if (folder == nullptr) folder = posixCalls.getcwd(path, sizeof(path));
+    char shown[kShownFolderBytes];
+    ShownLine line = {shown, sizeof(shown), 0, false};
+    AppendShownName(&line, folder != nullptr ? folder : ".");
     WriteAllTo(STDERR_FILENO, "baudlift: ");
-    WriteAllTo(STDERR_FILENO, folder != nullptr ? folder : ".");
+    WriteAllTo(STDERR_FILENO, shown);
     EndWith(STDERR_FILENO, ": in use by another run of baudlift\n", kExitFolderInUse);
   }
 }

@@ -7,6 +7,7 @@
 #include "fat/folders.h"
 #include "fat/partitions.h"
 #include "fat/volume.h"
+#include "platform/common/shown_text.h"
 #include "platform/file_store.h"
 
 namespace platform {
@@ -130,13 +131,47 @@ uint16_t ImageGetFreeDiskSpace(uint64_t* bytes) {
 
 const FileStore kImageStore = BAUDLIFT_FILE_STORE(Image);
 
-// The one line an image that cannot be worked on gets.
+void CopyLabel(char* to, const char* from) {
+  uint8_t n = 0;
+  while (from[n] != 0 && n < 11) {
+    to[n] = from[n];
+    ++n;
+  }
+  to[n] = 0;
+}
+
+// The one line an image that cannot be worked on gets. Names from the
+// image and from the command line go in as text.
 class Message {
  public:
-  Message(char* text, uint16_t size) : text_(text), size_(size) { Add(kImageMessageLead); }
+  // One byte is kept for the line's end.
+  Message(char* text, uint16_t size) : line_{text, size - 1u, 0, false} {
+    text[0] = 0;
+    Add(kImageMessageLead);
+  }
   Message& Add(const char* part) {
-    while (*part != 0 && used_ + 2 < size_) text_[used_++] = *part++;
-    text_[used_] = 0;
+    AppendPlain(&line_, part);
+    return *this;
+  }
+  Message& Name(const char* name) {
+    AppendShownName(&line_, name);
+    return *this;
+  }
+  Message& ImageName(const char* name) {
+    AppendShownShortName(&line_, name, image->shiftJis);
+    return *this;
+  }
+  // A folder found in the image, each of its names decoded by itself.
+  Message& Folder(const fat::FolderHit& hit) {
+    if (hit.route.depth == 0) return Add("\\");
+    uint8_t from = 1;
+    for (uint8_t d = 0; d < hit.route.depth; ++d) {
+      char name[13] = {};
+      const uint8_t end = hit.ends[d];
+      for (uint8_t i = from; i < end && i - from < 12; ++i) name[i - from] = hit.path[i];
+      Add("\\").ImageName(name);
+      from = static_cast<uint8_t>(end + 1);
+    }
     return *this;
   }
   Message& Number(unsigned n) {
@@ -151,15 +186,13 @@ class Message {
     return Add(part);
   }
   uint8_t End(uint8_t exitCode) {
-    text_[used_++] = '\n';
-    text_[used_] = 0;
+    line_.text[line_.used++] = '\n';
+    line_.text[line_.used] = 0;
     return exitCode;
   }
 
  private:
-  char* text_;
-  uint16_t size_;
-  uint16_t used_ = 0;
+  ShownLine line_;
 };
 
 // What one volume offers: the folder to work in, and whether it holds the
@@ -172,9 +205,16 @@ struct VolumeLook {
   fat::FolderHit hit[kMaxHits];
 };
 
+// Mounts the volume and walks all its folders, which also checks every
+// folder's chain and claims every chain for the checks of the folder
+// worked in.
 VolumeLook LookAt(const fat::Partition& part, const char* folder) {
   VolumeLook look = {};
   look.status = fat::MountVolume(part.offset, part.length);
+  if (look.status == fat::kOk) {
+    look.status =
+        fat::WalkVolume(folder == nullptr ? kDriverName : nullptr, look.hit, kMaxHits, &look.hits);
+  }
   if (look.status != fat::kOk) return look;
   if (folder != nullptr) {
     fat::Route route;
@@ -188,7 +228,6 @@ VolumeLook LookAt(const fat::Partition& part, const char* folder) {
     }
     return look;
   }
-  look.status = fat::FindFoldersHolding(kDriverName, look.hit, kMaxHits, &look.hits);
   look.hasFolder = look.hits == 1;
   look.hasDriver = look.hits > 0;
   return look;
@@ -197,6 +236,23 @@ VolumeLook LookAt(const fat::Partition& part, const char* folder) {
 uint8_t Refuse(Message& m, fat::Status s) {
   return m.Add(fat::Describe(s)).End(kExitImageUnusable);
 }
+
+constexpr uint64_t kMegabyte = 1024 * 1024;
+
+// " 1 (16 MB, WIN31)": a partition as the refusal of several lists it.
+void AddPartition(Message& m, const fat::Partition& part, const char* label) {
+  m.Add(" ")
+      .Number(part.number)
+      .Add(" (")
+      .Number(static_cast<unsigned>((part.length + kMegabyte / 2) / kMegabyte));
+  m.Add(" MB");
+  if (*label != 0) m.Add(", ").ImageName(label);
+  m.Add(")");
+}
+
+constexpr char kCopiesDiffer[] =
+    "the copies of the FAT differ; the first is used, as DOS uses it; CHKDSK or fsck.fat mends "
+    "them";
 
 }  // namespace
 
@@ -214,25 +270,35 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   fat::TableKind table;
   s = fat::ReadPartitions(parts, &count, &table);
   if (s != fat::kOk) return Refuse(m, s);
-  if (partition > count) {
+  uint8_t chosen = 0;  // parts[chosen - 1]
+  for (uint8_t i = 0; i < count; ++i) {
+    if (parts[i].number == partition) chosen = static_cast<uint8_t>(i + 1);
+  }
+  if (partition != 0 && chosen == 0) {
     return m.Add("the disk has no partition ").Number(partition).End(kExitImageUnusable);
   }
-  uint8_t chosen = partition;
+  uint8_t looked = 0;  // the partition mounted and walked last
+  VolumeLook look = {};
   if (chosen == 0) {
     // The volume holding the driver; damage in another is no reason to stop.
     uint8_t usable = 0;
     uint8_t withFolder = 0;
     uint8_t withDriver = 0;
     uint8_t onlyFolder = 0;
+    bool holds[fat::kMaxPartitions] = {};
+    char labels[fat::kMaxPartitions][12];
     fat::Status firstRefusal = fat::kNotFat;
     for (uint8_t i = 0; i < count; ++i) {
-      if (parts[i].fat32) continue;
-      const VolumeLook look = LookAt(parts[i], folder);
+      if (parts[i].kind != fat::PartitionKind::kFat) continue;
+      look = LookAt(parts[i], folder);
+      looked = static_cast<uint8_t>(i + 1);
       if (look.status != fat::kOk) {
         if (firstRefusal == fat::kNotFat) firstRefusal = look.status;
         continue;
       }
       ++usable;
+      CopyLabel(labels[i], fat::VolumeLabel());
+      holds[i] = look.hasDriver;
       if (look.hasDriver) {
         if (withDriver++ == 0) chosen = static_cast<uint8_t>(i + 1);
       }
@@ -241,48 +307,62 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
         onlyFolder = static_cast<uint8_t>(i + 1);
       }
     }
-    if (usable == 0) return Refuse(m, count == 1 && parts[0].fat32 ? fat::kFat32 : firstRefusal);
+    if (usable == 0) {
+      const bool fat32 = count == 1 && parts[0].kind == fat::PartitionKind::kFat32;
+      return Refuse(m, fat32 ? fat::kFat32 : firstRefusal);
+    }
     if (withDriver > 1) {
       m.Add("several partitions hold ").Add(kDriverName).Add(":");
+      bool first = true;
       for (uint8_t i = 0; i < count; ++i) {
-        if (!parts[i].fat32 && LookAt(parts[i], folder).hasDriver) m.Add(" ").Number(i + 1u);
+        if (!holds[i]) continue;
+        if (!first) m.Add(",");
+        first = false;
+        AddPartition(m, parts[i], labels[i]);
       }
       return m.Add("; choose one with --partition N").End(kExitUsage);
     }
     if (withDriver == 0 && folder != nullptr && withFolder == 1) chosen = onlyFolder;
     if (chosen == 0) {
       if (folder != nullptr && withFolder == 0)
-        return m.Add("no folder ").Add(folder).End(kExitNoInput);
+        return m.Add("no folder ").Name(folder).End(kExitNoInput);
       return m.Add("no ").Add(kDriverName).Add(" on the disk").End(kExitNoInput);
     }
   }
   const fat::Partition& part = parts[chosen - 1];
-  if (part.fat32) return Refuse(m, fat::kFat32);
-  const VolumeLook look = LookAt(part, folder);
+  if (part.kind == fat::PartitionKind::kFat32) return Refuse(m, fat::kFat32);
+  if (part.kind == fat::PartitionKind::kOther) return Refuse(m, fat::kNotFat);
+  if (looked != chosen) look = LookAt(part, folder);
   if (look.status != fat::kOk) return Refuse(m, look.status);
   fat::Route route;
   if (folder != nullptr) {
-    if (!look.hasFolder) return m.Add("no folder ").Add(folder).End(kExitNoInput);
+    if (!look.hasFolder) return m.Add("no folder ").Name(folder).End(kExitNoInput);
     s = fat::FindRoute(folder, &route);
   } else {
     if (look.hits == 0)
       return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
     if (look.hits > 1) {
       m.Add("several folders hold ").Add(kDriverName).Add(":");
-      for (uint8_t i = 0; i < look.hits && i < kMaxHits; ++i) m.Add(" ").Add(look.hit[i].path);
+      for (uint8_t i = 0; i < look.hits && i < kMaxHits; ++i) m.Add(" ").Folder(look.hit[i]);
       return m.Add("; choose one with --in FOLDER").End(kExitUsage);
     }
-    s = fat::FindRoute(look.hit[0].path, &route);
+    route = look.hit[0].route;
   }
   if (s == fat::kOk) s = fat::CheckRoute(route);
   if (s != fat::kOk) return Refuse(m, s);
   fat::WorkInFolder(route.folders[route.depth]);
+  fat::PlaceNewEntriesBeside(kDriverName);
   UseFileStore(&kImageStore);
   chosenPartition = table == fat::TableKind::kNone ? 0 : chosen;
   const char* path = folder != nullptr ? folder : look.hit[0].path;
   uint16_t i = 0;
   for (; path[i] != 0 && i + 1u < sizeof(chosenFolder); ++i) chosenFolder[i] = path[i];
   chosenFolder[i] = 0;
+  if (!fat::FatCopiesDiffer()) {
+    message[0] = 0;
+    return 0;
+  }
+  m.Add(kCopiesDiffer).End(0);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/common/exit_codes.h"
+#include "platform/common/shown_text.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -27,6 +28,9 @@ struct ImageFile {
   // The file's name as the user gave it, or nullptr: the extension picks
   // the disk formats that carry no magic.
   const char* name;
+  // The platform's Shift_JIS decoder, for the image's names in its lines;
+  // nullptr shows their double-byte characters as \xNN.
+  ShiftJisDecoder shiftJis;
 };
 
 // What the one line of an image that cannot be worked on begins with.
@@ -34,8 +38,10 @@ constexpr char kImageMessageLead[] = "baudlift: --image: ";
 
 // Finds the volume (`partition` 1 and up, or 0 to take the one holding
 // COMM.DRV) and the folder (`folder` in DOS syntax, or nullptr for the one
-// folder holding COMM.DRV), then sends the file calls to it. 0 on success;
-// otherwise the exit code, with one line (LF-terminated) in `message`.
+// folder holding COMM.DRV), then sends the file calls to it. 0 on success,
+// with `message` empty or holding one line to show on standard error (the
+// FAT copies differ); otherwise the exit code, with one line
+// (LF-terminated) in `message`.
 uint8_t OpenImageStore(const ImageFile* image, uint8_t partition, const char* folder, char* message,
                        uint16_t messageSize);
 

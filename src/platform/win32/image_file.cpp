@@ -1,6 +1,7 @@
 #include "platform/win32/image_file.h"
 
 #include "platform/common/exit_codes.h"
+#include "platform/common/shown_text.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/errors.h"
@@ -60,24 +61,30 @@ uint32_t Now() {
   return PackLocalTime(local);
 }
 
-void Append(char* line, uint16_t size, uint16_t* used, const char* text) {
-  while (*text != 0 && *used + 1 < size) line[(*used)++] = *text++;
-  line[*used] = 0;
+// Shift_JIS as Windows' code page 932 decodes it.
+uint8_t DecodeShiftJis(const uint8_t* bytes, uint8_t count, char* utf8) {
+  wchar_t wide[2];
+  const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS,
+                                        reinterpret_cast<const char*>(bytes), count, wide, 2);
+  if (units <= 0) return 0;
+  const int written = WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, 4, nullptr, nullptr);
+  return written > 0 ? static_cast<uint8_t>(written) : 0;
 }
 
-uint8_t Refuse(char* line, uint16_t size, const char* path, const char* why, DWORD error,
+uint8_t Refuse(char* text, uint16_t size, const char* path, const char* why, DWORD error,
                uint8_t exitCode) {
-  uint16_t used = 0;
-  Append(line, size, &used, "baudlift: --image ");
-  Append(line, size, &used, path);
-  Append(line, size, &used, why);
+  ShownLine line = {text, size - 1u, 0, false};
+  AppendPlain(&line, "baudlift: --image ");
+  AppendShownName(&line, path);
+  AppendPlain(&line, why);
   if (error != 0) {
     char words[kWordsSize];
     ErrorWords(error, words, sizeof(words));
-    Append(line, size, &used, ": ");
-    Append(line, size, &used, words);
+    AppendPlain(&line, ": ");
+    AppendPlain(&line, words);
   }
-  Append(line, size, &used, "\n");
+  text[line.used++] = '\n';
+  text[line.used] = 0;
   return exitCode;
 }
 
@@ -125,7 +132,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                .size = static_cast<uint64_t>(size.QuadPart),
                .readOnly = readOnly,
                .now = Now,
-               .name = path};
+               .name = path,
+               .shiftJis = DecodeShiftJis};
   *image = &imageFile;
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/win32/start.h"
 
 #include "platform/common/exit_codes.h"
+#include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
@@ -15,6 +16,8 @@ namespace {
 
 // A folder name of the longest path Windows takes.
 constexpr int kFolderSize = 32768;
+// A folder name as text: four bytes for each byte shown as \xNN.
+constexpr int kShownFolderBytes = 4 * kFolderSize;
 // The longest command line Windows passes, as UTF-8.
 constexpr int kArgumentBytes = 3 * 32768;
 constexpr int kMaxArguments = 16384;
@@ -40,8 +43,11 @@ void EnterFolder(const char* folder) {
   }
   char words[kWordsSize];
   ErrorWords(error, words, sizeof(words));
+  static char shown[kShownFolderBytes];
+  ShownLine line = {shown, sizeof(shown), 0, false};
+  AppendShownName(&line, folder);
   WriteAllTo(STD_ERROR_HANDLE, "baudlift: --in ");
-  WriteAllTo(STD_ERROR_HANDLE, folder);
+  WriteAllTo(STD_ERROR_HANDLE, shown);
   WriteAllTo(STD_ERROR_HANDLE, ": cannot enter the folder: ");
   WriteAllTo(STD_ERROR_HANDLE, words);
   EndWith(STD_ERROR_HANDLE, "\n", kExitNoInput);
@@ -119,8 +125,11 @@ void LockFolder(const char* folder) {
       folder = path;
     }
   }
+  static char shown[kShownFolderBytes];
+  ShownLine line = {shown, sizeof(shown), 0, false};
+  AppendShownName(&line, folder != nullptr ? folder : ".");
   WriteAllTo(STD_ERROR_HANDLE, "baudlift: ");
-  WriteAllTo(STD_ERROR_HANDLE, folder != nullptr ? folder : ".");
+  WriteAllTo(STD_ERROR_HANDLE, shown);
   EndWith(STD_ERROR_HANDLE, ": in use by another run of baudlift\n", kExitFolderInUse);
 }
 

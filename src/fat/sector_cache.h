@@ -1,0 +1,20 @@
+// The volume's sectors as the run has read them, so that each is read from
+// the image once: a fixed pool of the last sectors used, in the sector size
+// of the volume mounted. Writes go through to the disk and into the pool.
+#pragma once
+
+#include <stdint.h>
+
+#include "fat/status.h"
+
+namespace fat {
+
+// Empties the pool and takes sectors of `sectorBytes` from a volume that
+// starts at disk bytes `origin`, so that they lie on its sector grid.
+void ResetSectorCache(uint64_t origin, uint32_t sectorBytes);
+
+// Disk bytes through the pool.
+Status CachedRead(uint64_t offset, uint8_t* buffer, uint32_t count);
+Status CachedWrite(uint64_t offset, const uint8_t* buffer, uint32_t count);
+
+}  // namespace fat
