@@ -32,7 +32,7 @@ ExternalProject_Add(baudlift_windows
 # top; the DOS program with its guides in the folder DOS, and on the floppy
 # images and in BAUDLIFT.LZH; the user's README and the licence as Windows
 # text.
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/app/version.h BAUDLIFT_WIN32_VERSION_LINE REGEX "VersionText\\[\\] = ")
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/base/version.h BAUDLIFT_WIN32_VERSION_LINE REGEX "VersionText\\[\\] = ")
 string(REGEX REPLACE ".*\"([0-9.]+)\".*" "\\1" BAUDLIFT_WIN32_VERSION "${BAUDLIFT_WIN32_VERSION_LINE}")
 set(BAUDLIFT_WIN64_ZIP ${CMAKE_BINARY_DIR}/baudlift-${BAUDLIFT_WIN32_VERSION}-win64.zip)
 

@@ -1,9 +1,9 @@
 #include "driverfile/driver_loading.h"
 
-#include "app/console.h"
-#include "app/exit_codes.h"
-#include "app/runtime_error.h"
-#include "app/texts.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
+#include "base/runtime_error.h"
+#include "base/texts.h"
 #include "driverfile/driver_image.h"
 #include "platform/platform.h"
 
@@ -11,28 +11,28 @@ namespace driverfile {
 namespace {
 
 [[noreturn]] void FileNotFound(const char* name) {
-  app::WritePiece(app::text::kFileNotFound);
-  app::WritePiece(name);
-  app::WriteLine(app::text::kClose);
-  platform::EndProgram(app::kExitCannotWork);
+  base::WritePiece(base::text::kFileNotFound);
+  base::WritePiece(name);
+  base::WriteLine(base::text::kClose);
+  platform::EndProgram(base::kExitCannotWork);
 }
 
 }  // namespace
 
 void CheckDiskSpace() {
-  app::WriteLine(app::text::kDiskCheck);
+  base::WriteLine(base::text::kDiskCheck);
   uint64_t bytes = 0;
   const uint16_t code = platform::GetFreeDiskSpace(&bytes);
   // A drive that fails is told as such, not as a lack of room.
-  if (code >= platform::kErrorCriticalBase) app::RunTimeError(code, app::IoSite::FreeSpace);
+  if (code >= platform::kErrorCriticalBase) base::RunTimeError(code, base::IoSite::FreeSpace);
   if (code != 0 || bytes < static_cast<uint64_t>(MinFreeSpace)) {
-    app::WriteLine(app::text::kNotEnoughSpace);
-    platform::EndProgram(app::kExitCannotWork);
+    base::WriteLine(base::text::kNotEnoughSpace);
+    platform::EndProgram(base::kExitCannotWork);
   }
-  app::WritePiece(app::text::kFreeSpaceIs);
-  app::WriteDecimal(bytes);
-  app::WriteLine(app::text::kFreeSpaceOk);
-  app::WriteEmptyLine();
+  base::WritePiece(base::text::kFreeSpaceIs);
+  base::WriteDecimal(bytes);
+  base::WriteLine(base::text::kFreeSpaceOk);
+  base::WriteEmptyLine();
 }
 
 uint64_t MeasureFileSize(const char* name) {
@@ -40,8 +40,8 @@ uint64_t MeasureFileSize(const char* name) {
   BindFile(&file, name);
   if (OpenBoundFile(&file) != 0) FileNotFound(name);
   uint64_t size = 0;
-  app::CheckIo(platform::GetFileLength(file.handle, &size), app::IoSite::MeasureLength);
-  app::CheckIo(CloseBoundFile(&file), app::IoSite::MeasureClose);
+  base::CheckIo(platform::GetFileLength(file.handle, &size), base::IoSite::MeasureLength);
+  base::CheckIo(CloseBoundFile(&file), base::IoSite::MeasureClose);
   return size;
 }
 
@@ -60,12 +60,12 @@ void IdentifyDriver() {
     }
   }
   if (VariantIndex == SearchedVariant) {
-    app::WritePiece(app::text::kFileSize);
-    app::WritePiece(DriverName);
-    app::WritePiece(app::text::kBlank);
-    app::WriteDecimal(size);
-    app::WriteLine(app::text::kClose);
-    if (size > MaxDriverSize) platform::EndProgram(app::kExitCannotWork);
+    base::WritePiece(base::text::kFileSize);
+    base::WritePiece(DriverName);
+    base::WritePiece(base::text::kBlank);
+    base::WriteDecimal(size);
+    base::WriteLine(base::text::kClose);
+    if (size > MaxDriverSize) platform::EndProgram(base::kExitCannotWork);
   }
   DriverSize = static_cast<uint16_t>(size);
   if (!OpenDriverFile(&DriverFile, DriverName)) FileNotFound(DriverName);
@@ -74,13 +74,13 @@ void IdentifyDriver() {
 void LoadDriverImage() {
   // The stamp goes into the patched driver and back onto the restored one:
   // without it the user's date would be lost without a word.
-  app::CheckIo(platform::ReadFileStamp(DriverFile.handle, &DriverStamp), app::IoSite::LoadStamp);
-  app::CheckIo(platform::SeekFile(DriverFile.handle, 0), app::IoSite::LoadSeek);
+  base::CheckIo(platform::ReadFileStamp(DriverFile.handle, &DriverStamp), base::IoSite::LoadStamp);
+  base::CheckIo(platform::SeekFile(DriverFile.handle, 0), base::IoSite::LoadSeek);
   uint16_t moved = 0;
   uint16_t code = platform::ReadFile(DriverFile.handle, DriverImage, DriverSize, &moved);
   if (code == 0 && moved != DriverSize) code = platform::kErrorShortRead;
-  app::CheckIo(code, app::IoSite::LoadRead);
-  app::CheckIo(CloseBoundFile(&DriverFile), app::IoSite::LoadClose);
+  base::CheckIo(code, base::IoSite::LoadRead);
+  base::CheckIo(CloseBoundFile(&DriverFile), base::IoSite::LoadClose);
   SavedStamp[0] = static_cast<uint8_t>(DriverStamp >> 24);
   SavedStamp[1] = static_cast<uint8_t>(DriverStamp >> 16);
   SavedStamp[2] = static_cast<uint8_t>(DriverStamp >> 8);

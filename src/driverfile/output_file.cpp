@@ -1,9 +1,9 @@
 #include "driverfile/output_file.h"
 
-#include "app/console.h"
-#include "app/exit_codes.h"
-#include "app/runtime_error.h"
-#include "app/texts.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
+#include "base/runtime_error.h"
+#include "base/texts.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/file_stamps.h"
 #include "platform/platform.h"
@@ -16,34 +16,34 @@ namespace {
 
 void CreateOrRefuse(const char* name) {
   if (!CreateOutputFile(&OutputFile, name)) return;
-  app::WritePiece(app::text::kDontMake);
-  app::WritePiece(name);
-  app::WriteLine(app::text::kClose);
-  platform::EndProgram(app::kExitCannotWork);
+  base::WritePiece(base::text::kDontMake);
+  base::WritePiece(name);
+  base::WriteLine(base::text::kClose);
+  platform::EndProgram(base::kExitCannotWork);
 }
 
 // A failed output never stays behind as a driver that looks complete, and a
 // file it was to replace keeps its bytes; when the output cannot be removed,
 // the last line names it.
-void CheckOutput(uint16_t code, app::IoSite site) {
+void CheckOutput(uint16_t code, base::IoSite site) {
   if (code == 0) return;
   if (DiscardBoundFile(&OutputFile) != 0) {
-    app::RunTimeError(code, site, OutputFile.name, app::text::kIsIncomplete);
+    base::RunTimeError(code, site, OutputFile.name, base::text::kIsIncomplete);
   }
-  app::RunTimeError(code, site);
+  base::RunTimeError(code, site);
 }
 
 void WriteImage() {
-  CheckOutput(platform::SeekFile(OutputFile.handle, 0), app::IoSite::OutputSeek);
+  CheckOutput(platform::SeekFile(OutputFile.handle, 0), base::IoSite::OutputSeek);
   uint16_t moved = 0;
   uint16_t code = platform::WriteFile(OutputFile.handle, DriverImage, DriverSize, &moved);
   if (code == 0 && moved != DriverSize) code = platform::kErrorShortWrite;
-  CheckOutput(code, app::IoSite::OutputWrite);
+  CheckOutput(code, base::IoSite::OutputWrite);
 }
 
 void StampAndClose() {
   SetFileStamp(&OutputFile, DriverStamp);
-  CheckOutput(CloseBoundFile(&OutputFile), app::IoSite::OutputClose);
+  CheckOutput(CloseBoundFile(&OutputFile), base::IoSite::OutputClose);
 }
 
 }  // namespace

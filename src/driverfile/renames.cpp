@@ -1,8 +1,8 @@
 #include "driverfile/renames.h"
 
-#include "app/console.h"
-#include "app/runtime_error.h"
-#include "app/texts.h"
+#include "base/console.h"
+#include "base/runtime_error.h"
+#include "base/texts.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/output_file.h"
 #include "platform/platform.h"
@@ -19,22 +19,22 @@ namespace {
 void SwapIntoPlace(const char* asideName, const char* refusal) {
   const uint16_t first = RenameBoundFile(&DriverFile, asideName);
   if (first != 0) {
-    if (!platform::FileExists(asideName)) app::RunTimeError(first, app::IoSite::FirstRename);
-    app::WriteLine(refusal);
+    if (!platform::FileExists(asideName)) base::RunTimeError(first, base::IoSite::FirstRename);
+    base::WriteLine(refusal);
     return;
   }
   const uint16_t code = RenameBoundFile(&OutputFile, DriverName);
   if (code == 0) return;
   if (UndoRenameBoundFile(&DriverFile, DriverName) != 0) {
-    app::RunTimeError(code, app::IoSite::SecondRename, app::text::kDriverIsNow, asideName);
+    base::RunTimeError(code, base::IoSite::SecondRename, base::text::kDriverIsNow, asideName);
   }
-  app::SetPendingIoCode(code);
+  base::SetPendingIoCode(code);
 }
 
 }  // namespace
 
-void RenameAfterPatch() { SwapIntoPlace(OriginalName, app::text::kOriginalExists); }
+void RenameAfterPatch() { SwapIntoPlace(OriginalName, base::text::kOriginalExists); }
 
-void RenameAfterRestore() { SwapIntoPlace(PatchedName, app::text::kPatchedExists); }
+void RenameAfterRestore() { SwapIntoPlace(PatchedName, base::text::kPatchedExists); }
 
 }  // namespace driverfile

@@ -1,6 +1,6 @@
-#include "app/console.h"
-#include "app/exit_codes.h"
-#include "app/texts.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
+#include "base/texts.h"
 #include "driverfile/driver_image.h"
 #include "patch/patch_bytes.h"
 #include "patch/pattern_scan.h"
@@ -22,7 +22,7 @@ bool IsCompressed() {
 }
 
 [[noreturn]] void StopWith(const char* line, uint8_t exitCode) {
-  app::WriteLine(line);
+  base::WriteLine(line);
   platform::EndProgram(exitCode);
 }
 
@@ -51,18 +51,18 @@ SiteSearch FindForwardSites() {
 }
 
 void ForwardSiteSearch() {
-  app::WriteLine(app::text::kTryPatchUp);
+  base::WriteLine(base::text::kTryPatchUp);
   switch (FindForwardSites()) {
     case SiteSearch::kFound:
       return;
     case SiteSearch::kCompressed:
-      app::WriteLine(app::text::kCompressed);
-      app::WriteLine(app::text::kUseExpand);
-      StopWith(app::text::kExpandExample, app::kExitNormal);
+      base::WriteLine(base::text::kCompressed);
+      base::WriteLine(base::text::kUseExpand);
+      StopWith(base::text::kExpandExample, base::kExitNormal);
     case SiteSearch::kNoRateSite:
-      StopWith(app::text::kCanNotPatch, app::kExitCannotWork);
+      StopWith(base::text::kCanNotPatch, base::kExitCannotWork);
     case SiteSearch::kNoPatchArea:
-      StopWith(app::text::kNoPatchArea, app::kExitCannotWork);
+      StopWith(base::text::kNoPatchArea, base::kExitCannotWork);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "patch/patch_recipe.h"
 
-#include "app/command_line.h"
+#include "base/command_line.h"
 #include "driverfile/driver_image.h"
 
 namespace patch {
@@ -24,7 +24,7 @@ uint8_t SiteByteValue(const SiteByte& entry) {
     case ValueFrom::CallHigh:
       return static_cast<uint8_t>(call >> 8);
     case ValueFrom::FaxJump:
-      return app::FaxOption == 'F' ? kFaxJump : kPlainJump;
+      return base::FaxOption == 'F' ? kFaxJump : kPlainJump;
     case ValueFrom::SavedStamp:
       return driverfile::SavedStamp[entry.value];
     case ValueFrom::Table:

@@ -1,7 +1,7 @@
-#include "app/command_line.h"
-#include "app/console.h"
-#include "app/exit_codes.h"
-#include "app/texts.h"
+#include "base/command_line.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
+#include "base/texts.h"
 #include "driverfile/driver_image.h"
 #include "patch/patch_bytes.h"
 #include "patch/pattern_scan.h"
@@ -19,8 +19,8 @@ constexpr uint8_t kSignatureMarkLength = kSignatureLength - kSignatureMarkStart;
 constexpr uint8_t kCallLength = 3;
 
 [[noreturn]] void StopWith(const char* line) {
-  app::WriteLine(line);
-  platform::EndProgram(app::kExitCannotWork);
+  base::WriteLine(line);
+  platform::EndProgram(base::kExitCannotWork);
 }
 
 // The first call (then a NOP) whose displacement lands on `patchArea` from
@@ -43,7 +43,7 @@ SiteSearch FindReverseSites() {
   const int32_t mark = FindPattern(1, kSignature + kSignatureMarkStart, kSignatureMarkLength, 0);
   if (mark < 0) return SiteSearch::kNoPatchArea;
   const uint16_t markOffset =
-      app::MainMode == 'O' ? kSignatureMarkOffset - OldLayoutShift : kSignatureMarkOffset;
+      base::MainMode == 'O' ? kSignatureMarkOffset - OldLayoutShift : kSignatureMarkOffset;
   PatchAreaTable[SearchedVariant] = static_cast<uint16_t>(mark - markOffset);
 
   const int32_t guard = FindPattern(1, kPatchedGuard, sizeof(kPatchedGuard), 0);
@@ -63,15 +63,15 @@ SiteSearch FindReverseSites() {
 }
 
 void ReverseSiteSearch() {
-  app::WriteLine(app::text::kTryRePatchUp);
+  base::WriteLine(base::text::kTryRePatchUp);
   switch (FindReverseSites()) {
     case SiteSearch::kFound:
       return;
     case SiteSearch::kNoPatchArea:
-      StopWith(app::text::kNoPatchArea);
+      StopWith(base::text::kNoPatchArea);
     case SiteSearch::kCompressed:
     case SiteSearch::kNoRateSite:
-      StopWith(app::text::kCanNotRePatch);
+      StopWith(base::text::kCanNotRePatch);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "patch/site_model.h"
 
-#include "app/command_line.h"
+#include "base/command_line.h"
 #include "driverfile/driver_image.h"
 #include "patch/patch_bytes.h"
 
@@ -66,11 +66,11 @@ Access Locate(SiteKind kind, uint16_t offset, uint16_t* address) {
       base = GuardSite();
       break;
     case NewLayoutByte:
-      if (app::MainMode == 'O') return Access::Skip;
+      if (base::MainMode == 'O') return Access::Skip;
       base = PatchArea();
       break;
     case SignatureByte:
-      base = static_cast<uint16_t>(PatchArea() - (app::MainMode == 'O' ? OldLayoutShift : 0));
+      base = static_cast<uint16_t>(PatchArea() - (base::MainMode == 'O' ? OldLayoutShift : 0));
       break;
     case AreaByte:
     case StampRead:

@@ -1,9 +1,9 @@
 #include "patch/state_checks.h"
 
-#include "app/command_line.h"
-#include "app/console.h"
-#include "app/exit_codes.h"
-#include "app/texts.h"
+#include "base/command_line.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
+#include "base/texts.h"
 #include "patch/patch_recipe.h"
 #include "platform/platform.h"
 
@@ -20,9 +20,9 @@ bool AllMatch(const SiteByteList<N>& list) {
 }
 
 void WriteNotSupported(const char* sorry) {
-  app::WriteLine(sorry);
-  app::WriteLine(app::text::kNotSupport);
-  app::WriteEmptyLine();
+  base::WriteLine(sorry);
+  base::WriteLine(base::text::kNotSupport);
+  base::WriteEmptyLine();
 }
 
 }  // namespace
@@ -32,29 +32,29 @@ bool LooksUnpatched() { return AllMatch(kUnpatchedBytes); }
 bool LooksPatched() { return AllMatch(kPatchedCheck); }
 
 void OriginalCheck(bool crossCheck) {
-  app::WriteLine(app::text::kOriginalChecking);
+  base::WriteLine(base::text::kOriginalChecking);
   if (LooksUnpatched()) {
-    app::WriteLine(app::text::kThisIsOriginal);
-    app::WriteEmptyLine();
-    if (app::IsReverseMode()) platform::EndProgram(app::kExitNormal);
+    base::WriteLine(base::text::kThisIsOriginal);
+    base::WriteEmptyLine();
+    if (base::IsReverseMode()) platform::EndProgram(base::kExitNormal);
     return;
   }
   if (crossCheck) PatchUpCheck(false);
-  WriteNotSupported(app::text::kSorryNotForPatchUp);
-  if (app::IsForwardMode()) platform::EndProgram(app::kExitNormal);
+  WriteNotSupported(base::text::kSorryNotForPatchUp);
+  if (base::IsForwardMode()) platform::EndProgram(base::kExitNormal);
 }
 
 void PatchUpCheck(bool crossCheck) {
-  app::WriteLine(app::text::kPatchUpChecking);
+  base::WriteLine(base::text::kPatchUpChecking);
   if (LooksPatched()) {
-    app::WriteLine(app::text::kAlreadyPatched);
-    app::WriteEmptyLine();
-    if (app::IsForwardMode()) platform::EndProgram(app::kExitNormal);
+    base::WriteLine(base::text::kAlreadyPatched);
+    base::WriteEmptyLine();
+    if (base::IsForwardMode()) platform::EndProgram(base::kExitNormal);
     return;
   }
   if (crossCheck) OriginalCheck(false);
-  WriteNotSupported(app::text::kSorryNotForRepatchUp);
-  if (app::IsReverseMode()) platform::EndProgram(app::kExitNormal);
+  WriteNotSupported(base::text::kSorryNotForRepatchUp);
+  if (base::IsReverseMode()) platform::EndProgram(base::kExitNormal);
 }
 
 }  // namespace patch

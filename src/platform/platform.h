@@ -124,7 +124,7 @@ uint8_t MachineByte();
 }  // namespace platform
 
 // The program's core, entered once by every platform's start-up.
-namespace app {
+namespace program {
 [[noreturn]] void ProgramMain();
 
 // What the options would find in the COMM.DRV of the current folder, told
@@ -139,4 +139,4 @@ enum class DriverState : uint8_t {
   kNeither,     // the options refuse it
 };
 DriverState ProbeDriver(uint64_t* size);
-}  // namespace app
+}  // namespace program

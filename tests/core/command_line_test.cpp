@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
-#include "app/program_start.h"
+#include "base/command_line.h"
 #include "platform/common/command_tail.h"
+#include "program/program_start.h"
 #include "support/fixture_builder.h"
 #include "support/platform_double.h"
 #include "support/transcripts.h"
@@ -98,12 +98,12 @@ TEST_P(CommandLine, SetsTheFourOptionValues) {
   const LineCase& c = GetParam();
   testdouble::ResetWorld();
   testdouble::SetCommandTail(c.tail);
-  app::InitGlobals();
-  app::ParseCommandLine();
-  EXPECT_EQ(app::MainMode, c.mainMode);
-  EXPECT_EQ(app::CompulsiveOption, c.compulsive);
-  EXPECT_EQ(app::FaxOption, c.fax);
-  EXPECT_EQ(app::ParamError, c.paramError);
+  program::InitGlobals();
+  base::ParseCommandLine();
+  EXPECT_EQ(base::MainMode, c.mainMode);
+  EXPECT_EQ(base::CompulsiveOption, c.compulsive);
+  EXPECT_EQ(base::FaxOption, c.fax);
+  EXPECT_EQ(base::ParamError, c.paramError);
 }
 
 TEST_P(CommandLine, TakesItsCourse) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/program_start.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/driver_loading.h"
 #include "platform/platform.h"
+#include "program/program_start.h"
 #include "support/fixture_builder.h"
 #include "support/platform_double.h"
 #include "support/transcripts.h"
@@ -118,7 +118,7 @@ struct LoadRun {
 LoadRun loaded;
 
 void LoadOnly() {
-  app::InitGlobals();
+  program::InitGlobals();
   driverfile::IdentifyDriver();
   driverfile::LoadDriverImage();
   loaded.variant = driverfile::VariantIndex;

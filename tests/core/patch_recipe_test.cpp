@@ -15,7 +15,7 @@ void Patch(const fixture::Image& image, const fixture::Layout& layout, uint8_t v
   if (variant == driverfile::SearchedVariant) {
     engine::SetSearchedSites(layout.rateSite, layout.patchArea, layout.guardSite);
   }
-  app::FaxOption = options.fax ? 'F' : '*';
+  base::FaxOption = options.fax ? 'F' : '*';
   patch::DivideOnly = options.divideForm;
   for (int i = 0; i < 4; ++i) driverfile::SavedStamp[i] = options.stamp[i];
   patch::CallDisplacement = patch::ComputeCallDisplacement();

@@ -21,7 +21,7 @@ struct CheckCase {
 
 void RunCheck() {
   patch::CallDisplacement = patch::ComputeCallDisplacement();
-  if (app::IsForwardMode()) {
+  if (base::IsForwardMode()) {
     patch::OriginalCheck(true);
   } else {
     patch::PatchUpCheck(true);

@@ -20,7 +20,7 @@
 #include <map>
 #include <regex>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "support/child_process.h"
 #include "support/dos_suite.h"
 #include "support/fixture_builder.h"
@@ -230,7 +230,7 @@ class Pc98 : public testing::Test {
     dossuite::LayOutDriveC(dir);
     dossuite::PutProgram(dir);
     hostfiles::WriteFile(dir + "/T/EMPTY.TXT", "");
-    const std::string waits = app::text::kHelpPageOne[std::size(app::text::kHelpPageOne) - 1];
+    const std::string waits = base::text::kHelpPageOne[std::size(base::text::kHelpPageOne) - 1];
     std::string batch = "@ECHO OFF\r\n";
     std::vector<std::string> options;
     for (const auto& key : kConsoleKeys) {

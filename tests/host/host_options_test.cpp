@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
+#include "base/version.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(HostOptions, AValueMayFollowAnEqualsSign) {
 
 TEST(HostOptions, TheVersionIsTheProgramsOwnWithItsCopyright) {
   EXPECT_EQ(std::string(platform::kHostVersionText),
-            std::string("baudlift ") + app::VersionText +
+            std::string("baudlift ") + base::VersionText +
                 "\nCopyright (c) the BAUDLIFT authors. MIT licence: see LICENSE.\n");
 }
 

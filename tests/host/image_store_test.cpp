@@ -967,7 +967,7 @@ childprocess::Ended RecordRun(const char* tail, const std::string& logPath) {
       _exit(code);
     }
     if (requests != nullptr) requests->mounted = true;
-    app::ProgramMain();
+    program::ProgramMain();
   });
 }
 

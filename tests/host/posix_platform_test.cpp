@@ -876,7 +876,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
       char program[] = "baudlift";
       char* argv[] = {program, option.data(), nullptr};
       platform::StartPosix(2, argv);
-      app::ProgramMain();
+      program::ProgramMain();
     });
     RunResult result;
     result.output = ended.output;

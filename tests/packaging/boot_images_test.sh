@@ -9,7 +9,7 @@
 #   boot_images_test.sh BUILD_DIR PC98_RUNNER_DIR SCRATCH
 set -euo pipefail
 build=$1 runner=$2 scratch=$3
-version=$(sed -n 's/.*VersionText\[\] = "\([0-9.]*\)".*/\1/p' "$(dirname "$0")/../../src/app/version.h")
+version=$(sed -n 's/.*VersionText\[\] = "\([0-9.]*\)".*/\1/p' "$(dirname "$0")/../../src/base/version.h")
 rm -rf "$scratch" && mkdir -p "$scratch"
 
 # The screen the boot sectors write: 25 rows, the message in rows 1, 2

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/program_start.h"
+#include "base/command_line.h"
 #include "driverfile/driver_image.h"
 #include "patch/site_model.h"
+#include "program/program_start.h"
 #include "support/fixture_builder.h"
 #include "support/platform_double.h"
 
@@ -16,10 +16,10 @@ namespace engine {
 
 inline void Load(const fixture::Image& image, uint8_t variant, char mainMode = 'P') {
   testdouble::ResetWorld();
-  app::InitGlobals();
-  app::MainMode = mainMode;
-  app::FaxOption = '*';
-  app::CompulsiveOption = '*';
+  program::InitGlobals();
+  base::MainMode = mainMode;
+  base::FaxOption = '*';
+  base::CompulsiveOption = '*';
   std::memset(driverfile::DriverImage, 0xCC, sizeof(driverfile::DriverImage));
   // An empty vector's data() may be null, which memcpy must not be given.
   if (!image.empty()) std::memcpy(driverfile::DriverImage, image.data(), image.size());

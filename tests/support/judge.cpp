@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/output_file.h"
 #include "platform/common/side_name.h"
@@ -12,7 +12,7 @@
 namespace judge {
 namespace {
 
-namespace t = app::text;
+namespace t = base::text;
 using driverfile::DriverName;
 
 constexpr int kBreakExit = 255;

@@ -106,7 +106,7 @@ void SetCommandTail(const std::string& commandTail) {
 RunResult RunProgram(const std::string& commandTail) {
   SetCommandTail(commandTail);
   world.console.clear();
-  const int code = CatchExit([] { app::ProgramMain(); });
+  const int code = CatchExit([] { program::ProgramMain(); });
   return RunResult{world.console, code};
 }
 

@@ -46,5 +46,5 @@ extern "C" void DosMain() {
   // Before any call that could use the DTA, which shares PSP:80h.
   platform::CopyCommandTail();
   platform::SetVector(0x24, DosCriticalHandler);
-  app::ProgramMain();
+  program::ProgramMain();
 }

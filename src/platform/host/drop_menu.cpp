@@ -85,31 +85,31 @@ void Decimal(uint64_t value, char* text) {
 // The driver's line of the menu, from the run's own checks.
 void ShowDriver(const HostStartCalls& calls) {
   uint64_t size = 0;
-  const app::DriverState state = app::ProbeDriver(&size);
+  const program::DriverState state = program::ProbeDriver(&size);
   char bytes[24];
   Decimal(size, bytes);
   calls.write(HostStream::kOutput, "  COMM.DRV    ");
-  if (state != app::DriverState::kMissing) {
+  if (state != program::DriverState::kMissing) {
     calls.write(HostStream::kOutput, bytes);
     calls.write(HostStream::kOutput, " bytes, ");
   }
   switch (state) {
-    case app::DriverState::kMissing:
+    case program::DriverState::kMissing:
       calls.write(HostStream::kOutput, "not found\n");
       break;
-    case app::DriverState::kTooLarge:
+    case program::DriverState::kTooLarge:
       calls.write(HostStream::kOutput, "too large for a COMM.DRV\n");
       break;
-    case app::DriverState::kCompressed:
+    case program::DriverState::kCompressed:
       calls.write(HostStream::kOutput, "compressed: EXPAND it first\n");
       break;
-    case app::DriverState::kUnpatched:
+    case program::DriverState::kUnpatched:
       calls.write(HostStream::kOutput, "not patched: P or N patches it\n");
       break;
-    case app::DriverState::kPatched:
+    case program::DriverState::kPatched:
       calls.write(HostStream::kOutput, "patched by BAUDLIFT: B or R undoes it\n");
       break;
-    case app::DriverState::kNeither:
+    case program::DriverState::kNeither:
       calls.write(HostStream::kOutput, "neither as shipped nor patched by BAUDLIFT\n");
       break;
   }

@@ -4,5 +4,5 @@
 int main(int argc, char** argv) {
   // Its first act is to set the signal handlers.
   platform::StartPosix(argc, argv);
-  app::ProgramMain();
+  program::ProgramMain();
 }

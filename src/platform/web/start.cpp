@@ -10,6 +10,6 @@ PAGE_EXPORT("set_command_tail") void SetCommandTail(const char* text, uint32_t l
   TakeCommandTail(text, static_cast<uint16_t>(length > 255 ? 255 : length));
 }
 
-PAGE_EXPORT("run") void Run() { app::ProgramMain(); }
+PAGE_EXPORT("run") void Run() { program::ProgramMain(); }
 
 }  // namespace platform

@@ -3,5 +3,5 @@
 
 int wmain(int argc, wchar_t** argv) {
   platform::StartWin32(argc, argv);
-  app::ProgramMain();
+  program::ProgramMain();
 }

@@ -224,7 +224,7 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
   exitCode = -1;
   if (__builtin_setjmp(exitJump) == 0) {
     platform::StartWin32(static_cast<int>(wide.size()), argv.data());
-    app::ProgramMain();
+    program::ProgramMain();
   }
   // Whatever the run left open is closed, as the end of a process would.
   for (HANDLE file : openFiles) ::CloseHandle(file);

@@ -6,7 +6,7 @@
 // "\t" is a tab, "\x1b" the escape character.
 #pragma once
 
-namespace app::text {
+namespace base::text {
 
 // Banner.
 constexpr char kTitle[] = "PC-98xx MS-Windows 3.x COMM.DRV Patch Up Program ";
@@ -102,4 +102,4 @@ constexpr char kNoPatchArea[] = "No Patch eria COMM.DRV";
 constexpr char kTryRePatchUp[] = "Try RePatch up ....";
 constexpr char kCanNotRePatch[] = "Can Not RePatch Type COMM.DRV";
 
-}  // namespace app::text
+}  // namespace base::text

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace app {
+namespace program {
 
 // Shows both help pages; ends the program when there are no arguments or the
 // command line is invalid, returns otherwise.
@@ -8,4 +8,4 @@ void ShowHelp();
 // Waits for one key; a printable one is echoed after the prompt.
 void WaitForKey();
 
-}  // namespace app
+}  // namespace program

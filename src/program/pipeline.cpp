@@ -1,10 +1,9 @@
-#include "app/pipeline.h"
+#include "program/pipeline.h"
 
-#include "app/command_line.h"
-#include "app/exit_codes.h"
-#include "app/final_report.h"
-#include "app/runtime_error.h"
-#include "app/version.h"
+#include "base/command_line.h"
+#include "base/exit_codes.h"
+#include "base/runtime_error.h"
+#include "base/version.h"
 #include "driverfile/driver_image.h"
 #include "driverfile/driver_loading.h"
 #include "driverfile/output_file.h"
@@ -14,8 +13,9 @@
 #include "patch/site_search.h"
 #include "patch/state_checks.h"
 #include "platform/platform.h"
+#include "program/final_report.h"
 
-namespace app {
+namespace program {
 namespace {
 
 bool SitesMustBeSearched() { return driverfile::VariantIndex == driverfile::SearchedVariant; }
@@ -28,7 +28,7 @@ bool SitesMustBeSearched() { return driverfile::VariantIndex == driverfile::Sear
 void BeginFileSequence() { platform::HoldBreak(); }
 
 void EndFileSequence() {
-  if (platform::ReleaseBreak() && !IoCodePending()) platform::EndProgram(kExitBreak);
+  if (platform::ReleaseBreak() && !base::IoCodePending()) platform::EndProgram(base::kExitBreak);
 }
 
 void RunForward() {
@@ -38,8 +38,8 @@ void RunForward() {
   patch::ApplyPatchBytes();
   BeginFileSequence();
   driverfile::CreatePatchedFile();
-  driverfile::WritePatchedFile(VersionText, FaxOption == 'F');
-  if (MainMode == 'P') driverfile::RenameAfterPatch();
+  driverfile::WritePatchedFile(base::VersionText, base::FaxOption == 'F');
+  if (base::MainMode == 'P') driverfile::RenameAfterPatch();
   EndFileSequence();
 }
 
@@ -51,7 +51,7 @@ void RunReverse() {
   BeginFileSequence();
   driverfile::CreateOriginalFile();
   driverfile::WriteRestoredFile();
-  if (MainMode == 'B' || MainMode == 'O') driverfile::RenameAfterRestore();
+  if (base::MainMode == 'B' || base::MainMode == 'O') driverfile::RenameAfterRestore();
   EndFileSequence();
 }
 
@@ -61,13 +61,13 @@ void RunPipeline() {
   driverfile::CheckDiskSpace();
   driverfile::IdentifyDriver();
   driverfile::LoadDriverImage();
-  if (CompulsiveOption == 'C') driverfile::VariantIndex = driverfile::SearchedVariant;
-  if (IsForwardMode()) {
+  if (base::CompulsiveOption == 'C') driverfile::VariantIndex = driverfile::SearchedVariant;
+  if (base::IsForwardMode()) {
     RunForward();
-  } else if (IsReverseMode()) {
+  } else if (base::IsReverseMode()) {
     RunReverse();
   }
   ShowFinalReport();
 }
 
-}  // namespace app
+}  // namespace program

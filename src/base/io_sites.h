@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-namespace app {
+namespace base {
 
 enum class IoSite : uint32_t {
   ConsoleWrite = 0x0000'0F3A,
@@ -22,4 +22,4 @@ enum class IoSite : uint32_t {
   SecondRename = 0x0001'0568,
 };
 
-}  // namespace app
+}  // namespace base

@@ -1,9 +1,9 @@
-#include "app/runtime_error.h"
+#include "base/runtime_error.h"
 
-#include "app/console.h"
+#include "base/console.h"
 #include "platform/platform.h"
 
-namespace app {
+namespace base {
 namespace {
 
 uint16_t pendingIoCode = 0;
@@ -49,4 +49,4 @@ uint16_t TakePendingIoCode() {
   return code;
 }
 
-}  // namespace app
+}  // namespace base

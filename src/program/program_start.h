@@ -4,9 +4,9 @@
 
 #include "platform/platform.h"
 
-namespace app {
+namespace program {
 
 void InitGlobals();
 void RunSequence();
 
-}  // namespace app
+}  // namespace program

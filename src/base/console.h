@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-namespace app {
+namespace base {
 
 uint16_t TextLength(const char* text);
 
@@ -15,4 +15,4 @@ void WriteLine(const char* text);
 void WriteEmptyLine();
 void WriteDecimal(uint64_t value);
 
-}  // namespace app
+}  // namespace base

@@ -1,9 +1,9 @@
-#include "app/console.h"
+#include "base/console.h"
 
-#include "app/runtime_error.h"
+#include "base/runtime_error.h"
 #include "platform/platform.h"
 
-namespace app {
+namespace base {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
@@ -68,4 +68,4 @@ void WriteDecimal(uint64_t value) {
   WritePiece(digits, count);
 }
 
-}  // namespace app
+}  // namespace base

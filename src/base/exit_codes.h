@@ -4,10 +4,10 @@
 
 #include <stdint.h>
 
-namespace app {
+namespace base {
 
 constexpr uint8_t kExitNormal = 0;      // done, or stopped with a normal answer
 constexpr uint8_t kExitCannotWork = 1;  // the work cannot be done
 constexpr uint8_t kExitBreak = 255;     // Ctrl-C or Ctrl-Break
 
-}  // namespace app
+}  // namespace base

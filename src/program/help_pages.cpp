@@ -1,12 +1,12 @@
-#include "app/help_pages.h"
+#include "program/help_pages.h"
 
-#include "app/command_line.h"
-#include "app/console.h"
-#include "app/exit_codes.h"
-#include "app/texts.h"
+#include "base/command_line.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
+#include "base/texts.h"
 #include "platform/platform.h"
 
-namespace app {
+namespace program {
 namespace {
 
 constexpr uint8_t kFirstPrintable = 0x20;
@@ -20,8 +20,8 @@ constexpr uint8_t kControlC = 0x03;
 // with a further break held, so that it cannot cut the write short.
 [[noreturn]] void BreakAtPrompt() {
   platform::HoldBreak();
-  platform::WriteConsole(text::kShowCursor, sizeof(text::kShowCursor) - 1);
-  platform::EndProgram(kExitBreak);
+  platform::WriteConsole(base::text::kShowCursor, sizeof(base::text::kShowCursor) - 1);
+  platform::EndProgram(base::kExitBreak);
 }
 
 }  // namespace
@@ -37,27 +37,27 @@ void WaitForKey() {
 }
 
 void ShowHelp() {
-  for (const char* line : text::kHelpPageOne) WriteLine(line);
+  for (const char* line : base::text::kHelpPageOne) base::WriteLine(line);
   // The prompt hides the cursor and the erase shows it again. Between the two
   // a break is held: the key wait takes it as its own, and one that comes
   // while the prompt, the echo or the erase is written waits for the write,
   // so the cursor is never left off.
   platform::HoldBreak();
-  WritePiece(text::kMorePrompt);
+  base::WritePiece(base::text::kMorePrompt);
   WaitForKey();
-  WritePiece(text::kErasePrompt);
-  if (platform::ReleaseBreak()) platform::EndProgram(kExitBreak);
-  WriteLine(text::kSubOption);
-  WriteLine(text::kCompulsive);
-  WritePiece(text::kFaxFirst);
-  WriteLine(text::kFaxSecond);
-  WriteLine(text::kFaxUse);
-  if (platform::ArgumentCount() == 0) platform::EndProgram(kExitNormal);
-  if (ParamError) {
-    WriteEmptyLine();
-    WriteLine(text::kInvalidParameter);
-    platform::EndProgram(kExitNormal);
+  base::WritePiece(base::text::kErasePrompt);
+  if (platform::ReleaseBreak()) platform::EndProgram(base::kExitBreak);
+  base::WriteLine(base::text::kSubOption);
+  base::WriteLine(base::text::kCompulsive);
+  base::WritePiece(base::text::kFaxFirst);
+  base::WriteLine(base::text::kFaxSecond);
+  base::WriteLine(base::text::kFaxUse);
+  if (platform::ArgumentCount() == 0) platform::EndProgram(base::kExitNormal);
+  if (base::ParamError) {
+    base::WriteEmptyLine();
+    base::WriteLine(base::text::kInvalidParameter);
+    platform::EndProgram(base::kExitNormal);
   }
 }
 
-}  // namespace app
+}  // namespace program

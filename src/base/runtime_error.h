@@ -6,9 +6,9 @@
 
 #include <stdint.h>
 
-#include "app/io_sites.h"
+#include "base/io_sites.h"
 
-namespace app {
+namespace base {
 
 // A note, when given, follows as one more line: made of `note` and `more`.
 [[noreturn]] void RunTimeError(uint16_t code, IoSite site, const char* note = nullptr,
@@ -24,4 +24,4 @@ uint16_t TakePendingIoCode();
 // True while a failure waits to be reported by the next console write.
 bool IoCodePending();
 
-}  // namespace app
+}  // namespace base

@@ -1,15 +1,15 @@
 // The state of COMM.DRV as the options would find it, for a menu shown
 // before the run: loaded and judged by the run's own searches and checks,
 // with nothing written. The run itself starts afresh afterwards.
-#include "app/command_line.h"
-#include "app/program_start.h"
+#include "base/command_line.h"
 #include "driverfile/driver_image.h"
 #include "patch/site_model.h"
 #include "patch/site_search.h"
 #include "patch/state_checks.h"
 #include "platform/platform.h"
+#include "program/program_start.h"
 
-namespace app {
+namespace program {
 namespace {
 
 using driverfile::DriverImage;
@@ -34,7 +34,7 @@ bool LoadQuietly(uint64_t* size) {
 
 // The sites for `mode`: a known size's table entry, or a search.
 bool SitesFor(char mode, patch::SiteSearch* search) {
-  MainMode = mode;
+  base::MainMode = mode;
   patch::InitSiteTables();
   *search = patch::SiteSearch::kFound;
   if (VariantIndex == SearchedVariant) {
@@ -45,12 +45,21 @@ bool SitesFor(char mode, patch::SiteSearch* search) {
   return true;
 }
 
+// The bytes the probe read, cleared, so that the run after it starts from
+// the memory a run without a probe has.
+void ForgetImage() {
+  for (uint8_t& byte : DriverImage) byte = 0;
+}
+
 }  // namespace
 
 DriverState ProbeDriver(uint64_t* size) {
   InitGlobals();
   *size = 0;
-  if (!LoadQuietly(size)) return DriverState::kMissing;
+  if (!LoadQuietly(size)) {
+    ForgetImage();
+    return DriverState::kMissing;
+  }
   if (*size > driverfile::MaxDriverSize) return DriverState::kTooLarge;
   DriverSize = static_cast<uint16_t>(*size);
   VariantIndex = SearchedVariant;
@@ -66,8 +75,9 @@ DriverState ProbeDriver(uint64_t* size) {
   } else if (SitesFor('B', &search) && patch::LooksPatched()) {
     state = DriverState::kPatched;
   }
+  ForgetImage();
   InitGlobals();
   return state;
 }
 
-}  // namespace app
+}  // namespace program

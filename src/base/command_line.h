@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-namespace app {
+namespace base {
 
 // The option values are the option letters in upper case; kNoOption where
 // an option was not given.
@@ -20,4 +20,4 @@ void ParseCommandLine();
 bool IsForwardMode();  // P or N
 bool IsReverseMode();  // R, B or O
 
-}  // namespace app
+}  // namespace base

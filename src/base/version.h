@@ -2,11 +2,11 @@
 // day of every patched driver file.
 #pragma once
 
-namespace app {
+namespace base {
 
 constexpr char VersionText[] = "1.11";
 // Five blanks after the version end the banner's first line, as the
 // program has always written it.
 constexpr char VersionTrailer[] = "     ";
 
-}  // namespace app
+}  // namespace base

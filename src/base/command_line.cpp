@@ -1,8 +1,8 @@
-#include "app/command_line.h"
+#include "base/command_line.h"
 
 #include "platform/platform.h"
 
-namespace app {
+namespace base {
 
 char MainMode;
 char CompulsiveOption;
@@ -104,4 +104,4 @@ bool IsForwardMode() { return MainMode == 'P' || MainMode == 'N'; }
 
 bool IsReverseMode() { return MainMode == 'R' || MainMode == 'B' || MainMode == 'O'; }
 
-}  // namespace app
+}  // namespace base

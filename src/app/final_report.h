@@ -1,7 +1,0 @@
-#pragma once
-
-namespace app {
-
-void ShowFinalReport();
-
-}  // namespace app

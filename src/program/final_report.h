@@ -1,0 +1,7 @@
+#pragma once
+
+namespace program {
+
+void ShowFinalReport();
+
+}  // namespace program
