@@ -1,5 +1,7 @@
 // The only door from the program's core to the operating system, and the
-// one function the core provides to every platform.
+// core's two entries, the only core functions a platform calls (at the end
+// of this file): ProgramMain, the run, and ProbeDriver, which tells the
+// host programs' menu what the run would find.
 //
 // Every file call returns a DOS-style error code: 0 for success, otherwise
 // the DOS error number (2 file not found, 5 access denied, ...; 150 and up a
@@ -123,13 +125,16 @@ uint8_t MachineByte();
 
 }  // namespace platform
 
-// The program's core, entered once by every platform's start-up.
+// The program's core. Every platform's start-up enters ProgramMain once;
+// it never returns.
 namespace program {
 [[noreturn]] void ProgramMain();
 
 // What the options would find in the COMM.DRV of the current folder, told
 // by the same checks and searches, without a word written or a file
-// changed: for the host programs' menu before a run.
+// changed: for the host programs' menu before a run. It may be called
+// before ProgramMain; it leaves every global of the core as a run starts
+// with it, so the run after it is the run without it.
 enum class DriverState : uint8_t {
   kMissing,     // no COMM.DRV, or one that cannot be read
   kTooLarge,    // larger than any driver the program takes
