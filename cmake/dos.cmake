@@ -3,8 +3,9 @@
 # header by make_mz. Skipped with a notice where the tools are missing.
 find_program(BAUDLIFT_DOS_CLANG NAMES clang++ clang++-14)
 find_program(BAUDLIFT_DOS_LD NAMES ld.bfd ld)
-if(NOT BAUDLIFT_DOS_CLANG OR NOT BAUDLIFT_DOS_LD)
-  message(STATUS "BAUDLIFT.EXE not built: needs clang++ and GNU ld")
+find_program(BAUDLIFT_DOS_OBJCOPY NAMES objcopy)
+if(NOT BAUDLIFT_DOS_CLANG OR NOT BAUDLIFT_DOS_LD OR NOT BAUDLIFT_DOS_OBJCOPY)
+  message(STATUS "BAUDLIFT.EXE not built: needs clang++, GNU ld and objcopy")
   return()
 endif()
 
@@ -38,10 +39,14 @@ add_executable(make_mz tools/make_mz.cpp)
 target_compile_options(make_mz PRIVATE ${BAUDLIFT_WARNINGS})
 
 set(BAUDLIFT_EXE ${CMAKE_BINARY_DIR}/BAUDLIFT.EXE)
+# Linked as ELF first: the linker drops unused sections (the host programs'
+# probe, for one) only when it writes ELF, not when it writes a flat binary.
 add_custom_command(OUTPUT ${BAUDLIFT_EXE}
-  COMMAND ${BAUDLIFT_DOS_LD} -m elf_i386 --oformat binary --gc-sections -T ${CMAKE_SOURCE_DIR}/src/platform/dos/link.ld
-          -Map ${BAUDLIFT_DOS_DIR}/baudlift.map -o ${BAUDLIFT_DOS_DIR}/baudlift.bin
+  COMMAND ${BAUDLIFT_DOS_LD} -m elf_i386 --gc-sections --no-warn-rwx-segments
+          -T ${CMAKE_SOURCE_DIR}/src/platform/dos/link.ld
+          -Map ${BAUDLIFT_DOS_DIR}/baudlift.map -o ${BAUDLIFT_DOS_DIR}/baudlift.elf
           ${BAUDLIFT_DOS_OBJECTS}
+  COMMAND ${BAUDLIFT_DOS_OBJCOPY} -O binary ${BAUDLIFT_DOS_DIR}/baudlift.elf ${BAUDLIFT_DOS_DIR}/baudlift.bin
   COMMAND make_mz ${BAUDLIFT_DOS_DIR}/baudlift.bin ${BAUDLIFT_EXE}
   DEPENDS ${BAUDLIFT_DOS_OBJECTS} ${CMAKE_SOURCE_DIR}/src/platform/dos/link.ld make_mz
   COMMENT "DOS: linking BAUDLIFT.EXE"

@@ -10,10 +10,10 @@ uint32_t DriverStamp;
 uint8_t SavedStamp[4];
 bool NoStampStored;
 
-// The driver's globals as a run starts. The image's bytes are left: a run
-// reads the driver over them, and only the probe must clear what it read.
+// The driver's globals as a run starts. The image's bytes and the saved
+// stamp are left: a run reads the driver over them and saves the stamp
+// before it uses it; only the probe clears what it left there.
 void InitDriverImage() {
-  for (uint8_t& byte : SavedStamp) byte = 0;
   BindFile(&DriverFile, DriverName);
   DriverSize = 0;
   VariantIndex = SearchedVariant;

@@ -45,10 +45,11 @@ bool SitesFor(char mode, patch::SiteSearch* search) {
   return true;
 }
 
-// The bytes the probe read, cleared, so that the run after it starts from
-// the memory a run without a probe has.
+// The bytes the probe read and the stamp it saved, cleared, so that the run
+// after it starts from the memory a run without a probe has.
 void ForgetImage() {
   for (uint8_t& byte : DriverImage) byte = 0;
+  for (uint8_t& byte : driverfile::SavedStamp) byte = 0;
 }
 
 }  // namespace

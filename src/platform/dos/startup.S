@@ -133,3 +133,6 @@ DosIdle:
         pop     %ds
         popal
         retl
+
+# No executable stack: the ELF the linker writes first says so.
+        .section .note.GNU-stack,"",@progbits
