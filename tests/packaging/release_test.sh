@@ -44,8 +44,8 @@ for tree in "$one_tree" "$two_tree"; do
       commit -qm snapshot)
 done
 
-# SHA256SUMS over the files in a folder and below.
-sums_again() { (cd "$1" && find . -type f ! -name 'SHA256SUMS*' -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS); }
+# SHA256SUMS over the files (and links) in a folder and below.
+sums_again() { (cd "$1" && find . ! -type d ! -name 'SHA256SUMS*' -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS); }
 # Files that bear a release's names, of VERSION, and their SHA256SUMS.
 fake_release() {  # folder, version
   mkdir -p "$1"
