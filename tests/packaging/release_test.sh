@@ -4,8 +4,8 @@
 #   and exit code 73, and leaves it and what lies beside it as they were:
 #   someone's files, a file in place of the folder, someone's file with its
 #   own SHA256SUMS, sums that name a file outside (../ or a whole path), a
-#   release's file that is a link, a subfolder (listed or not), a file the
-#   sums leave out, a file that differs from its sum;
+#   release's file or its SHA256SUMS that is a link, a subfolder (listed or
+#   not), a file the sums leave out, a file that differs from its sum;
 # - into a folder that holds an earlier release of another version it
 #   writes the release, and none of the earlier files is left there or in
 #   the new SHA256SUMS;
@@ -75,6 +75,9 @@ sha256sum "$cases/precious.txt" >>"$cases/path-named/SHA256SUMS"
 fake_release "$cases/linked" 1.0
 ln -sf ../precious.txt "$cases/linked/BAUDLIFT.LZH"
 sums_again "$cases/linked"
+fake_release "$cases/sums-linked" 1.0
+mv "$cases/sums-linked/SHA256SUMS" "$cases/their-sums.txt"
+ln -s ../their-sums.txt "$cases/sums-linked/SHA256SUMS"
 fake_release "$cases/subfolder" 1.0
 mkdir -p "$cases/subfolder/web"
 echo "<html>" >"$cases/subfolder/web/index.html"
@@ -88,8 +91,8 @@ echo "changed since" >>"$cases/changed/BAUDLIFT.HDM"
 listing() {
   (cd "$1" && find . -printf '%p %y %s %m %T@ %l\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort)
 }
-for folder in theirs theirs/notes.txt their-image parent-named path-named linked subfolder empty-subfolder \
-  unlisted changed; do
+for folder in theirs theirs/notes.txt their-image parent-named path-named linked sums-linked subfolder \
+  empty-subfolder unlisted changed; do
   before=$(listing "$cases")
   status=0
   "$one_tree/tools/make_release.sh" "$cases/$folder" >"$scratch/refusal.out" 2>"$scratch/refusal.err" || status=$?
