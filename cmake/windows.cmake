@@ -29,9 +29,9 @@ ExternalProject_Add(baudlift_windows
 
 # The package, no two of its names equal without regard to case, since
 # Windows keeps only one of them: the Windows program baudlift.exe at the
-# top; the DOS program with its guides in the folder DOS, and on the floppy
-# images and in BAUDLIFT.LZH; the user's README and the licence as Windows
-# text.
+# top; the DOS program with its guides and the LICENSE they name in the
+# folder DOS, and on the floppy images and in BAUDLIFT.LZH; the user's
+# README and the licence as Windows text.
 file(STRINGS ${CMAKE_SOURCE_DIR}/src/base/version.h BAUDLIFT_WIN32_VERSION_LINE REGEX "VersionText\\[\\] = ")
 string(REGEX REPLACE ".*\"([0-9.]+)\".*" "\\1" BAUDLIFT_WIN32_VERSION "${BAUDLIFT_WIN32_VERSION_LINE}")
 set(BAUDLIFT_WIN64_ZIP ${CMAKE_BINARY_DIR}/baudlift-${BAUDLIFT_WIN32_VERSION}-win64.zip)
@@ -59,9 +59,21 @@ if(TARGET baudlift_lzh)
   list(APPEND BAUDLIFT_WIN64_FILES ${BAUDLIFT_LZH})
   list(APPEND BAUDLIFT_WIN64_DEPENDS baudlift_lzh)
 endif()
-set(BAUDLIFT_WIN64_TEXTS "${CMAKE_SOURCE_DIR}/docs/README.windows.txt=README.TXT")
+# The user's README, its list of disk images the README's table.
+set(BAUDLIFT_WINDOWS_README ${CMAKE_BINARY_DIR}/README.windows.txt)
+add_custom_command(OUTPUT ${BAUDLIFT_WINDOWS_README}
+  COMMAND make_guide ascii ${CMAKE_SOURCE_DIR}/docs/README.windows.txt.in ${BAUDLIFT_GUIDE_SOURCES}
+          ${BAUDLIFT_WINDOWS_README}
+  DEPENDS make_guide ${CMAKE_SOURCE_DIR}/docs/README.windows.txt.in ${BAUDLIFT_GUIDE_SOURCES}
+  COMMENT "Setting the Windows package's README.TXT"
+  VERBATIM)
+add_custom_target(baudlift_windows_readme DEPENDS ${BAUDLIFT_WINDOWS_README})
+list(APPEND BAUDLIFT_WIN64_FILES "${BAUDLIFT_WINDOWS_README}=README.TXT")
+list(APPEND BAUDLIFT_WIN64_DEPENDS baudlift_windows_readme)
+set(BAUDLIFT_WIN64_TEXTS)
 if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
-  list(APPEND BAUDLIFT_WIN64_TEXTS "${CMAKE_SOURCE_DIR}/LICENSE=LICENSE.TXT")
+  list(APPEND BAUDLIFT_WIN64_TEXTS "${CMAKE_SOURCE_DIR}/LICENSE=LICENSE.TXT"
+       "${CMAKE_SOURCE_DIR}/LICENSE=DOS/LICENSE")
 endif()
 string(REPLACE ";" "|" BAUDLIFT_WIN64_FILES_ARG "${BAUDLIFT_WIN64_FILES}")
 string(REPLACE ";" "|" BAUDLIFT_WIN64_TEXTS_ARG "${BAUDLIFT_WIN64_TEXTS}")

@@ -1,8 +1,9 @@
-// Makes the user's guides for DOS from their texts, the tables of README.md,
-// CHANGELOG.md and LICENSE, so that the guides and the README never
-// disagree. In a template, a line "@TABLE Heading@" becomes the first table
-// under "## Heading" in the README, set as plain text; "@CHANGES@" the
-// changelog's version sections; "@LICENSE@" the licence; and "@VERSION@"
+// Makes the user's guides for DOS, and the Windows package's README.TXT,
+// from their texts, the tables of README.md, CHANGELOG.md and LICENSE, so
+// that the guides and the README never disagree. In a template, a line
+// "@TABLE Heading@" becomes the first table under "## Heading" in the
+// README, set as plain text; "@CHANGES@" the changelog's version sections;
+// "@LICENSE@" the licence; and "@VERSION@"
 // anywhere the newest version the changelog names.
 //
 // The English guide (ascii) is ASCII; the Japanese one (shift_jis) is

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes BAUDLIFT.LZH, the archive PC-98 users pass DOS programs around in:
 # header level 1, method lh5 and the OS MS-DOS, as LHA for DOS writes them,
-# holding the files named and LICENSE with their DOS dates (from
-# tools/source_epoch.sh, in UTC), so that one commit always gives the same
-# bytes.
+# holding the files named and LICENSE, listed by name, with their DOS dates
+# (from tools/source_epoch.sh, in UTC), so that one commit always gives the
+# same bytes.
 #
 #   make_lzh.sh SOURCE_DIR OUT.LZH FILE...
 set -euo pipefail
@@ -17,10 +17,9 @@ epoch=$("$source_dir/tools/source_epoch.sh" "$source_dir")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mapfile -t files < <("$source_dir/tools/dos_files.sh" "$source_dir" "$work/files" "$epoch" "$@")
-names=()
-for file in "${files[@]}"; do names+=("$(basename "$file")"); done
-# lha stores the names as given, so it runs beside the files; the DOS
-# dates it writes are local time.
+# lha stores the names as given, in the order given: beside the files, in
+# name order. The DOS dates it writes are local time.
+mapfile -t names < <(for file in "${files[@]}"; do basename "$file"; done | LC_ALL=C sort)
 (cd "$work/files" && TZ=UTC lha c1o5q "$work/BAUDLIFT.LZH" "${names[@]}" >/dev/null)
 
 # The CRC-16 LHA keeps of a header (polynomial A001h, reflected) over the

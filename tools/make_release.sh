@@ -11,9 +11,12 @@
 # lies and on any file system. Installs what the build needs from Debian's
 # packages when it is missing.
 #
-# DIST_DIR must be missing, empty, or hold only an earlier release (the
-# files its SHA256SUMS lists, unchanged): anything else there is someone's,
-# and the command refuses with one line and exit code 73, touching nothing.
+# DIST_DIR must be missing, empty, or hold only an earlier release: files
+# that bear the names a release writes (of any version), each as its
+# SHA256SUMS says. Anything else there is someone's (another file, a
+# subfolder, a link, a sums line naming a path), and the command refuses
+# with one line and exit code 73, touching nothing. An earlier release's
+# files go when the new one comes, whatever its version.
 #
 #   tools/make_release.sh [DIST_DIR]     (default: dist/ in the tree)
 set -euo pipefail
@@ -22,26 +25,40 @@ dist=${1:-$root/dist}
 build=$root/build-release
 readonly cannot_create=73
 
+# The names of the files a release writes, of any version; SHA256SUMS
+# lists them all.
+version_form='[0-9]+(\.[0-9]+)*'
+release_file="(BAUDLIFT\.(LZH|HDM|FDI|D88|IMG)|baudlift_${version_form}_[a-z0-9]+\.deb|\
+baudlift-${version_form}-(Linux\.tar\.gz|web\.tar\.gz|win64\.zip)|baudlift-${version_form}\.html)"
+
 # True when the folder is empty or holds only the files of an earlier
-# release, each as its SHA256SUMS says.
+# release, none a link, each listed by name in its SHA256SUMS and as that
+# says.
 only_an_earlier_release() {
-  local folder=$1 name
+  local folder=$1 name listed
   [ -z "$(ls -A "$folder")" ] && return 0
-  [ -f "$folder/SHA256SUMS" ] || return 1
+  [ -f "$folder/SHA256SUMS" ] && [ ! -L "$folder/SHA256SUMS" ] || return 1
+  ! grep -qvE "^[0-9a-f]{64}  $release_file\$" "$folder/SHA256SUMS" || return 1
+  listed=$(cut -c67- "$folder/SHA256SUMS")
   while IFS= read -r -d '' name; do
     name=${name#./}
     [ "$name" = SHA256SUMS ] && continue
     [ -f "$folder/$name" ] && [ ! -L "$folder/$name" ] || return 1
-    cut -c67- "$folder/SHA256SUMS" | grep -qxF -- "$name" || return 1
+    grep -qxF -- "$name" <<<"$listed" || return 1
   done < <(cd "$folder" && find . -mindepth 1 -print0)
   (cd "$folder" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
 }
-if [ -e "$dist" ] || [ -L "$dist" ]; then
-  if [ ! -d "$dist" ] || [ -L "$dist" ] || ! only_an_earlier_release "$dist"; then
-    echo "make_release.sh: $dist holds files that are not an earlier release's; give an empty or a new folder" >&2
-    exit $cannot_create
+# Refuses, with one line and exit code 73, a folder that is not missing,
+# empty or an earlier release.
+refuse_unless_ours() {
+  if [ -e "$dist" ] || [ -L "$dist" ]; then
+    if [ ! -d "$dist" ] || [ -L "$dist" ] || ! only_an_earlier_release "$dist"; then
+      echo "make_release.sh: $dist holds files that are not an earlier release's; give an empty or a new folder" >&2
+      exit $cannot_create
+    fi
   fi
-fi
+}
+refuse_unless_ours
 # What the release makes is readable by all and written by its owner, and
 # nothing takes its mode from the caller's umask.
 umask 022
@@ -110,8 +127,14 @@ if [ -n "$windows" ]; then
 fi
 chmod 0644 "$repack/out"/*
 
-# Only now is the folder changed: an earlier release's files go, the new
-# ones come.
+for name in "$repack/out"/*; do
+  [[ $(basename "$name") =~ ^$release_file$ ]] ||
+    { echo "make_release.sh: $(basename "$name") is not a name a release writes" >&2; exit 1; }
+done
+
+# Only now is the folder changed, when it is still what it was: an earlier
+# release's files go, the new ones come.
+refuse_unless_ours
 mkdir -p "$dist"
 if [ -f "$dist/SHA256SUMS" ]; then
   (cd "$dist" && cut -c67- SHA256SUMS | while IFS= read -r name; do rm -f -- "$name"; done && rm -f SHA256SUMS)

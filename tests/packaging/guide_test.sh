@@ -3,7 +3,9 @@
 # cannot show: a line over 78 columns (a full-width character counting as
 # two), a character outside ASCII in the English guide, one Shift_JIS
 # cannot carry in the Japanese one. Both built guides have CR LF lines and
-# give the version, how to page them, the history and the licence.
+# give the version, how to page them, the history (the Japanese one every
+# version of the changelog) and the licence; the Windows README.TXT names
+# every disk image of the README's table.
 #
 #   guide_test.sh MAKE_GUIDE SOURCE_DIR BUILD_DIR SCRATCH
 set -euo pipefail
@@ -50,6 +52,19 @@ for guide in BAUDLIFT.TXT BAUDLIFT.JPN; do
     grep -qF -- "$text" "$file" || fail "$guide lacks \"$text\""
   done
 done
+# The Japanese guide's history is written in Japanese beside the changelog:
+# it has every version the changelog has.
+while read -r heading; do
+  iconv -f SHIFT_JIS -t UTF-8 "$build/BAUDLIFT.JPN" | grep -qxF "$heading"$'\r' ||
+    fail "BAUDLIFT.JPN's history lacks \"$heading\""
+done < <(sed -n 's/^## \([0-9.]* (.*)\)$/\1/p' "$source_dir/CHANGELOG.md")
+# The Windows package's README lists every disk image of the README's table.
+if [ -f "$build/README.windows.txt" ]; then
+  for name in $(sed -n "/^## An emulator's disk/,/^## /p" "$source_dir/README.md" | grep '^| ' |
+    grep -o '`\.[A-Z0-9]*`' | tr -d '`'); do
+    grep -qF -- "$name" "$build/README.windows.txt" || fail "the Windows README.TXT lacks $name"
+  done
+fi
 # The same facts in both: the numbers of two or more digits (sizes, speeds,
 # times, versions, exit codes) and the program's texts in double quotes.
 facts() {  # guide as UTF-8 on standard input

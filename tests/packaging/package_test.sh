@@ -12,6 +12,20 @@
 #   package_test.sh refuse SOURCE SCRATCH  a build without BAUDLIFT.EXE is
 #                                          not packaged, with a line that
 #                                          says why
+#   package_test.sh unpack SOURCE BUILD SCRATCH
+#                                          the tarball unpacked by the
+#                                          README's command into a root that
+#                                          holds /usr/local as Debian makes it
+#                                          (2775 root:staff): every folder
+#                                          there keeps its mode, owner and,
+#                                          unless the unpack adds to it, its
+#                                          time stamp
+#   package_test.sh path SOURCE SCRATCH CXX
+#                                          a copy of the tree at a path with
+#                                          a space and Japanese characters,
+#                                          configured, built and packaged
+#                                          with no SOURCE_DATE_EPOCH set:
+#                                          the .deb and .tar.gz hold the tree
 set -euo pipefail
 
 fail() {
@@ -124,6 +138,64 @@ refuse)
     fail "cpack ended with $status without saying why: $(cat "$scratch/cpack.log")"
   ls "$scratch/build"/*.deb >/dev/null 2>&1 && fail "a .deb was left"
   echo "cpack ended with $status:" && cat "$scratch/cpack.log"
+  ;;
+unpack)
+  source=$2 build=$3 scratch=$4
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  command=$(grep -m1 -o '^tar -xzf baudlift-[0-9.]*-Linux\.tar\.gz -C / .*$' "$source/README.md") ||
+    fail "no line in README.md that unpacks the tarball into /"
+  cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" ||
+    fail "cpack: $(cat "$scratch/cpack.log")"
+  read -ra words <<<"$command"
+  [ -f "$scratch/${words[2]}" ] || fail "README.md unpacks ${words[2]}, cpack made $(cd "$scratch" && ls *.tar.gz)"
+  root=$scratch/root
+  folders=(usr/local usr/local/bin usr/local/share usr/local/share/man)
+  mkdir -p "$root/usr/local/bin" "$root/usr/local/share/man"
+  for folder in "${folders[@]}"; do
+    chgrp staff "$root/$folder" 2>/dev/null || true
+    chmod 2775 "$root/$folder"
+  done
+  folders+=(usr)
+  (cd "$root" && touch -d 2020-01-01 "${folders[@]}")
+  state() { (cd "$root" && stat -c '%n %A %U:%G %Y' "${folders[@]}"); }
+  before=$(state)
+  for i in "${!words[@]}"; do
+    [ "${words[$i]}" = / ] && [ "${words[$((i - 1))]}" = -C ] && words[i]=$root
+  done
+  (cd "$scratch" && "${words[@]}") || fail "${words[*]} failed"
+  [ -x "$root/usr/local/bin/baudlift" ] || fail "${words[*]} did not install bin/baudlift"
+  echo "before:" && sed 's/^/  /' <<<"$before"
+  echo "after ${words[*]}:" && state | sed 's/^/  /'
+  # A folder the unpack adds to gets the time of that, as with any install;
+  # never the tarball's.
+  while read -r name was owner stamp; do
+    read -r _ now owner_now stamp_now <<<"$(cd "$root" && stat -c '%n %A %U:%G %Y' "$name")"
+    [ "$now $owner_now" = "$was $owner" ] || fail "$name was $was $owner, is $now $owner_now"
+    case $name in
+    usr | usr/local) [ "$stamp_now" = "$stamp" ] || fail "$name got the stamp $stamp_now" ;;
+    *) [ "$stamp_now" -ge "$(stat -c %Y "$scratch/cpack.log")" ] || fail "$name got the tarball's stamp" ;;
+    esac
+  done <<<"$before"
+  ;;
+path)
+  source=$2 scratch=$3 cxx=$4
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  tree="$scratch/新しい folder/baudlift 1"
+  mkdir -p "$tree"
+  (cd "$source" && git ls-files -co --exclude-standard -z | xargs -0 tar -cf - --no-recursion) | tar -C "$tree" -xf -
+  (cd "$tree" && git init -q && git add -A && git -c user.name=package-test -c user.email=test@localhost \
+    commit -qm snapshot)
+  unset SOURCE_DATE_EPOCH
+  cmake -S "$tree" -B "$tree/build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DBAUDLIFT_TESTS=OFF \
+    >"$scratch/configure.log" 2>&1 || fail "configure at $tree: $(cat "$scratch/configure.log")"
+  cmake --build "$tree/build" >"$scratch/build.log" 2>&1 || fail "build at $tree: $(tail -20 "$scratch/build.log")"
+  cpack -G "DEB;TGZ" --config "$tree/build/CPackConfig.cmake" -B "$tree/packages" >"$scratch/cpack.log" 2>&1 ||
+    fail "cpack at $tree: $(cat "$scratch/cpack.log")"
+  (dpkg-deb -c "$tree/packages"/*.deb | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort) >"$scratch/deb-tree.txt"
+  expected_tree | diff - "$scratch/deb-tree.txt" || fail ".deb tree differs"
+  (tar -tzf "$tree/packages"/*.tar.gz | grep -v '/$' | sed 's|^[^/]*/usr/local/||' | sort) >"$scratch/tgz-tree.txt"
+  expected_tree | diff - "$scratch/tgz-tree.txt" || fail ".tar.gz tree differs"
+  echo "built and packaged at $tree: $(cd "$tree/packages" && ls *.deb *.tar.gz | tr '\n' ' ')"
   ;;
 *)
   fail "unknown mode $mode"

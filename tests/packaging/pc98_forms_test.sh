@@ -3,7 +3,8 @@
 #   BAUDLIFT.D88   read back by the project's own D88 reader (read_d88),
 #                  which must give the bytes of BAUDLIFT.HDM;
 #   BAUDLIFT.LZH   listed and unpacked by lha (jlha-utils): BAUDLIFT.EXE,
-#                  the guides and LICENSE (CR LF) as built, each in a
+#                  the guides and LICENSE (CR LF) as built, in name
+#                  order, each in a
 #                  header of level 1 packed with lh5, naming MS-DOS as its
 #                  OS and carrying the DOS
 #                  date and time of the build (tools/source_epoch.sh).
@@ -22,7 +23,8 @@ cmp "$scratch/d88.raw" "$build/BAUDLIFT.HDM" || fail "BAUDLIFT.D88 does not hold
 echo "ok: BAUDLIFT.D88 holds the disk of BAUDLIFT.HDM"
 
 lzh=$build/BAUDLIFT.LZH
-readonly names=(BAUDLIFT.EXE BAUDLIFT.TXT BAUDLIFT.JPN LICENSE)
+# The members in name order, as an archive lists them.
+readonly names=(BAUDLIFT.EXE BAUDLIFT.JPN BAUDLIFT.TXT LICENSE)
 mkdir -p "$scratch/unpacked"
 (cd "$scratch/unpacked" && lha xq "$lzh") || fail "lha cannot unpack $lzh"
 (cd "$scratch/unpacked" && ls) >"$scratch/unpacked.txt"

@@ -15,16 +15,19 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 unzip -q "$zip" -d "$work/unpacked"
 listed=$(unzip -Z1 "$zip")
 echo "entries:" $listed
-expected="BAUDLIFT.D88 BAUDLIFT.FDI BAUDLIFT.HDM BAUDLIFT.IMG BAUDLIFT.LZH DOS/BAUDLIFT.EXE DOS/BAUDLIFT.JPN DOS/BAUDLIFT.TXT LICENSE.TXT README.TXT baudlift.exe"
+expected="BAUDLIFT.D88 BAUDLIFT.FDI BAUDLIFT.HDM BAUDLIFT.IMG BAUDLIFT.LZH DOS/BAUDLIFT.EXE DOS/BAUDLIFT.JPN DOS/BAUDLIFT.TXT DOS/LICENSE LICENSE.TXT README.TXT baudlift.exe"
 [ "$(echo $listed)" = "$expected" ] || fail "entries are not: $expected"
 [ "$listed" = "$(echo "$listed" | LC_ALL=C sort)" ] || fail "entries not sorted"
 twins=$(echo "$listed" | tr '[:lower:]' '[:upper:]' | sort | uniq -d)
 [ -z "$twins" ] || fail "names equal without regard to case: $twins"
-for text in README.TXT LICENSE.TXT DOS/BAUDLIFT.TXT DOS/BAUDLIFT.JPN; do
+for text in README.TXT LICENSE.TXT DOS/BAUDLIFT.TXT DOS/BAUDLIFT.JPN DOS/LICENSE; do
   file=$work/unpacked/$text
   [ "$(tr -cd '\n' <"$file" | wc -c)" = "$(grep -c $'\r$' "$file")" ] || fail "$text has a line without CR LF"
 done
 grep -q "baudlift.exe" "$work/unpacked/README.TXT" || fail "README.TXT does not name baudlift.exe"
+# The guides name the LICENSE beside them.
+grep -q "LICENSE" "$work/unpacked/DOS/BAUDLIFT.TXT" || fail "DOS/BAUDLIFT.TXT names no LICENSE"
+cmp "$work/unpacked/DOS/LICENSE" "$work/unpacked/LICENSE.TXT" || fail "DOS/LICENSE is not the licence"
 grep -q "^## \|tools/run_tests" "$work/unpacked/README.TXT" && fail "README.TXT is the developers' README"
 
 # Onto a FAT disk with mtools, a clash of names skipped rather than asked

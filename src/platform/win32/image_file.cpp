@@ -96,13 +96,18 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
   if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kPathSize) == 0) {
     return Refuse(message, messageSize, path, ": cannot open it", GetLastError(), kExitNoInput);
   }
+  // An image with the read-only attribute is a write-protected disk, also
+  // where the system would open it for writing (an administrator; root
+  // under wine): it is opened for reading only.
+  const DWORD attributes = win32Calls.GetFileAttributesW(wide);
+  bool readOnly =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   // Shared with nobody: no other program changes the image under the run.
-  HANDLE file = win32Calls.CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  // A write-protected medium or a read-only image is read only: the run
-  // stops at the create, as DOS does on a write-protected disk.
-  bool readOnly = false;
-  if (file == INVALID_HANDLE_VALUE &&
+  HANDLE file = win32Calls.CreateFileW(wide, GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE), 0,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A write-protected medium is read only too: the run stops at the create,
+  // as DOS does on a write-protected disk.
+  if (file == INVALID_HANDLE_VALUE && !readOnly &&
       (GetLastError() == ERROR_WRITE_PROTECT || GetLastError() == ERROR_ACCESS_DENIED)) {
     readOnly = true;
     file = win32Calls.CreateFileW(wide, GENERIC_READ, 0, nullptr, OPEN_EXISTING,

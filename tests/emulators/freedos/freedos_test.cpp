@@ -648,7 +648,10 @@ void PrintBench() {
 int main(int argc, char** argv) {
   setenv("TZ", "UTC", 1);
   if (access(freedos::FloppyPath(), R_OK) != 0) {
-    std::printf("FreeDOS suite skipped: no FreeDOS floppy at %s\n", freedos::FloppyPath());
+    std::printf(
+        "FreeDOS suite skipped: no FreeDOS floppy at %s; give one with "
+        "BAUDLIFT_FREEDOS_IMAGE=/path/to/freedos722.img tools/run_tests.sh (docs/DEVELOPERS.md)\n",
+        freedos::FloppyPath());
     return kSkipped;
   }
   if (argc == 2 && std::string(argv[1]) == "--bench") {

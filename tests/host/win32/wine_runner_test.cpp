@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,37 +155,72 @@ TEST_F(UnderWine, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   EXPECT_EQ(outcome.output, hostcases::BrokenAtThePrompt());
 }
 
-// --image on Windows: the same transcript and the same image bytes as the
-// host program gives on a copy of the same image, for a patch and its undo.
-TEST_F(UnderWine, ADiskImageIsPatchedAsTheHostProgramPatchesIt) {
-  const imagebuilder::DiskLayout& layout = imagebuilder::AllContainers()[0];
-  const std::string volume = Path("volume.img");
-  const std::string driver = Path("COMM.DRV");
-  std::string error;
-  ASSERT_TRUE(imagebuilder::FormatVolume(layout, volume, &error)) << error;
-  const fixture::Image found = fixture::Unpatched(kV3);
-  hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
-  hostfiles::SetStamp(driver, kFound);
-  ASSERT_EQ(childprocess::Run({"mmd", "-i", volume, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
-  ASSERT_EQ(childprocess::Run({"mcopy", "-m", "-i", volume, driver, "::/WINDOWS/SYSTEM/"}), 0);
-  const std::string image = "DISK" + imagebuilder::Extension(layout);
-  ASSERT_TRUE(imagebuilder::WrapVolume(layout, volume, Path(image), &error)) << error;
-  unlink(volume.c_str());
-  unlink(driver.c_str());
-  const std::string hostCopy = directory_ + "-host" + imagebuilder::Extension(layout);
-  hostfiles::WriteFile(hostCopy, hostfiles::ReadFile(Path(image)));
-  for (const char* option : {"/P", "/B"}) {
-    SCOPED_TRACE(option);
-    const Outcome windows = Start({{"--image", image, option}, ""});
+// A disk image in the test's folder, as DISK.<extension>, with the driver in
+// \WINDOWS\SYSTEM; and a copy of it for the host program.
+struct MadeImage {
+  std::string name;
+  std::string hostCopy;
+};
+
+class WineImage : public UnderWine {
+ protected:
+  MadeImage MakeImage() {
+    const imagebuilder::DiskLayout& layout = imagebuilder::AllContainers()[0];
+    const std::string volume = Path("volume.img");
+    const std::string driver = Path("COMM.DRV");
+    std::string error;
+    EXPECT_TRUE(imagebuilder::FormatVolume(layout, volume, &error)) << error;
+    const fixture::Image found = fixture::Unpatched(kV3);
+    hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
+    hostfiles::SetStamp(driver, kFound);
+    EXPECT_EQ(childprocess::Run({"mmd", "-i", volume, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
+    EXPECT_EQ(childprocess::Run({"mcopy", "-m", "-i", volume, driver, "::/WINDOWS/SYSTEM/"}), 0);
+    const MadeImage made{"DISK" + imagebuilder::Extension(layout),
+                         directory_ + "-host" + imagebuilder::Extension(layout)};
+    EXPECT_TRUE(imagebuilder::WrapVolume(layout, volume, Path(made.name), &error)) << error;
+    unlink(volume.c_str());
+    unlink(driver.c_str());
+    hostfiles::WriteFile(made.hostCopy, hostfiles::ReadFile(Path(made.name)));
+    return made;
+  }
+  // The option on the image under wine and on its copy by the host program:
+  // the same transcript and exit code, the same image bytes; that code.
+  int RunBoth(const MadeImage& made, const char* option) {
+    const Outcome windows = Start({{"--image", made.name, option}, ""});
     std::string host;
     const int hostCode = childprocess::Run(
-        {"env", "TZ=UTC", BAUDLIFT_HOST_PROGRAM, "--image", hostCopy, option}, &host);
+        {"env", "TZ=UTC", BAUDLIFT_HOST_PROGRAM, "--image", made.hostCopy, option}, &host);
     EXPECT_EQ(windows.output, host);
     EXPECT_EQ(windows.exitCode, hostCode);
-    EXPECT_EQ(windows.exitCode, 0);
-    EXPECT_TRUE(hostfiles::ReadFile(Path(image)) == hostfiles::ReadFile(hostCopy));
+    EXPECT_TRUE(hostfiles::ReadFile(Path(made.name)) == hostfiles::ReadFile(made.hostCopy));
+    return windows.exitCode;
   }
-  unlink(hostCopy.c_str());
+};
+
+// --image on Windows: the same transcript and the same image bytes as the
+// host program gives on a copy of the same image, for a patch and its undo.
+TEST_F(WineImage, ADiskImageIsPatchedAsTheHostProgramPatchesIt) {
+  const MadeImage made = MakeImage();
+  for (const char* option : {"/P", "/B"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(RunBoth(made, option), 0);
+  }
+  unlink(made.hostCopy.c_str());
+}
+
+// An image with the read-only attribute (under wine: no write bits) is a
+// write-protected disk, also to root, whom wine lets open it for writing:
+// the run stops where the Linux program stops on the image without write
+// bits, and the image is as it was.
+TEST_F(WineImage, AnImageWithTheReadOnlyAttributeIsAWriteProtectedDisk) {
+  const MadeImage made = MakeImage();
+  const std::string before = hostfiles::ReadFile(Path(made.name));
+  ASSERT_EQ(chmod(Path(made.name).c_str(), 0444), 0);
+  ASSERT_EQ(chmod(made.hostCopy.c_str(), 0444), 0);
+  EXPECT_NE(RunBoth(made, "/P"), 0);
+  EXPECT_TRUE(hostfiles::ReadFile(Path(made.name)) == before) << "the image is as it was";
+  chmod(Path(made.name).c_str(), 0644);
+  unlink(made.hostCopy.c_str());
 }
 
 // At a console (wine's, on a pseudo-terminal): a key ends the wait, a
