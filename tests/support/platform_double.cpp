@@ -56,7 +56,7 @@ File* FileOf(platform::FileHandle handle) {
 }
 
 platform::FileHandle NewHandle(const std::string& name) {
-  handles.push_back(OpenFile{name, 0, true});
+  handles.push_back(OpenFile{.name = name, .position = 0, .open = true});
   return static_cast<platform::FileHandle>(handles.size() - 1);
 }
 
