@@ -10,8 +10,8 @@ endif()
 include(ExternalProject)
 set(BAUDLIFT_WIN32_DIR ${CMAKE_BINARY_DIR}/win32)
 set(BAUDLIFT_WIN32_EXE ${BAUDLIFT_WIN32_DIR}/baudlift.exe)
-set(BAUDLIFT_WIN32_PLATFORM_TESTS ${BAUDLIFT_WIN32_DIR}/tests/platform/win32/win32_platform_tests.exe)
-set(BAUDLIFT_WIN32_FAULT_LOOP ${BAUDLIFT_WIN32_DIR}/tests/platform/win32/win32_fault_loop.exe)
+set(BAUDLIFT_WIN32_PLATFORM_TESTS ${BAUDLIFT_WIN32_DIR}/win32_platform_tests.exe)
+set(BAUDLIFT_WIN32_FAULT_LOOP ${BAUDLIFT_WIN32_DIR}/win32_fault_loop.exe)
 # Built on every build: the inner build knows best what changed.
 ExternalProject_Add(baudlift_windows
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
