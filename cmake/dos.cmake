@@ -9,7 +9,7 @@ if(NOT BAUDLIFT_DOS_CLANG OR NOT BAUDLIFT_DOS_LD)
 endif()
 
 # The one definition of how DOS code is compiled, also used by the check
-# that the core builds freestanding (tests/CMakeLists.txt).
+# that the core builds freestanding (tests/emulators/CMakeLists.txt).
 set(BAUDLIFT_DOS_FLAGS
   -std=c++20 -m16 -march=i386 -Oz -mregparm=3 -ffunction-sections -fdata-sections -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics -nostdlib
