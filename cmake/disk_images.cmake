@@ -5,7 +5,6 @@
 # mtools the four floppy images (tools/make_disk_images.sh), with lha
 # BAUDLIFT.LZH (tools/make_lzh.sh).
 add_executable(make_guide tools/make_guide.cpp)
-target_compile_options(make_guide PRIVATE ${BAUDLIFT_WARNINGS})
 
 set(BAUDLIFT_GUIDE_SOURCES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE)
 set(BAUDLIFT_TXT ${CMAKE_BINARY_DIR}/BAUDLIFT.TXT)
@@ -51,7 +50,6 @@ if(BAUDLIFT_MFORMAT AND BAUDLIFT_MCOPY)
   list(GET BAUDLIFT_BOOT_CODE 0 BAUDLIFT_BOOT_PC98)
   list(GET BAUDLIFT_BOOT_CODE 1 BAUDLIFT_BOOT_IBM)
   add_executable(make_d88 tools/make_d88.cpp)
-  target_compile_options(make_d88 PRIVATE ${BAUDLIFT_WARNINGS})
 
   # Run on every build, since the stamps follow SOURCE_DATE_EPOCH or the
   # last commit; the script leaves an image alone when its bytes stay the

@@ -10,7 +10,7 @@ if(NOT BAUDLIFT_DOS_CLANG OR NOT BAUDLIFT_DOS_LD OR NOT BAUDLIFT_DOS_OBJCOPY)
 endif()
 
 # The one definition of how DOS code is compiled, also used by the check
-# that the core builds freestanding (tests/CMakeLists.txt).
+# that the core builds freestanding (tests/emulators/CMakeLists.txt).
 set(BAUDLIFT_DOS_FLAGS
   -std=c++20 -m16 -march=i386 -Oz -mregparm=3 -ffunction-sections -fdata-sections -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics -nostdlib
@@ -18,25 +18,12 @@ set(BAUDLIFT_DOS_FLAGS
 set(BAUDLIFT_DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 file(MAKE_DIRECTORY ${BAUDLIFT_DOS_DIR})
 
-# Each object's depfile names the headers it read, so that a changed header
-# rebuilds it (Ninja ignores IMPLICIT_DEPENDS).
-set(BAUDLIFT_DOS_OBJECTS)
 baudlift_folder_sources(BAUDLIFT_DOS_PLATFORM_SOURCES platform/common platform/dos)
-foreach(source ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_DOS_PLATFORM_SOURCES})
-  string(REPLACE "/" "_" object ${source})
-  set(object ${BAUDLIFT_DOS_DIR}/${object}.o)
-  add_custom_command(OUTPUT ${object}
-    COMMAND ${BAUDLIFT_DOS_CLANG} ${BAUDLIFT_DOS_FLAGS} -MD -MF ${object}.d
-            -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
-    DEPFILE ${object}.d
-    COMMENT "DOS: ${source}"
-    VERBATIM)
-  list(APPEND BAUDLIFT_DOS_OBJECTS ${object})
-endforeach()
+baudlift_cross_objects(BAUDLIFT_DOS_OBJECTS DOS "${BAUDLIFT_DOS_CLANG}" "${BAUDLIFT_DOS_DIR}"
+  FLAGS ${BAUDLIFT_DOS_FLAGS}
+  SOURCES ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_DOS_PLATFORM_SOURCES})
 
 add_executable(make_mz tools/make_mz.cpp)
-target_compile_options(make_mz PRIVATE ${BAUDLIFT_WARNINGS})
 
 set(BAUDLIFT_EXE ${CMAKE_BINARY_DIR}/BAUDLIFT.EXE)
 # Linked as ELF first: the linker drops unused sections (the host programs'

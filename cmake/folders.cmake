@@ -28,5 +28,28 @@ function(baudlift_folder_library name folder)
   baudlift_folder_sources(sources ${folder})
   add_library(${name} ${kind} ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${BAUDLIFT_WARNINGS} -fno-exceptions -fno-rtti)
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+endfunction()
+
+# baudlift_cross_objects(OUT LABEL COMPILER WORK FLAGS flag... SOURCES
+# source...): the sources (relative to the tree's top) compiled by another
+# compiler than the host's into objects in WORK, one custom command each, for
+# the DOS program and the page. Each object's depfile names the headers it
+# read, so that a changed header rebuilds it (Ninja ignores
+# IMPLICIT_DEPENDS).
+function(baudlift_cross_objects out label compiler work)
+  cmake_parse_arguments(PARSE_ARGV 4 cross "" "" "FLAGS;SOURCES")
+  set(objects)
+  foreach(source ${cross_SOURCES})
+    string(REPLACE "/" "_" object "${source}")
+    set(object "${work}/${object}.o")
+    add_custom_command(OUTPUT "${object}"
+      COMMAND "${compiler}" ${cross_FLAGS} -MD -MF "${object}.d" -c "${CMAKE_SOURCE_DIR}/${source}" -o "${object}"
+      DEPENDS "${CMAKE_SOURCE_DIR}/${source}"
+      DEPFILE "${object}.d"
+      COMMENT "${label}: ${source}"
+      VERBATIM)
+    list(APPEND objects "${object}")
+  endforeach()
+  set(${out} ${objects} PARENT_SCOPE)
 endfunction()

@@ -27,20 +27,10 @@ set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
 set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})
 
-set(BAUDLIFT_WEB_OBJECTS)
 baudlift_folder_sources(BAUDLIFT_WEB_PLATFORM_SOURCES platform/common platform/stores platform/web)
-foreach(source ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_FAT_SOURCES} ${BAUDLIFT_WEB_PLATFORM_SOURCES})
-  string(REPLACE "/" "_" object ${source})
-  set(object ${BAUDLIFT_WEB_WORK}/${object}.o)
-  add_custom_command(OUTPUT ${object}
-    COMMAND ${BAUDLIFT_WASM_CLANG} ${BAUDLIFT_WEB_FLAGS} -MD -MF ${object}.d
-            -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
-    DEPFILE ${object}.d
-    COMMENT "wasm32: ${source}"
-    VERBATIM)
-  list(APPEND BAUDLIFT_WEB_OBJECTS ${object})
-endforeach()
+baudlift_cross_objects(BAUDLIFT_WEB_OBJECTS wasm32 "${BAUDLIFT_WASM_CLANG}" "${BAUDLIFT_WEB_WORK}"
+  FLAGS ${BAUDLIFT_WEB_FLAGS}
+  SOURCES ${BAUDLIFT_CORE_SOURCES} ${BAUDLIFT_FAT_SOURCES} ${BAUDLIFT_WEB_PLATFORM_SOURCES})
 
 set(BAUDLIFT_WASM ${BAUDLIFT_WEB_DIR}/baudlift.wasm)
 set(BAUDLIFT_WASM_LINKED ${BAUDLIFT_WEB_WORK}/baudlift.wasm)

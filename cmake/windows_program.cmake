@@ -17,7 +17,7 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/baudlift.rc PROPERTIES OBJECT_DE
 
 add_executable(baudlift_win32 src/platform/win32/main.cpp ${CMAKE_BINARY_DIR}/baudlift.rc)
 set_target_properties(baudlift_win32 PROPERTIES OUTPUT_NAME baudlift)
-target_compile_options(baudlift_win32 PRIVATE ${BAUDLIFT_WARNINGS} -municode)
+target_compile_options(baudlift_win32 PRIVATE -municode)
 target_link_options(baudlift_win32 PRIVATE -municode)
 target_link_libraries(baudlift_win32 PRIVATE baudlift_platform_win32 ${BAUDLIFT_HOST_PLATFORM}
                       baudlift_core baudlift_fat)
@@ -26,18 +26,7 @@ if(NOT BAUDLIFT_TESTS)
   return()
 endif()
 
-# The layer's own tables, and whole runs with any of its calls failing,
-# each against the real layer through its call table.
-foreach(program win32_platform_tests win32_fault_loop)
-  add_executable(${program} tests/host/win32/${program}.cpp tests/host/win32/win32_check.cpp
-                 tests/support/fixture_builder.cpp tests/support/judge.cpp
-                 tests/support/folder_store_cases.cpp)
-  target_include_directories(${program} PRIVATE tests tests/host/win32)
-  # -Wrestrict misreads the string library's own copies at -O2.
-  target_compile_options(${program} PRIVATE ${BAUDLIFT_WARNINGS} -Wno-restrict -municode)
-  target_link_options(${program} PRIVATE -municode)
-  target_link_libraries(${program} PRIVATE baudlift_platform_win32 ${BAUDLIFT_HOST_PLATFORM}
-                        baudlift_core baudlift_fat)
-endforeach()
-# The version information read back as Explorer reads it.
-target_link_libraries(win32_platform_tests PRIVATE version)
+# The Windows layer's test programs (tests/platform/win32), with the
+# helpers they share with the other suites (tests/support).
+add_subdirectory(tests/support)
+add_subdirectory(tests/platform/win32)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Line and branch coverage of src/ by the host tests, with clang's
 # source-based coverage: the unit tests (the core through the in-memory
-# platform), the host-layer tests and the end-to-end runs of the host
-# program, strace runs included.
+# platform) and the fuzz seeds, the host-layer tests and the end-to-end
+# runs of the host program, strace runs included.
 #   tools/coverage.sh [BUILD_DIR]   (default: build-coverage)
 # The host program ends with _exit, so the counters are kept in continuous
 # mode (%c): mapped onto the profile file as they count, nothing is written
@@ -16,7 +16,10 @@ flags="-fprofile-instr-generate -fcoverage-mapping -mllvm -runtime-counter-reloc
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBAUDLIFT_DOS=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate >/dev/null
-binaries=(baudlift tests/core/baudlift_unit_tests tests/host/baudlift_posix_tests tests/host/baudlift_end_to_end_tests)
+binaries=(baudlift tests/base/baudlift_base_tests tests/driverfile/baudlift_driverfile_tests
+  tests/patch/baudlift_patch_tests tests/program/baudlift_program_tests tests/platform/host/baudlift_host_options_tests
+  tests/platform/stores/baudlift_image_store_tests tests/platform/posix/baudlift_posix_tests
+  tests/platform/posix/baudlift_end_to_end_tests tests/fuzz/baudlift_fuzz_seed_tests)
 targets=()
 for binary in "${binaries[@]}"; do targets+=("$(basename "$binary")"); done
 cmake --build "$build" --target "${targets[@]}"

@@ -52,8 +52,9 @@ fi
 if [ -n "${BAUDLIFT_BUILD_TYPE:-}" ]; then
   options+=("-DCMAKE_BUILD_TYPE=$BAUDLIFT_BUILD_TYPE")
 fi
+# Any compiler warning fails the build of the tests.
 configured=$(cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${BAUDLIFT_CXX:-clang++}" \
-  "${options[@]}")
+  -DBAUDLIFT_WERROR=ON "${options[@]}")
 cmake --build "$build"
 cd "$build"
 status=0

@@ -56,7 +56,10 @@ File* FileOf(platform::FileHandle handle) {
 }
 
 platform::FileHandle NewHandle(const std::string& name) {
-  handles.push_back(OpenFile{name, 0, true});
+  OpenFile file;
+  file.name = name;
+  file.open = true;
+  handles.push_back(file);
   return static_cast<platform::FileHandle>(handles.size() - 1);
 }
 

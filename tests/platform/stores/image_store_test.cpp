@@ -97,7 +97,8 @@ platform::ImageFile MemoryImage() {
           .size = memory.size(),
           .readOnly = false,
           .now = MemoryNow,
-          .name = memoryName};
+          .name = memoryName,
+          .shiftJis = nullptr};
 }
 
 std::string Temp() {
