@@ -21,21 +21,6 @@ const ImageFile* image = nullptr;
 uint8_t chosenPartition = 0;
 char chosenFolder[fat::kPathBytes];
 
-fat::Status ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return static_cast<fat::Status>(image->read(offset, buffer, count));
-}
-fat::Status ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  return static_cast<fat::Status>(image->write(offset, buffer, count));
-}
-fat::Status ImageFlush() { return static_cast<fat::Status>(image->flush()); }
-
-fat::DiskIo disk = {.read = ImageRead,
-                    .write = ImageWrite,
-                    .flush = ImageFlush,
-                    .size = 0,
-                    .readOnly = false,
-                    .name = nullptr};
-
 // The FAT layer's list gives each status its DOS number; the seam's names
 // for them are the same numbers.
 constexpr bool Same(fat::Status status, DosError error) {
@@ -256,11 +241,8 @@ constexpr char kCopiesDiffer[] =
 uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* folder, char* message,
                        uint16_t messageSize) {
   image = file;
-  disk.size = file->size;
-  disk.readOnly = file->readOnly;
-  disk.name = file->name;
   Message m(message, messageSize);
-  fat::Status s = fat::OpenContainer(&disk);
+  fat::Status s = fat::OpenContainer(&file->disk);
   if (s != fat::kOk) return Refuse(m, s);
   fat::Partition parts[fat::kMaxPartitions];
   uint8_t count = 0;
