@@ -699,7 +699,8 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     const fat::Partition& volume = parts[count - 1];
     EXPECT_EQ(volume.kind, fat::PartitionKind::kFat);
     EXPECT_EQ(volume.number, logical ? 5 : 1);
-    ASSERT_EQ(fat::MountVolume(volume.offset, volume.length), fat::kOk);
+    static fat::Volume mounted;
+    ASSERT_EQ(fat::MountVolume(&mounted, volume.offset, volume.length), fat::kOk);
     EXPECT_EQ(fat::IsFat12(), fat12);
     EXPECT_EQ(fat::SectorBytes(), sector);
   }
