@@ -3,6 +3,7 @@
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
 #include "fat/layout.h"
+#include "util/ascii.h"
 
 namespace fat {
 namespace {
@@ -92,8 +93,6 @@ struct Container {
 };
 Container container = {};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // True when the file name's extension is one of the words of `list`.
 bool NamedBy(const char* name, const char* list) {
   if (name == nullptr) return false;
@@ -105,7 +104,7 @@ bool NamedBy(const char* name, const char* list) {
   if (ext == nullptr) return false;
   for (const char* word = list; *word != 0;) {
     uint32_t i = 0;
-    while (word[i] != 0 && word[i] != ' ' && Lower(ext[i]) == word[i]) ++i;
+    while (word[i] != 0 && word[i] != ' ' && util::AsciiLower(ext[i]) == word[i]) ++i;
     if ((word[i] == 0 || word[i] == ' ') && ext[i] == 0) return true;
     while (*word != 0 && *word != ' ') ++word;
     while (*word == ' ') ++word;
