@@ -90,6 +90,7 @@ struct Container {
   bool headKept;
   // A Virtual98 sector on its way to the file's end.
   uint8_t appended[kMaxMappedSector];
+  FormatMaps maps;
 };
 Container container = {};
 
@@ -293,6 +294,7 @@ Status OpenContainer(const DiskIo* image) {
   return kOk;
 }
 
+FormatMaps& Maps() { return container.maps; }
 const char* AmbiguousFormats() { return container.ambiguity; }
 ContainerKind Kind() { return container.opened.kind; }
 const DiskGeometry& Geometry() { return container.opened.geometry; }
