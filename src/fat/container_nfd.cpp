@@ -90,7 +90,7 @@ Claim ProbeNfd0(const DiskIo* io, const uint8_t* h, Opened* o) {
   return Finish(io, h, at, o);
 }
 
-// Revision 1. The data of the nfd.tracks follows in track order, which is the
+// Revision 1. The data of the tracks follows in track order, which is the
 // order of their blocks in every file the format's writers make; a file
 // whose blocks lie in another order is refused, since its readers disagree
 // on where such a file's data lies.

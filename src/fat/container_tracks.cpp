@@ -87,8 +87,8 @@ Claim ProbeDim(const DiskIo* io, const uint8_t* h, Opened* o) {
   return Place(io, *m, tracks, ContainerKind::kDim, &maps.dim, o);
 }
 
-// A map that matches the file is maps.taken; a file holding every track is
-// maps.taken whole whatever its map says, as some images' maps are wrong.
+// A map that matches the file is taken; a file holding every track is
+// taken whole whatever its map says, as some images' maps are wrong.
 Claim ProbeDcp(const DiskIo* io, const uint8_t* h, Opened* o) {
   TrackMaps& maps = Maps().tracks;
   for (uint8_t type : kDcpDisputed) {

@@ -21,7 +21,7 @@ bool Stored(const uint8_t* id) {
   return data != kNotStored && data != 0;
 }
 
-// The track's vfd.row of IDs, read each time: an appended sector changes it.
+// The track's row of IDs, read each time: an appended sector changes it.
 Status LoadRow(const DiskIo* io, uint32_t track) {
   VfdMap& vfd = Maps().vfd;
   return io->read(kVfdTable + track * kVfdRowBytes, vfd.row, kVfdRowBytes);
