@@ -2,7 +2,6 @@
 
 #include "base/console.h"
 #include "platform/platform.h"
-#include "util/ascii.h"
 
 namespace base {
 namespace {
@@ -17,7 +16,9 @@ void RunTimeError(uint16_t code, IoSite site, const char* note, const char* more
   // Written straight to the platform: the console itself may be what failed.
   char line[] = "Runtime error 000 at 0000:0000.\r\n";
   const uint16_t number = code > 255 ? 255 : code;
-  util::FormatDigits(number, 3, line + 14);
+  line[14] = static_cast<char>('0' + number / 100);
+  line[15] = static_cast<char>('0' + number / 10 % 10);
+  line[16] = static_cast<char>('0' + number % 10);
   const uint32_t location = static_cast<uint32_t>(site);
   for (int i = 0; i < 4; ++i) {
     line[21 + i] = kHexDigits[(location >> (28 - 4 * i)) & 0xF];

@@ -42,9 +42,10 @@ inline constexpr uint64_t kPowersOfTen[kMaxDecimalDigits] = {1000000000000000000
                                                              1ull};
 
 // Writes `value` in decimal without leading zeros into `text`, which has
-// room for kMaxDecimalDigits and a NUL; returns the digits' count.
-inline uint8_t FormatDecimal(uint64_t value, char* text) {
-  uint8_t count = 0;
+// room for kMaxDecimalDigits and a NUL; returns the digits' count. Always
+// inlined: BAUDLIFT.EXE has one caller, and a call would cost it bytes.
+[[gnu::always_inline]] inline uint16_t FormatDecimal(uint64_t value, char* text) {
+  uint16_t count = 0;
   for (uint64_t power : kPowersOfTen) {
     char digit = '0';
     while (value >= power) {
@@ -55,15 +56,6 @@ inline uint8_t FormatDecimal(uint64_t value, char* text) {
   }
   text[count] = 0;
   return count;
-}
-
-// Writes the last `width` decimal digits of `value`, leading zeros
-// included, into `text`, without a NUL.
-inline void FormatDigits(uint16_t value, uint8_t width, char* text) {
-  for (uint8_t i = width; i > 0; --i) {
-    text[i - 1] = static_cast<char>('0' + value % 10);
-    value = static_cast<uint16_t>(value / 10);
-  }
 }
 
 }  // namespace util

@@ -16,8 +16,9 @@ void MakeSideName(const char* name, uint8_t attempt, char out[kSideNameSize]) {
   for (; i < kBaseLength && name[i] != 0 && name[i] != '.'; ++i) out[i] = util::AsciiUpper(name[i]);
   out[i++] = '.';
   out[i++] = kSideMark;
-  util::FormatDigits(attempt, 2, out + i);
-  out[i + 2] = 0;
+  out[i++] = static_cast<char>('0' + attempt / 10 % 10);
+  out[i++] = static_cast<char>('0' + attempt % 10);
+  out[i] = 0;
 }
 
 bool IsSideName(const char* name) {

@@ -79,9 +79,8 @@ void ErrorWords(DWORD error, char* words, uint16_t size) {
       if (c != 0 && n + 1 < size) words[n++] = c;
     }
     char digits[util::kMaxDecimalDigits + 1];
-    for (const char* d = digits; d < digits + util::FormatDecimal(error, digits) && n + 1 < size;
-         ++d)
-      words[n++] = *d;
+    util::FormatDecimal(error, digits);
+    for (const char* d = digits; *d != 0 && n + 1 < size; ++d) words[n++] = *d;
   }
   words[n] = 0;
 }
