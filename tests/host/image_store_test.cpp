@@ -102,7 +102,8 @@ platform::ImageFile MemoryImage() {
                    .size = memory.size(),
                    .readOnly = false,
                    .name = memoryName},
-          .now = MemoryNow};
+          .now = MemoryNow,
+          .shiftJis = nullptr};
 }
 
 std::string Temp() {
