@@ -25,13 +25,13 @@ struct Partition {
                        // PC-98 entries in order from 1
 };
 
+// The first sector a PC-98 partition entry gives, counted from the disk's
+// start in a geometry of `heads` heads and `perTrack` sectors a track.
+uint64_t Pc98FirstSector(const uint8_t* entry, uint32_t heads, uint32_t perTrack);
+
 // The disk's partitions in table order (IBM: the slots, then the logical
 // drives); a table entry outside the disk, or a disk with neither a boot
 // sector nor a table, is refused.
 Status ReadPartitions(Partition* list, uint8_t* count, TableKind* table);
-
-// True when `sector` (at least 32 bytes) starts with a FAT boot sector's
-// parameter block of a sector size DOS uses.
-bool LooksLikeBootSector(const uint8_t* sector);
 
 }  // namespace fat

@@ -2,13 +2,13 @@
 
 #include "platform/platform.h"
 #include "platform/stores/image_store.h"
+#include "util/ascii.h"
 
 namespace platform {
 namespace {
 
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kControlC = 0x03;
-constexpr uint8_t kBreakExitCode = 255;
 
 // The keys of the menu and the DOS options they choose.
 struct MenuKey {
@@ -42,14 +42,13 @@ uint16_t Length(const char* text) {
   return n;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // A name ending in .DRV is a driver file; any other file a disk image.
 bool IsDriverFile(const char* path) {
   const uint16_t n = Length(path);
   if (n < 4) return false;
   const char* end = path + n - 4;
-  return end[0] == '.' && Upper(end[1]) == 'D' && Upper(end[2]) == 'R' && Upper(end[3]) == 'V';
+  return end[0] == '.' && util::AsciiUpper(end[1]) == 'D' && util::AsciiUpper(end[2]) == 'R' &&
+         util::AsciiUpper(end[3]) == 'V';
 }
 
 // The folder part of a file's path: up to its last separator, which stays
@@ -71,23 +70,12 @@ void FolderOf(const char* path, const char* separators, char* folder, uint16_t s
   folder[keep] = 0;
 }
 
-void Decimal(uint64_t value, char* text) {
-  char digits[21];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-  text[n] = 0;
-}
-
 // The driver's line of the menu, from the run's own checks.
 void ShowDriver(const HostStartCalls& calls) {
   uint64_t size = 0;
   const program::DriverState state = program::ProbeDriver(&size);
-  char bytes[24];
-  Decimal(size, bytes);
+  char bytes[util::kMaxDecimalDigits + 1];
+  util::FormatDecimal(size, bytes);
   calls.write(HostStream::kOutput, "  COMM.DRV    ");
   if (state != program::DriverState::kMissing) {
     calls.write(HostStream::kOutput, bytes);
@@ -125,7 +113,7 @@ char ReadMenuKey() {
     if (event == KeyEvent::kConsoleKey && code == kControlC) EndProgram(kBreakExitCode);
     if (event == KeyEvent::kRedirectedKey && code == 0) return 0;
     if (code == kEscape) return static_cast<char>(kEscape);
-    const char key = Upper(static_cast<char>(code));
+    const char key = util::AsciiUpper(static_cast<char>(code));
     if (key == 'Q') return key;
     for (const MenuKey& entry : kMenuKeys) {
       if (entry.key == key) return key;
@@ -164,8 +152,8 @@ const char* AskForOption(const char* image, const char* folder, const HostStartC
     calls.write(HostStream::kOutput, image);
     const uint8_t partition = ChosenPartition();
     if (partition != 0) {
-      char number[4];
-      Decimal(partition, number);
+      char number[util::kMaxDecimalDigits + 1];
+      util::FormatDecimal(partition, number);
       calls.write(HostStream::kOutput, ", partition ");
       calls.write(HostStream::kOutput, number);
     }
