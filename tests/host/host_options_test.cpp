@@ -40,7 +40,7 @@ TEST(HostOptions, RefusalsNameTheOptionAndWhy) {
       {{"--in=a", "--in", "b", "/P"}, "baudlift: --in: given twice\n"},
       {{"--in=", "/P"}, "baudlift: --in: needs a value\n"},
       {{"--partition=0", "--image=a", "/P"},
-       "baudlift: --partition: needs a number from 1 to 16\n"},
+       "baudlift: --partition: needs a number from 1 to 255\n"},
       {{"--version=1"}, "baudlift: --version: takes no value\n"},
       {{"--inn=x", "/P"}, "baudlift: --inn: unknown option\n"},
       {{"--a-very-long-option-name=x"}, "baudlift: --a-very-long-option-name=x: unknown option\n"},
@@ -48,11 +48,11 @@ TEST(HostOptions, RefusalsNameTheOptionAndWhy) {
       {{"--help", "--help"}, "baudlift: --help: given twice\n"},
       {{"--version", "--version"}, "baudlift: --version: given twice\n"},
       {{"--image", "d.hdi", "--partition", "0"},
-       "baudlift: --partition: needs a number from 1 to 16\n"},
-      {{"--image", "d.hdi", "--partition", "17"},
-       "baudlift: --partition: needs a number from 1 to 16\n"},
+       "baudlift: --partition: needs a number from 1 to 255\n"},
+      {{"--image", "d.hdi", "--partition", "256"},
+       "baudlift: --partition: needs a number from 1 to 255\n"},
       {{"--image", "d.hdi", "--partition", "2x"},
-       "baudlift: --partition: needs a number from 1 to 16\n"},
+       "baudlift: --partition: needs a number from 1 to 255\n"},
       {{"--image", "d.hdi", "--partition", "1", "--partition", "1"},
        "baudlift: --partition: given twice\n"},
       {{"--partition", "2", "/P"}, "baudlift: --partition: needs --image\n"},
@@ -86,10 +86,10 @@ TEST(HostOptions, TheDosOptionsStartAfterTheHostOnes) {
     EXPECT_EQ(parsed.request, c.request);
     EXPECT_EQ(parsed.options.firstDosArgument, c.firstDosArgument);
   }
-  const Parsed all = Parse({"--image", "d.hdi", "--partition", "16", "--in", "\\WINDOWS", "/B"});
+  const Parsed all = Parse({"--image", "d.hdi", "--partition", "255", "--in", "\\WINDOWS", "/B"});
   EXPECT_STREQ(all.options.image, "d.hdi");
   EXPECT_STREQ(all.options.folder, "\\WINDOWS");
-  EXPECT_EQ(all.options.partition, 16);
+  EXPECT_EQ(all.options.partition, 255);
 }
 
 // Each valued option also as --name=value, the value whole after the sign.

@@ -274,6 +274,56 @@ const DiskLayout kIbm = {"ibm", Container::kIbmDisk, 512, false, 16};
 const DiskLayout kLogical = {"logical", Container::kIbmLogical, 512, false, 16};
 const DiskLayout kHdi256 = {"hdi256", Container::kHdi, 1024, false, 12, 2048, 256};
 
+// Seven folders holding the driver, one to eight folders down, two of them five.
+std::string SevenDriverFolders() {
+  return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "A/B/C/D", "A/B/C/D/E", "A/B/C/D/E/F/G",
+                             "A/B/C/D/E/F/G/H", "P/Q/R/S/T", "A"});
+}
+
+// Folders of full 8.3 names: \ABCDEFGH.IJK four times, then \ABCDEFGH.IJ
+// is a path of 64 characters, the longest DOS takes; one more folder below.
+constexpr char kPathOf64[] =
+    "\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJ";
+constexpr char kPathOf65[] =
+    "\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK";
+std::string LongestPaths() {
+  return MakeImage(kFloppy, {"ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJ",
+                             "ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK"});
+}
+
+// An IBM disk whose extended partition chains 20 logical drives, numbered
+// 5 to 24, each a copy of a floppy's volume holding the driver.
+constexpr uint32_t kLogicalDrives = 20;
+std::string TwentyLogicalDrives() {
+  const std::string volume = MakeImage(kFloppy);
+  const uint32_t sectors = static_cast<uint32_t>(volume.size() / 512);
+  const uint32_t link = sectors + 1;  // a link sector, then its drive
+  std::string s(512 * (1 + size_t{link} * kLogicalDrives), '\0');
+  AddIbmSlot(&s, 0, 0x05, 1, link * kLogicalDrives);
+  s[510] = 0x55;
+  s[511] = static_cast<char>(0xAA);
+  for (uint32_t i = 0; i < kLogicalDrives; ++i) {
+    const size_t at = 512 * (1 + size_t{link} * i);
+    std::string sector(512, '\0');
+    AddIbmSlot(&sector, 0, 0x01, 1, sectors);
+    if (i + 1 < kLogicalDrives) AddIbmSlot(&sector, 1, 0x05, link * (i + 1), link);
+    sector[510] = 0x55;
+    sector[511] = static_cast<char>(0xAA);
+    s.replace(at, 512, sector);
+    s.replace(at + 512, volume.size(), volume);
+  }
+  return s;
+}
+const char* TwentyDrivesListed() {
+  static const std::string listed = [] {
+    std::string text = "several partitions hold COMM.DRV:\n";
+    for (uint32_t n = 5; n < 5 + kLogicalDrives; ++n)
+      text += "  " + std::to_string(n) + " (1 MB, BAUDLIFT)\n";
+    return text + "choose one with --partition N\n";
+  }();
+  return listed.c_str();
+}
+
 struct BadImage {
   const char* name;
   std::function<std::string()> make;
@@ -442,9 +492,8 @@ const std::vector<BadImage>& BadImages() {
          return s;
        },
        64,
-       "several partitions hold COMM.DRV: 1 (16 MB, BAUDLIFT), 2 (16 MB, BAUDLIFT); choose one "
-       "with "
-       "--partition N"},
+       "several partitions hold COMM.DRV:\n  1 (16 MB, BAUDLIFT)\n  2 (16 MB, BAUDLIFT)\nchoose "
+       "one with --partition N\n"},
       {"NoDriver", [] { return MakeImage(kFloppy, {}); }, 66, "no COMM.DRV"},
       {"CrossLinkWithAFileInAnotherFolder",
        [] {
@@ -499,7 +548,54 @@ const std::vector<BadImage>& BadImages() {
        [] {
          return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "WIN31/SYSTEM"});
        },
-       64, "\\WINDOWS\\SYSTEM \\WIN31\\SYSTEM; choose one with --in"},
+       64, ":\n  \\WINDOWS\\SYSTEM\n  \\WIN31\\SYSTEM\nchoose one with --in FOLDER\n"},
+      {"SevenFoldersAtAnyDepthHoldTheDriver", SevenDriverFolders, 64,
+       "baudlift: --image: several folders hold COMM.DRV:\n  \\WINDOWS\\SYSTEM\n  \\A\\B\\C\\D\n  "
+       "\\A\\B\\C\\D\\E\n  \\A\\B\\C\\D\\E\\F\\G\n  \\A\\B\\C\\D\\E\\F\\G\\H\n  \\A\n  "
+       "\\P\\Q\\R\\S\\T\nchoose one with --in FOLDER\n"},
+      {"ASecondCopyFiveFoldersDown",
+       [] {
+         return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "P/Q/R/S/T"});
+       },
+       64, ":\n  \\WINDOWS\\SYSTEM\n  \\P\\Q\\R\\S\\T\nchoose one with --in FOLDER\n"},
+      {"TheParentOfTheRoot", SevenDriverFolders, 66, "no folder \\A\\..\\..", "\\A\\..\\.."},
+      {"AFolderPastTheLongestPathDosTakes", LongestPaths, 66, "no folder", kPathOf65},
+      {"TwentyLogicalDrivesHoldTheDriver", TwentyLogicalDrives, 64, TwentyDrivesListed()},
+      {"ALoopingChainOutsideTheFolder",
+       [] {
+         auto s = MakeImage(kFloppy);
+         hostfiles::WriteFile(Temp() + "/looped", s);
+         hostfiles::WriteFile(Temp() + "/B.BIN", std::string(3000, 'b'));
+         Must({"mcopy", "-i", Temp() + "/looped", Temp() + "/B.BIN", "::/B.BIN"});
+         s = hostfiles::ReadFile(Temp() + "/looped");
+         const uint32_t first = FirstCluster(s, "B       BIN");
+         SetFat12(&s, first + 5, static_cast<uint16_t>(first + 2));
+         return s;
+       },
+       65, "a cluster chain loops"},
+      // Listed after the folders it runs into, so the walk has claimed them.
+      {"AFileRunsIntoAFolderListedBeforeIt",
+       [] {
+         auto s = MakeImage(kFloppy);
+         hostfiles::WriteFile(Temp() + "/after", s);
+         hostfiles::WriteFile(Temp() + "/B.BIN", std::string(3000, 'b'));
+         Must({"mcopy", "-i", Temp() + "/after", Temp() + "/B.BIN", "::/B.BIN"});
+         s = hostfiles::ReadFile(Temp() + "/after");
+         SetFat12(&s, FirstCluster(s, "B       BIN") + 5,
+                  static_cast<uint16_t>(FirstCluster(s, "WINDOWS    ")));
+         return s;
+       },
+       65, "two files share a cluster"},
+      {"ALongNameWhoseChecksumIsNotItsEntrys",
+       [] {
+         auto s = MakeImage(kHdi);
+         std::vector<std::string> entries = LongNameEntries("Serial driver", "COMM    DRX");
+         entries.push_back(EntryBytes(s, "COMM    DRV"));
+         entries.push_back(EntryBytes(s, "README  TXT"));
+         LayFolder(&s, entries);
+         return s;
+       },
+       65, "a long name without its entry"},
   };
   return table;
 }
@@ -514,12 +610,15 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
   memoryName = bad.fileName;
   const platform::ImageFile image = MemoryImage();
   memoryName = "image";
-  char message[256] = {};
+  char message[platform::kImageMessageBytes] = {};
   EXPECT_EQ(platform::OpenImageStore(&image, bad.partition, bad.folder, message, sizeof(message)),
             bad.exitCode);
   const std::string line = message;
   EXPECT_NE(line.find(bad.says), std::string::npos) << line;
-  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  // One line, or a list that ends with its hint.
+  if (std::string(bad.says).find('\n') == std::string::npos)
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.back(), '\n') << line;
   EXPECT_EQ(line.rfind("baudlift: --image: ", 0), 0u) << line;
   EXPECT_EQ(writes, 0);
   EXPECT_TRUE(memory == before);
@@ -537,6 +636,8 @@ struct GoodImage {
   std::function<std::string()> make;
   const char* says;
   uint8_t partition = 0;
+  const char* folder = nullptr;
+  const char* chosen = "\\WINDOWS\\SYSTEM";  // the folder worked in, as the store tells it
 };
 
 void PrintTo(const GoodImage& good, std::ostream* out) { *out << good.name; }
@@ -581,6 +682,16 @@ const std::vector<GoodImage>& GoodImages() {
          return s;
        },
        ""},
+      {"TheDriverEightFoldersDown", [] { return MakeImage(kFloppy, {"A/B/C/D/E/F/G/H"}); }, "", 0,
+       nullptr, "\\A\\B\\C\\D\\E\\F\\G\\H"},
+      {"AFolderEightDownByName", SevenDriverFolders, "", 0, "\\A\\B\\C\\D\\E\\F\\G\\H",
+       "\\A\\B\\C\\D\\E\\F\\G\\H"},
+      {"AFolderNamedWithDotAndDotDot", SevenDriverFolders, "", 0,
+       "a:A\\.\\B\\C\\..\\C/D\\E\\F\\G\\.", "a:A\\.\\B\\C\\..\\C/D\\E\\F\\G\\."},
+      {"AFolderUpFromEightDown", SevenDriverFolders, "", 0, "\\A\\B\\C\\D\\E\\F\\G\\H\\..\\..\\..",
+       "\\A\\B\\C\\D\\E\\F\\G\\H\\..\\..\\.."},
+      {"TheLongestPathDosTakes", LongestPaths, "", 0, kPathOf64, kPathOf64},
+      {"TheTwentiethLogicalDrive", TwentyLogicalDrives, "", 24},
   };
   return table;
 }
@@ -593,10 +704,12 @@ TEST_P(ImageStoreTakes, WithItsLineAndNoWrite) {
   const std::string before = memory;
   writes = 0;
   const platform::ImageFile image = MemoryImage();
-  char message[256] = {};
-  EXPECT_EQ(platform::OpenImageStore(&image, good.partition, nullptr, message, sizeof(message)), 0)
+  char message[platform::kImageMessageBytes] = {};
+  EXPECT_EQ(platform::OpenImageStore(&image, good.partition, good.folder, message, sizeof(message)),
+            0)
       << message;
   EXPECT_EQ(std::string(message), good.says);
+  EXPECT_STREQ(platform::ChosenFolder(), good.chosen);
   EXPECT_TRUE(platform::FileExists("COMM.DRV"));
   EXPECT_EQ(writes, 0);
   EXPECT_TRUE(memory == before);

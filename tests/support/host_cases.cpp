@@ -310,8 +310,9 @@ void HostRun::ExpectNamesShownAsText() const {
     const char* onWindows = nullptr;
   } cases[] = {
       {{"--image", "{IMAGE}", "/P"},
-       "baudlift: --image: several folders hold COMM.DRV: \\WINDOWS\\SYSTEM \\日本\\SYSTEM "
-       "\\\\x1B[2J\\x07\\x08\\x9B\\SYSTEM; choose one with --in FOLDER\n",
+       "baudlift: --image: several folders hold COMM.DRV:\n  \\WINDOWS\\SYSTEM\n  \\日本\\SYSTEM\n "
+       " "
+       "\\\\x1B[2J\\x07\\x08\\x9B\\SYSTEM\nchoose one with --in FOLDER\n",
        64},
       {{"--image", "{IMAGE}", "--in", "\\\x1B]0;T\x07\xC2\x9B\xFF", "/P"},
        "baudlift: --image: no folder \\\\x1B]0;T\\x07\\x9B\\xFF\n",

@@ -42,7 +42,7 @@ const char kHostHelpText[] =
 
 namespace {
 
-constexpr uint8_t kMaxPartition = 16;
+constexpr uint8_t kMaxPartition = 255;
 
 bool Same(const char* a, const char* b) {
   while (*a != 0 && *a == *b) {
@@ -128,7 +128,7 @@ HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* opt
       if (partitionGiven) return Refuse(refusal, refusalSize, option, ": given twice");
       partitionGiven = true;
       if (!TakePartition(value, &options->partition)) {
-        return Refuse(refusal, refusalSize, option, ": needs a number from 1 to 16");
+        return Refuse(refusal, refusalSize, option, ": needs a number from 1 to 255");
       }
       continue;
     }

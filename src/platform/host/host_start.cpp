@@ -8,7 +8,6 @@ namespace platform {
 namespace {
 
 constexpr uint16_t kRefusalSize = 160;
-constexpr uint16_t kMessageSize = 256;
 // A dropped driver's folder: a path of the longest the hosts take.
 constexpr uint16_t kFolderSize = 4096;
 char dropFolder[kFolderSize];
@@ -45,7 +44,7 @@ void StartHost(int argc, char** argv, const HostStartCalls& calls) {
   const bool dropped = argc == 2 && TakeDrop(argv[1], calls, &options.image, &options.folder,
                                              dropFolder, sizeof(dropFolder));
   if (options.image != nullptr) {
-    char message[kMessageSize];
+    char message[kImageMessageBytes];
     const ImageFile* image = nullptr;
     uint8_t code = calls.openImage(options.image, &image, message, sizeof(message));
     if (code == 0) {

@@ -14,10 +14,8 @@ uint32_t PageWriteImage(uint64_t offset, const uint8_t* buffer, uint32_t count);
 namespace platform {
 namespace {
 
-constexpr uint16_t kMessageSize = 256;
-
 ImageFile image;
-char message[kMessageSize];
+char message[kImageMessageBytes];
 
 DosError ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   return static_cast<DosError>(PageReadImage(offset, buffer, count));
