@@ -188,7 +188,7 @@ Status Piece(Op op, const SectorPlace& p, uint8_t* out, const uint8_t* in, uint3
     FillBytes(out + done, p.where == Where::kFill ? p.fill : kAbsentByte, n);
     return kOk;
   }
-  if (p.locked || p.where == Where::kAbsent) return kWriteFault;
+  if (p.where == Where::kAbsent) return kWriteFault;
   if (op == Op::kCheck) return kOk;
   if (p.where == Where::kFill) return AppendSector(p, in + done, within, n);
   // Every copy of the sector, so that no stale copy remains.
@@ -218,7 +218,7 @@ Status Span(Op op, uint64_t offset, uint8_t* out, const uint8_t* in, uint32_t co
     const uint32_t within = at % size;
     uint32_t n = size - within;
     if (n > count - done) n = count - done;
-    SectorPlace place = {Where::kStored, 0, 1, 0, 0, false};
+    SectorPlace place = {Where::kStored, 0, 1, 0, 0};
     Status s = locate(io, at / size, &place);
     if (s == kOk) s = Piece(op, place, out, in, done, within, n);
     if (s != kOk) return s;

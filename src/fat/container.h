@@ -59,8 +59,8 @@ Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count);
 Status FlushDisk();
 
 // False when part of the range has no place in the file that a write could
-// take (a track a DIM or DCP file does not store, a track of special-read
-// data): new clusters go elsewhere, so the file never grows in its middle.
+// take (a track a DIM or DCP file does not store): new clusters go
+// elsewhere, so the file never grows in its middle.
 bool DiskStored(uint64_t offset, uint32_t count);
 
 }  // namespace fat

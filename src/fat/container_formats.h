@@ -48,7 +48,6 @@ struct SectorPlace {
   uint8_t copies;
   uint8_t fill;
   uint64_t idAt;  // kFill: the file offset of the sector's ID in the table
-  bool locked;    // a write there would touch special-read data: refused
 };
 
 using ProbeFn = Claim (*)(const DiskIo* io, const uint8_t* head, Opened* opened);

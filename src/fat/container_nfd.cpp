@@ -6,6 +6,10 @@
 // (sector IDs, special-read IDs) and the IDs, the data packed track by
 // track, each sector in 1 + its retry count copies. A slot's sector is
 // found by its C/H/R: slots are in the order they were read, not R order.
+// A track's special-read records (a copy-protected track's raw reads) and
+// their data after its sectors are left as they are: the emulators take a
+// track's sectors from its sector records, which are written like any
+// other track's.
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
 
@@ -37,7 +41,6 @@ uint32_t perTrack = 0;          // sectors of that size on track 0
 uint64_t trackData[kR1Tracks];  // file offset of each track's data
 uint32_t trackIds[kR1Tracks];   // r1: file offset of the track's sector IDs
 uint16_t idCount[kR1Tracks];
-bool trackDiag[kR1Tracks];  // r1: the track holds special-read data
 
 // The sector IDs of the track last looked at.
 uint8_t ids[kMaxIds * kIdBytes];
@@ -97,7 +100,6 @@ Claim ProbeNfd0(const DiskIo* io, const uint8_t* h, Opened* o) {
   for (uint32_t t = 0; t < kR0Tracks; ++t) {
     trackData[t] = at;
     idCount[t] = kR0Slots;
-    trackDiag[t] = false;
     if (LoadIds(io, t) != kOk) return Claim::kDamaged;
     for (uint32_t j = 0; j < kR0Slots; ++j) {
       const uint8_t* id = ids + j * kIdBytes;
@@ -129,7 +131,6 @@ Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
     const uint32_t block = Le32(offsets + t * 4);
     trackData[t] = at;
     idCount[t] = 0;
-    trackDiag[t] = false;
     if (block == 0) continue;
     uint8_t head[kIdBytes];
     if (block < kR1HeaderBytes || block <= lastBlock || block > headSize - kIdBytes ||
@@ -143,7 +144,6 @@ Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
     if (sectors > kMaxIds || end > headSize) return Claim::kDamaged;
     trackIds[t] = block + kIdBytes;
     idCount[t] = static_cast<uint16_t>(sectors);
-    trackDiag[t] = diag != 0;
     if (LoadIds(io, t) != kOk) return Claim::kDamaged;
     for (uint32_t j = 0; j < sectors; ++j) at += DataBytes(ids + j * kIdBytes);
     for (uint32_t j = 0; j < diag; ++j) {
@@ -175,7 +175,6 @@ Status LocateNfd(const DiskIo* io, uint32_t sector, SectorPlace* place) {
     if (id[2] == record && id[3] == sizeCode) {
       place->at = at;
       place->copies = static_cast<uint8_t>(Copies(id));
-      place->locked = trackDiag[track];
       return kOk;
     }
     at += DataBytes(id);
