@@ -2,31 +2,30 @@
 
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
+#include "fat/layout.h"
 
 namespace fat {
 namespace {
 
 constexpr uint8_t kNhdSignature[] = "T98HDDIMAGE.R0";
-constexpr uint32_t kNhdHeaderBytes = 512;
-constexpr uint32_t kHdiHeaderBytes = 32;
 constexpr uint8_t kFdiTypes[] = {0x10, 0x30, 0x90};
 constexpr uint64_t kHdmBytes = 77ull * 2 * 8 * 1024;
 // The largest sector a mapped (floppy) format holds: 128 << 3.
 constexpr uint32_t kMaxMappedSector = 1024;
 
-// A header of eight dwords (HDI and FDI share it): 0, type, header size,
-// data size, sector size, sectors, heads, cylinders.
+// A header of eight dwords (HDI and FDI share it).
 Claim ProbeHdi(const DiskIo* io, const uint8_t* h, Opened* o) {
-  if (Le32(h) != 0) return Claim::kNo;
-  const DiskGeometry g = {Le32(h + 16), Le32(h + 20), Le32(h + 24), Le32(h + 28)};
-  const uint64_t header = Le32(h + 8);
-  const uint64_t data = Le32(h + 12);
+  if (Le32(h + kHdiZero) != 0) return Claim::kNo;
+  const DiskGeometry g = {Le32(h + kHdiSectorSize), Le32(h + kHdiSectors), Le32(h + kHdiHeads),
+                          Le32(h + kHdiCylinders)};
+  const uint64_t header = Le32(h + kHdiHeaderSize);
+  const uint64_t data = Le32(h + kHdiDataSize);
   if (!SaneGeometry(g) || header < kHdiHeaderBytes) return Claim::kNo;
   // The fields look like a header: from here on a lie is damage, not raw data.
   if (data != GeometryBytes(g) || header + data > io->size) return Claim::kDamaged;
   o->kind = ContainerKind::kHdi;
   for (uint8_t type : kFdiTypes) {
-    if (Le32(h + 4) == type) o->kind = ContainerKind::kFdi;
+    if (Le32(h + kHdiType) == type) o->kind = ContainerKind::kFdi;
   }
   o->geometry = g;
   o->dataOffset = header;
@@ -36,8 +35,9 @@ Claim ProbeHdi(const DiskIo* io, const uint8_t* h, Opened* o) {
 
 Claim ProbeNhd(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (!SameBytes(h, kNhdSignature, sizeof(kNhdSignature))) return Claim::kNo;
-  const DiskGeometry g = {Le16(h + 0x11C), Le16(h + 0x11A), Le16(h + 0x118), Le32(h + 0x114)};
-  const uint64_t header = Le32(h + 0x110);
+  const DiskGeometry g = {Le16(h + kNhdSectorSize), Le16(h + kNhdSectors), Le16(h + kNhdHeads),
+                          Le32(h + kNhdCylinders)};
+  const uint64_t header = Le32(h + kNhdHeaderSize);
   if (!SaneGeometry(g) || header < kNhdHeaderBytes || header + GeometryBytes(g) > io->size) {
     return Claim::kDamaged;
   }
@@ -168,12 +168,14 @@ Status AppendSector(const SectorPlace& place, const uint8_t* bytes, uint32_t wit
   Status s = io->write(at, appended, size);
   if (s == kOk) fileEnd = at + size;
   if (s == kOk) s = io->flush();
-  uint8_t id[8];
-  if (s == kOk) s = io->read(place.idAt + 4, id, sizeof(id));
+  // The ID's fill byte up to its data offset, written as one.
+  constexpr uint32_t kFrom = kVfdIdFill;
+  uint8_t id[kVfdIdBytes - kFrom];
+  if (s == kOk) s = io->read(place.idAt + kFrom, id, sizeof(id));
   if (s != kOk) return s;
-  id[0] = 0xFF;
-  PutLe32(id + 4, static_cast<uint32_t>(at));
-  return io->write(place.idAt + 4, id, sizeof(id));
+  id[kVfdIdFill - kFrom] = 0xFF;
+  PutLe32(id + kVfdIdData - kFrom, static_cast<uint32_t>(at));
+  return io->write(place.idAt + kFrom, id, sizeof(id));
 }
 
 enum class Op : uint8_t { kRead, kWrite, kCheck };
@@ -230,10 +232,8 @@ Status Span(Op op, uint64_t offset, uint8_t* out, const uint8_t* in, uint32_t co
 }  // namespace
 
 bool SaneGeometry(const DiskGeometry& g) {
-  const uint32_t size = g.sectorSize;
-  const bool sizeOk = size == 256 || size == 512 || size == 1024 || size == 2048;
-  return sizeOk && g.sectorsPerTrack > 0 && g.sectorsPerTrack <= 255 && g.heads > 0 &&
-         g.heads <= 255 && g.cylinders > 0 && g.cylinders <= 65535;
+  return IsDosSectorSize(g.sectorSize) && g.sectorsPerTrack > 0 && g.sectorsPerTrack <= 255 &&
+         g.heads > 0 && g.heads <= 255 && g.cylinders > 0 && g.cylinders <= 65535;
 }
 
 uint64_t GeometryBytes(const DiskGeometry& g) {

@@ -1,10 +1,10 @@
 // T98-Next NFD floppies. Both revisions: "T98FDDIMAGE.R0" or ".R1" and a
-// NUL at 0, the header size (where sector data begins) at 110h, write
-// protect at 114h. Revision 0 holds a fixed table of 163 tracks x 26 slots
-// of 16-byte sector IDs at 120h, the data packed in table order; revision 1
-// holds 164 track-block offsets at 120h, each block a 16-byte track header
-// (sector IDs, special-read IDs) and the IDs, the data packed track by
-// track, each sector in 1 + its retry count copies. A slot's sector is
+// NUL at 0, the header size (where sector data begins), write protect.
+// Revision 0 holds a fixed table of 163 tracks x 26 slots of 16-byte
+// sector IDs, the data packed in table order; revision 1 holds 164
+// track-block offsets, each block a 16-byte track header (sector IDs,
+// special-read IDs) and the IDs, the data packed track by track, each
+// sector in 1 + its retry count copies. A slot's sector is
 // found by its C/H/R: slots are in the order they were read, not R order.
 // A track's special-read records (a copy-protected track's raw reads) and
 // their data after its sectors are left as they are: the emulators take a
@@ -12,46 +12,35 @@
 // other track's.
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
+#include "fat/layout.h"
 
 namespace fat {
 namespace {
 
-constexpr uint32_t kMagicBytes = 15;
 constexpr uint8_t kMagic0[] = "T98FDDIMAGE.R0";
 constexpr uint8_t kMagic1[] = "T98FDDIMAGE.R1";
-constexpr uint32_t kHeadSizeAt = 0x110;
-constexpr uint32_t kProtectAt = 0x114;
-constexpr uint32_t kTableAt = 0x120;
-constexpr uint32_t kIdBytes = 16;
 constexpr uint8_t kUnused = 0xFF;  // a slot's C byte when it holds no sector
-constexpr uint32_t kR0Tracks = 163;
-constexpr uint32_t kR0Slots = 26;
-constexpr uint32_t kR0HeaderBytes = kTableAt + kR0Tracks * kR0Slots * kIdBytes + 16;
-constexpr uint32_t kR1Tracks = 164;
-constexpr uint32_t kR1HeaderBytes = 0x3C0;
-constexpr uint32_t kR1RetryAt = 0x0A;
-constexpr uint32_t kMaxIds = 64;          // sector IDs of one r1 track this reader takes
-constexpr uint32_t kDiagLengthAt = 0x0A;  // of an r1 special-read ID
-constexpr uint32_t kMaxN = 3;             // 1024-byte sectors
+constexpr uint32_t kMaxIds = 64;   // sector IDs of one r1 track this reader takes
+constexpr uint32_t kMaxN = 3;      // 1024-byte sectors
 
 bool revision1 = false;
-uint32_t tracks = 0;            // tracks holding sectors, from 0
-uint32_t sizeCode = 0;          // N of the disk's sectors
-uint32_t perTrack = 0;          // sectors of that size on track 0
-uint64_t trackData[kR1Tracks];  // file offset of each track's data
-uint32_t trackIds[kR1Tracks];   // r1: file offset of the track's sector IDs
-uint16_t idCount[kR1Tracks];
+uint32_t tracks = 0;              // tracks holding sectors, from 0
+uint32_t sizeCode = 0;            // N of the disk's sectors
+uint32_t perTrack = 0;            // sectors of that size on track 0
+uint64_t trackData[kNfd1Tracks];  // file offset of each track's data
+uint32_t trackIds[kNfd1Tracks];   // r1: file offset of the track's sector IDs
+uint16_t idCount[kNfd1Tracks];
 
 // The sector IDs of the track last looked at.
-uint8_t ids[kMaxIds * kIdBytes];
+uint8_t ids[kMaxIds * kNfdIdBytes];
 uint32_t idsTrack = 0xFFFFFFFF;
 
-uint32_t Copies(const uint8_t* id) { return revision1 ? 1u + id[kR1RetryAt] : 1u; }
-uint32_t DataBytes(const uint8_t* id) { return (128u << (id[3] & 7)) * Copies(id); }
+uint32_t Copies(const uint8_t* id) { return revision1 ? 1u + id[kNfd1IdRetries] : 1u; }
+uint32_t DataBytes(const uint8_t* id) { return SizeOfCode(id[kIdSizeCode]) * Copies(id); }
 
 Claim ProbeHeader(const DiskIo* io, const uint8_t* h, const uint8_t* magic, uint32_t least) {
-  if (!SameBytes(h, magic, kMagicBytes)) return Claim::kNo;
-  const uint32_t headSize = Le32(h + kHeadSizeAt);
+  if (!SameBytes(h, magic, kNfdMagicBytes)) return Claim::kNo;
+  const uint32_t headSize = Le32(h + kNfdHeaderSize);
   if (io->size < least || headSize < least || headSize > io->size) return Claim::kDamaged;
   return Claim::kYes;
 }
@@ -62,18 +51,18 @@ Claim Finish(const DiskIo* io, const uint8_t* h, uint64_t dataEnd, Opened* o) {
   idsTrack = 0xFFFFFFFF;
   perTrack = 0;
   for (uint32_t j = 0; j < idCount[0]; ++j) {
-    uint8_t id[kIdBytes];
-    const uint64_t at = revision1 ? trackIds[0] + j * kIdBytes : kTableAt + j * kIdBytes;
-    if (io->read(at, id, kIdBytes) != kOk) return Claim::kDamaged;
-    if (!revision1 && id[0] == kUnused) continue;
-    if (perTrack == 0) sizeCode = id[3];
-    if (id[3] == sizeCode) ++perTrack;
+    uint8_t id[kNfdIdBytes];
+    const uint64_t at = revision1 ? trackIds[0] + j * kNfdIdBytes : kNfdTable + j * kNfdIdBytes;
+    if (io->read(at, id, kNfdIdBytes) != kOk) return Claim::kDamaged;
+    if (!revision1 && id[kIdCylinder] == kUnused) continue;
+    if (perTrack == 0) sizeCode = id[kIdSizeCode];
+    if (id[kIdSizeCode] == sizeCode) ++perTrack;
   }
   if (sizeCode > kMaxN) return Claim::kDamaged;
   o->geometry = {128u << sizeCode, perTrack, 2, (tracks + 1) / 2};
   if (!SaneGeometry(o->geometry)) return Claim::kDamaged;
   o->kind = revision1 ? ContainerKind::kNfd1 : ContainerKind::kNfd0;
-  o->writeProtected = h[kProtectAt] != 0;
+  o->writeProtected = h[kNfdProtect] != 0;
   o->mapped = true;
   o->diskBytes = static_cast<uint64_t>(tracks) * perTrack * o->geometry.sectorSize;
   return Claim::kYes;
@@ -82,8 +71,8 @@ Claim Finish(const DiskIo* io, const uint8_t* h, uint64_t dataEnd, Opened* o) {
 Status LoadIds(const DiskIo* io, uint32_t track) {
   if (track == idsTrack) return kOk;
   idsTrack = 0xFFFFFFFF;
-  const uint64_t at = revision1 ? trackIds[track] : kTableAt + track * kR0Slots * kIdBytes;
-  const Status s = io->read(at, ids, idCount[track] * kIdBytes);
+  const uint64_t at = revision1 ? trackIds[track] : kNfdTable + track * kNfd0Slots * kNfdIdBytes;
+  const Status s = io->read(at, ids, idCount[track] * kNfdIdBytes);
   if (s == kOk) idsTrack = track;
   return s;
 }
@@ -91,19 +80,19 @@ Status LoadIds(const DiskIo* io, uint32_t track) {
 }  // namespace
 
 Claim ProbeNfd0(const DiskIo* io, const uint8_t* h, Opened* o) {
-  const Claim claim = ProbeHeader(io, h, kMagic0, kR0HeaderBytes);
+  const Claim claim = ProbeHeader(io, h, kMagic0, kNfd0HeaderBytes);
   if (claim != Claim::kYes) return claim;
   revision1 = false;
   tracks = 0;
   idsTrack = 0xFFFFFFFF;
-  uint64_t at = Le32(h + kHeadSizeAt);
-  for (uint32_t t = 0; t < kR0Tracks; ++t) {
+  uint64_t at = Le32(h + kNfdHeaderSize);
+  for (uint32_t t = 0; t < kNfd0Tracks; ++t) {
     trackData[t] = at;
-    idCount[t] = kR0Slots;
+    idCount[t] = kNfd0Slots;
     if (LoadIds(io, t) != kOk) return Claim::kDamaged;
-    for (uint32_t j = 0; j < kR0Slots; ++j) {
-      const uint8_t* id = ids + j * kIdBytes;
-      if (id[0] == kUnused) continue;
+    for (uint32_t j = 0; j < kNfd0Slots; ++j) {
+      const uint8_t* id = ids + j * kNfdIdBytes;
+      if (id[kIdCylinder] == kUnused) continue;
       at += DataBytes(id);
       tracks = t + 1;
       if (at > io->size) return Claim::kDamaged;
@@ -117,41 +106,41 @@ Claim ProbeNfd0(const DiskIo* io, const uint8_t* h, Opened* o) {
 // whose blocks lie in another order is refused, since its readers disagree
 // on where such a file's data lies.
 Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
-  const Claim claim = ProbeHeader(io, h, kMagic1, kR1HeaderBytes);
+  const Claim claim = ProbeHeader(io, h, kMagic1, kNfd1HeaderBytes);
   if (claim != Claim::kYes) return claim;
   revision1 = true;
   tracks = 0;
   idsTrack = 0xFFFFFFFF;
-  const uint32_t headSize = Le32(h + kHeadSizeAt);
-  uint8_t offsets[kR1Tracks * 4];
-  if (io->read(kTableAt, offsets, sizeof(offsets)) != kOk) return Claim::kDamaged;
+  const uint32_t headSize = Le32(h + kNfdHeaderSize);
+  uint8_t offsets[kNfd1Tracks * 4];
+  if (io->read(kNfdTable, offsets, sizeof(offsets)) != kOk) return Claim::kDamaged;
   uint64_t at = headSize;
   uint32_t lastBlock = 0;
-  for (uint32_t t = 0; t < kR1Tracks; ++t) {
+  for (uint32_t t = 0; t < kNfd1Tracks; ++t) {
     const uint32_t block = Le32(offsets + t * 4);
     trackData[t] = at;
     idCount[t] = 0;
     if (block == 0) continue;
-    uint8_t head[kIdBytes];
-    if (block < kR1HeaderBytes || block <= lastBlock || block > headSize - kIdBytes ||
-        io->read(block, head, kIdBytes) != kOk) {
+    uint8_t head[kNfdIdBytes];
+    if (block < kNfd1HeaderBytes || block <= lastBlock || block > headSize - kNfdIdBytes ||
+        io->read(block, head, kNfdIdBytes) != kOk) {
       return Claim::kDamaged;
     }
     lastBlock = block;
-    const uint32_t sectors = Le16(head);
-    const uint32_t diag = Le16(head + 2);
-    const uint64_t end = block + kIdBytes + static_cast<uint64_t>(sectors + diag) * kIdBytes;
+    const uint32_t sectors = Le16(head + kNfd1TrackSectors);
+    const uint32_t diag = Le16(head + kNfd1TrackDiags);
+    const uint64_t end = block + kNfdIdBytes + static_cast<uint64_t>(sectors + diag) * kNfdIdBytes;
     if (sectors > kMaxIds || end > headSize) return Claim::kDamaged;
-    trackIds[t] = block + kIdBytes;
+    trackIds[t] = block + kNfdIdBytes;
     idCount[t] = static_cast<uint16_t>(sectors);
     if (LoadIds(io, t) != kOk) return Claim::kDamaged;
-    for (uint32_t j = 0; j < sectors; ++j) at += DataBytes(ids + j * kIdBytes);
+    for (uint32_t j = 0; j < sectors; ++j) at += DataBytes(ids + j * kNfdIdBytes);
     for (uint32_t j = 0; j < diag; ++j) {
-      uint8_t id[kIdBytes];
-      if (io->read(trackIds[t] + (sectors + j) * kIdBytes, id, kIdBytes) != kOk) {
+      uint8_t id[kNfdIdBytes];
+      if (io->read(trackIds[t] + (sectors + j) * kNfdIdBytes, id, kNfdIdBytes) != kOk) {
         return Claim::kDamaged;
       }
-      at += static_cast<uint64_t>(Le32(id + kDiagLengthAt)) * (1u + id[9]);
+      at += static_cast<uint64_t>(Le32(id + kNfd1DiagLength)) * (1u + id[kNfd1DiagRetries]);
       if (at > io->size) return Claim::kDamaged;
     }
     if (at > io->size) return Claim::kDamaged;
@@ -170,9 +159,9 @@ Status LocateNfd(const DiskIo* io, uint32_t sector, SectorPlace* place) {
   if (s != kOk) return s;
   uint64_t at = trackData[track];
   for (uint32_t j = 0; j < idCount[track]; ++j) {
-    const uint8_t* id = ids + j * kIdBytes;
-    if (!revision1 && id[0] == kUnused) continue;
-    if (id[2] == record && id[3] == sizeCode) {
+    const uint8_t* id = ids + j * kNfdIdBytes;
+    if (!revision1 && id[kIdCylinder] == kUnused) continue;
+    if (id[kIdRecord] == record && id[kIdSizeCode] == sizeCode) {
       place->at = at;
       place->copies = static_cast<uint8_t>(Copies(id));
       return kOk;

@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/common/exit_codes.h"
+#include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/platform.h"
 #include "platform/posix/calls.h"

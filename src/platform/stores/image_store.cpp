@@ -35,10 +35,10 @@ fat::DiskIo disk = {.read = ImageRead,
                     .readOnly = false,
                     .name = nullptr};
 
-// The FAT layer numbers file and device errors as DOS does, so that they
-// pass through as they are, and the image file's DOS numbers pass down.
+// The FAT layer's list gives each status its DOS number; the seam's names
+// for them are the same numbers.
 constexpr bool Same(fat::Status status, DosError error) {
-  return static_cast<uint16_t>(status) == static_cast<uint16_t>(error);
+  return fat::DosNumber(status) == static_cast<uint16_t>(error);
 }
 static_assert(Same(fat::kOk, kErrorNone));
 static_assert(Same(fat::kFileNotFound, kErrorFileNotFound));
@@ -49,12 +49,9 @@ static_assert(Same(fat::kInvalidHandle, kErrorInvalidHandle));
 static_assert(Same(fat::kWriteProtected, kErrorWriteProtected));
 static_assert(Same(fat::kWriteFault, kErrorWriteFault));
 static_assert(Same(fat::kReadFault, kErrorReadFault));
+static_assert(Same(fat::kNotFat, kErrorGeneralFailure));
 
-// A damage found only now (outside what was checked at the start) is the
-// drive failing.
-DosError StatusToDos(fat::Status s) {
-  return fat::RefusesImage(s) ? kErrorGeneralFailure : static_cast<DosError>(s);
-}
+DosError StatusToDos(fat::Status s) { return static_cast<DosError>(fat::DosNumber(s)); }
 
 uint16_t ImageOpenExistingFile(const char* name, FileHandle* handle) {
   uint8_t h = 0;

@@ -1,6 +1,6 @@
 #include "platform/win32/image_file.h"
 
-#include "platform/common/exit_codes.h"
+#include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
