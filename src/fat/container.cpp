@@ -77,7 +77,8 @@ constexpr Format kByExtension[] = {
 const DiskIo* io = nullptr;
 Opened opened = {};
 LocateFn locate = nullptr;
-uint64_t fileEnd = 0;  // grows with the sectors appended or written past it
+uint64_t fileEnd = 0;    // grows with the sectors appended or written past it
+bool unflushed = false;  // a write was asked for since the last flush
 char ambiguity[64];
 // The file's first bytes as the probe read them, kept in step with the
 // writes to them: a bare volume's boot sector, which the partition and
@@ -245,6 +246,7 @@ Status OpenContainer(const DiskIo* image) {
   opened = {ContainerKind::kRaw, {512, 0, 0, 0}, 0, image->size, false, false, false, kOk};
   locate = nullptr;
   fileEnd = image->size;
+  unflushed = false;
   ambiguity[0] = 0;
   headKept = false;
   if (image->size < kProbeBytes) return kNotAContainer;
@@ -295,10 +297,17 @@ Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count) {
 
 Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   if (DiskReadOnly()) return kWriteProtected;
+  unflushed = true;
   return Span(Op::kWrite, offset, nullptr, buffer, count);
 }
 
-Status FlushDisk() { return DiskReadOnly() ? kOk : io->flush(); }
+// A stage with no write in it needs no flush of its own.
+Status FlushDisk() {
+  if (DiskReadOnly() || !unflushed) return kOk;
+  const Status s = io->flush();
+  if (s == kOk) unflushed = false;
+  return s;
+}
 
 bool DiskStored(uint64_t offset, uint32_t count) {
   return Span(Op::kCheck, offset, nullptr, nullptr, count) == kOk;

@@ -133,22 +133,24 @@ Status SetNextCluster(uint32_t cluster, uint32_t next) {
 }
 
 Status SyncVolume() {
-  Status s = FlushDisk();
-  if (s != kOk || dirtyFrom >= dirtyTo) return s;
-  const uint32_t from = dirtyFrom;
-  const uint32_t count = dirtyTo - dirtyFrom;
-  dirtyFrom = kClean;
-  dirtyTo = 0;
-  // Every copy gets the first copy's bytes, one after the other, each made
-  // durable before the next, so that copies that differ come together and
-  // a cut leaves at worst one copy behind. Every copy is tried even after
-  // one fails.
-  for (uint8_t copy = 0; copy < shape.fatCopies; ++copy) {
-    Status w = WriteVolume(shape.fatOffset + copy * shape.fatBytes + from, fat + from, count);
-    if (w == kOk) w = FlushDisk();
-    if (s == kOk) s = w;
+  Status s = kOk;
+  if (dirtyFrom < dirtyTo) {
+    const uint32_t from = dirtyFrom;
+    const uint32_t count = dirtyTo - dirtyFrom;
+    dirtyFrom = kClean;
+    dirtyTo = 0;
+    // Every copy gets the first copy's bytes, in the stage of the data the
+    // chains hold: until an entry points at a new chain, a cut anywhere in
+    // it leaves at worst lost clusters. Every copy is tried even after one
+    // fails.
+    for (uint8_t copy = 0; copy < shape.fatCopies; ++copy) {
+      const Status w =
+          WriteVolume(shape.fatOffset + copy * shape.fatBytes + from, fat + from, count);
+      if (s == kOk) s = w;
+    }
   }
-  return s;
+  const Status flushed = FlushDisk();
+  return s == kOk ? flushed : s;
 }
 
 Status FindFreeCluster(uint32_t* cluster) {

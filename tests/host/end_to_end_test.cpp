@@ -596,10 +596,11 @@ TEST_F(EndToEnd, AnImageNamedThroughALinkIsTheFileItLeadsTo) {
 
 // The image file's flushes seen from outside, on a 1.44 MB floppy: every
 // write of --image falls in the data clusters, a FAT copy or the folder's
-// entries, and between writes of two of them, and after the last, the
-// image is flushed; so a power cut leaves a chain only over data on the
-// disk, an entry only over a chain on the disk.
-TEST_F(EndToEnd, AnImagesWritesAreFlushedBetweenTheDataTheFatCopiesAndTheEntries) {
+// entries; the data and the FAT copies are one stage, and between it and
+// the entries, and after the last write, the image is flushed; so a power
+// cut leaves an entry only over a chain on the disk, and a chain's release
+// only after the entry that held it.
+TEST_F(EndToEnd, AnImagesWritesAreFlushedBetweenTheChainsAndTheEntries) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   constexpr size_t kFat2 = 512 + 9 * 512;
   constexpr size_t kRoot = 512 + 18 * 512;
@@ -645,8 +646,11 @@ TEST_F(EndToEnd, AnImagesWritesAreFlushedBetweenTheDataTheFatCopiesAndTheEntries
     }
     std::string order;
     for (const auto& stage : stages) order += (order.empty() ? "" : ", ") + stage;
+    auto kind = [](const std::string& stage) { return stage == "entries" ? 0 : 1; };
     for (size_t i = 1; i < stages.size(); ++i) {
-      EXPECT_TRUE(stages[i - 1] == "flush" || stages[i] == "flush") << order;
+      EXPECT_TRUE(stages[i - 1] == "flush" || stages[i] == "flush" ||
+                  kind(stages[i - 1]) == kind(stages[i]))
+          << order;
     }
     for (const char* stage : {"data", "FAT 1", "FAT 2", "entries"})
       EXPECT_NE(std::find(stages.begin(), stages.end(), stage), stages.end())
