@@ -82,8 +82,17 @@ platform::DosError MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t 
   return platform::kErrorNone;
 }
 
+// A flush the recording child makes is logged as a record of no bytes at
+// this offset.
+constexpr uint64_t kFlushMark = ~uint64_t{0};
+
 platform::DosError MemoryFlush() {
-  return Fails(Request::kFlush) ? platform::kErrorWriteFault : platform::kErrorNone;
+  if (Fails(Request::kFlush)) return platform::kErrorWriteFault;
+  if (logFd >= 0) {
+    const uint64_t head[2] = {kFlushMark, 0};
+    if (write(logFd, head, sizeof(head)) != sizeof(head)) _exit(203);
+  }
+  return platform::kErrorNone;
 }
 
 // The clock of the image's platform, for files written without a stamp set.
@@ -1089,13 +1098,19 @@ struct Write {
   std::string bytes;
 };
 
-std::vector<Write> ReadLog(const std::string& path) {
+// The writes of a recorded run, in order; `flushes` (when given) gets the
+// count of writes before each flush.
+std::vector<Write> ReadLog(const std::string& path, std::vector<size_t>* flushes = nullptr) {
   const std::string log = hostfiles::ReadFile(path);
   std::vector<Write> all;
   for (size_t at = 0; at + 16 <= log.size();) {
     uint64_t head[2];
     memcpy(head, log.data() + at, sizeof(head));
-    all.push_back({head[0], log.substr(at + 16, head[1])});
+    if (head[0] == kFlushMark) {
+      if (flushes != nullptr) flushes->push_back(all.size());
+    } else {
+      all.push_back({head[0], log.substr(at + 16, head[1])});
+    }
     at += 16 + head[1];
   }
   return all;
@@ -1152,6 +1167,8 @@ struct PowerCut {
   const char* newName;              // where the run's new driver goes
   const char* oldName;              // where the driver as found is at the end
   std::string (*make)() = nullptr;  // the image, when not the layout's as MakeImage makes it
+  size_t flushes = 0;               // the flushes the run makes, when given
+  bool acrossSectors = false;       // the rename pair spans two sectors: its window is a state
 };
 
 // \WINDOWS\SYSTEM of an HDI with free slots in its first sector and the
@@ -1162,6 +1179,25 @@ std::string FreeSlotsBeforeTheDriversSector() {
   std::vector<std::string> entries(14, DeletedEntry());
   entries.push_back(EntryBytes(s, "COMM    DRV"));
   entries.push_back(EntryBytes(s, "README  TXT"));
+  LayFolder(&s, entries);
+  return s;
+}
+
+// \WINDOWS\SYSTEM of an HDI whose first sector is full, the driver in it:
+// the output's entry goes into the second sector, so that the rename pair
+// spans two sectors.
+std::string TheDriversSectorFull() {
+  auto s = MakeImage(kHdi);
+  std::vector<std::string> entries = {EntryBytes(s, "COMM    DRV"), EntryBytes(s, "README  TXT")};
+  for (int i = 0; entries.size() < 14; ++i) {
+    std::string empty = EntryBytes(s, "README  TXT");
+    char name[12];
+    snprintf(name, sizeof(name), "EMPTY%03dTXT", i);
+    empty.replace(0, 11, name, 11);
+    PutWord(&empty, 26, 0);
+    PutDword(&empty, 28, 0);
+    entries.push_back(empty);
+  }
   LayFolder(&s, entries);
   return s;
 }
@@ -1179,6 +1215,27 @@ std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t co
   return bytes;
 }
 
+// True when bytes `from` to `to` (exclusive) of the bare FAT12 or FAT16
+// `volume` lie wholly in clusters its FAT holds free.
+bool InFreeClusters(const std::string& volume, size_t from, size_t to) {
+  const Volume v = VolumeIn(volume, 0);
+  const uint32_t sector = Word(volume, 11);
+  uint32_t total = Word(volume, 19);
+  if (total == 0) total = Word(volume, 32) | uint32_t{Word(volume, 34)} << 16;
+  const size_t clusters = (size_t{total} * sector - v.data) / v.cluster;
+  if (from < v.data || to <= from) return false;
+  const size_t first = (from - v.data) / v.cluster + 2;
+  const size_t last = (to - 1 - v.data) / v.cluster + 2;
+  for (size_t c = first; c <= last; ++c) {
+    if (c >= clusters + 2) return false;
+    const size_t at = clusters < 4085 ? v.fat + c + c / 2 : v.fat + 2 * c;
+    const uint16_t pair = Word(volume, at);
+    const uint16_t next = clusters >= 4085 ? pair : (c & 1) ? pair >> 4 : pair & 0xFFF;
+    if (next != 0) return false;
+  }
+  return true;
+}
+
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
   memory = cut.make != nullptr ? cut.make() : MakeImage(cut.layout);
@@ -1193,12 +1250,15 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   }
   const std::string original = memory;
   ASSERT_EQ(RecordRun(cut.tail, logPath).exitCode, 0);
-  const auto log = ReadLog(logPath);
+  std::vector<size_t> flushes;
+  const auto log = ReadLog(logPath, &flushes);
   ASSERT_GT(log.size(), 2u);
+  ASSERT_FALSE(flushes.empty());
+  EXPECT_EQ(flushes.back(), log.size()) << "the last write is flushed";
   const std::string image = Temp() + "/cut";
   const std::string volume = Temp() + "/cut-volume";
-  auto folderAfter = [&](size_t writes) {
-    hostfiles::WriteFile(image, Replayed(original, log, writes));
+  auto folderOf = [&](const std::string& state) {
+    hostfiles::WriteFile(image, state);
     std::string error;
     EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
     return DriverFolder(volume);
@@ -1206,33 +1266,102 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   judge::Record record;
   record.mode = cut.tail[1];
   record.faults.powerCut = true;
-  record.before = folderAfter(0);
-  record.done = folderAfter(log.size());
-  int betweenTheRenames = 0;
-  for (size_t k = 0; k <= log.size(); ++k) {
-    SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
-    record.after = folderAfter(k);
+  record.before = folderOf(original);
+  record.done = folderOf(Replayed(original, log, log.size()));
+  // The judge of one state the cut may leave: COMM.DRV whole or the rename
+  // window, at worst lost clusters, and the next run works: /B where the
+  // driver as found was moved aside, else /P; it leaves COMM.DRV whole,
+  // and at worst lost clusters.
+  auto judgeState = [&](const std::string& state) {
+    record.after = folderOf(state);
     for (const auto& violation : judge::Violations(record)) ADD_FAILURE() << violation;
-    betweenTheRenames += judge::BetweenTheRenames(record) ? 1 : 0;
     std::string report;
     EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
-    // The next run works: /B where the driver as found was moved aside,
-    // else /P; it leaves COMM.DRV whole, and at worst lost clusters.
     bool movedAside = false;
     for (const auto& file : record.after) movedAside = movedAside || file.name == "COMM_ORG.DRV";
     const char* next = movedAside ? "/B" : "/P";
-    memory = Replayed(original, log, k);
+    memory = state;
     const childprocess::Ended again = RecordRun(next, logPath + "-next");
+    // In the rename window the next run finds no COMM.DRV, and no damage.
+    if (judge::BetweenTheRenames(record)) {
+      EXPECT_EQ(again.exitCode, 66) << next << ": " << again.output;
+      return;
+    }
     EXPECT_EQ(again.exitCode, 0) << next << ": " << again.output;
     const auto nextLog = ReadLog(logPath + "-next");
-    hostfiles::WriteFile(image, Replayed(memory, nextLog, nextLog.size()));
+    hostfiles::WriteFile(image, Replayed(state, nextLog, nextLog.size()));
     std::string error;
     EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
     EXPECT_EQ(FileOnVolume(volume, "WINDOWS/SYSTEM/COMM.DRV").size(), kDriver.size()) << next;
     EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << next << ": " << report;
+  };
+  int betweenTheRenames = 0;
+  for (size_t k = 0; k <= log.size(); ++k) {
+    SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
+    judgeState(Replayed(original, log, k));
+    betweenTheRenames += judge::BetweenTheRenames(record) ? 1 : 0;
+  }
+  // A disk makes the writes between two flushes durable in any order: every
+  // subset of a stage's writes on top of all the stages before it. Writes
+  // that by themselves change nothing the volume shows (a second copy of a
+  // sector, a sector appended but not yet pointed at) or change only
+  // clusters free before the stage are taken together, all or none: no
+  // entry reaches a free cluster and no reader those bytes, so which of
+  // them a cut keeps is not seen; every other write of the stage is taken
+  // or left on its own.
+  // Where a write lands on the volume is seen by taking the volume out of
+  // the image before it and after it alone.
+  auto volumeOf = [&](const std::string& state) {
+    hostfiles::WriteFile(image, state);
+    std::string error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
+    return hostfiles::ReadFile(volume);
+  };
+  size_t subsets = 0;
+  size_t stageStart = 0;
+  for (const size_t stageEnd : flushes) {
+    const std::string earlier = Replayed(original, log, stageStart);
+    const std::string before = volumeOf(earlier);
+    std::vector<size_t> alone;
+    std::vector<size_t> together;
+    for (size_t w = stageStart; w < stageEnd; ++w) {
+      std::string one = earlier;
+      const size_t end = log[w].offset + log[w].bytes.size();
+      if (end > one.size()) one.resize(end, '\0');
+      one.replace(log[w].offset, log[w].bytes.size(), log[w].bytes);
+      const std::string after = volumeOf(one);
+      size_t from = 0;
+      while (from < before.size() && before[from] == after[from]) ++from;
+      size_t to = after.size();
+      while (to > from && before[to - 1] == after[to - 1]) --to;
+      const bool seen = after.size() != before.size();
+      const bool unseen = !seen && (from == to || InFreeClusters(before, from, to));
+      (unseen ? together : alone).push_back(w);
+    }
+    ASSERT_LE(alone.size(), 12u) << "a stage too large to sweep";
+    const size_t units = alone.size() + (together.empty() ? 0 : 1);
+    for (size_t pick = 1; units > 1 && pick + 1 < (size_t{1} << units); ++pick) {
+      std::string state = earlier;
+      std::string taken;
+      for (size_t w = stageStart; w < stageEnd; ++w) {
+        const auto inAlone = std::find(alone.begin(), alone.end(), w);
+        const size_t unit = inAlone != alone.end() ? inAlone - alone.begin() : alone.size();
+        if ((pick >> unit & 1) == 0) continue;
+        const size_t end = log[w].offset + log[w].bytes.size();
+        if (end > state.size()) state.resize(end, '\0');
+        state.replace(log[w].offset, log[w].bytes.size(), log[w].bytes);
+        taken += " " + std::to_string(w);
+      }
+      SCOPED_TRACE("the writes" + taken + " of the stage of writes " + std::to_string(stageStart) +
+                   " to " + std::to_string(stageEnd - 1));
+      judgeState(state);
+      ++subsets;
+    }
+    stageStart = stageEnd;
   }
   // The whole run: a new driver of the old one's size under its name, the
-  // old one under its own; never a moment between two renames.
+  // old one under its own; a moment between two renames only where the pair
+  // spans two sectors.
   auto bytesOf = [](const judge::Files& files, const char* name) {
     for (const auto& file : files) {
       if (file.name == name) return file.bytes;
@@ -1244,8 +1373,10 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   EXPECT_NE(made, found);
   EXPECT_EQ(made.size(), found.size());
   EXPECT_EQ(bytesOf(record.done, cut.oldName), found);
-  EXPECT_EQ(betweenTheRenames, 0);
-  printf("%s: %zu writes, every prefix judged\n", cut.name, log.size());
+  EXPECT_EQ(betweenTheRenames, cut.acrossSectors ? 1 : 0);
+  if (cut.flushes != 0) EXPECT_EQ(flushes.size(), cut.flushes);
+  printf("%s: %zu writes in %zu flushes, every prefix and %zu more subsets of a stage judged\n",
+         cut.name, log.size(), flushes.size(), subsets);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1257,7 +1388,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "COMM.DRV"},
                     PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
                     PowerCut{"HdiPatchBesideTheDriver", kHdi, nullptr, "/P", "COMM.DRV",
-                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector},
+                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector, 3},
+                    // The chains, the new entry, each sector of the pair.
+                    PowerCut{"HdiPatchAcrossSectors", kHdi, nullptr, "/P", "COMM.DRV",
+                             "COMM_ORG.DRV", TheDriversSectorFull, 4, true},
                     // Sectors appended, then their IDs; a short disk grown.
                     PowerCut{"VfdPatch", kVfd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
                     PowerCut{"ThdPatch", kThd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
