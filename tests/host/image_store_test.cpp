@@ -14,6 +14,7 @@
 
 #include "fat/container.h"
 #include "fat/partitions.h"
+#include "fat/sector_cache.h"
 #include "fat/volume.h"
 #include "platform/platform.h"
 #include "platform/posix/start.h"
@@ -737,6 +738,26 @@ fat::Status FatWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 }
 fat::Status FatFlush() { return fat::kOk; }
 
+fat::Status FailedWrite(uint64_t, const uint8_t*, uint32_t) { return fat::kWriteFault; }
+
+// A sector whose write failed is not kept: what the disk holds then is
+// unknown, so the next read goes to the disk, and an undo never builds on
+// bytes the disk may not hold.
+TEST(SectorCache, ASectorWhoseWriteFailedIsReadFromTheDiskAgain) {
+  memory = std::string(4096, '\x11');
+  const fat::DiskIo failing = {FatRead, FailedWrite, FatFlush, memory.size(), false, "disk"};
+  ASSERT_EQ(fat::OpenContainer(&failing), fat::kOk);
+  fat::ResetSectorCache(0, 512);
+  uint8_t bytes[512];
+  ASSERT_EQ(fat::CachedRead(512, bytes, sizeof(bytes)), fat::kOk);
+  const std::vector<uint8_t> changed(512, 0x22);
+  EXPECT_EQ(fat::CachedWrite(512, changed.data(), 512), fat::kWriteFault);
+  memory.replace(512, 512, std::string(512, '\x33'));
+  ASSERT_EQ(fat::CachedRead(512, bytes, sizeof(bytes)), fat::kOk);
+  EXPECT_EQ(bytes[0], 0x33) << "the disk's bytes, not the failed write's nor the old ones";
+  EXPECT_EQ(bytes[511], 0x33);
+}
+
 // Each container by its content alone: the kind, the table, the volume's
 // FAT width and logical sector size.
 TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
@@ -1397,6 +1418,38 @@ INSTANTIATE_TEST_SUITE_P(
                     PowerCut{"ThdPatch", kThd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
                     PowerCut{"NfdR1Patch", kNfd1, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"}),
     [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
+
+// A Virtual98 sector stored as its fill byte is written at the file's end
+// and flushed before the ID that points at it is written: a cut between
+// them leaves the ID pointing at the old sector, never past the file.
+TEST(ImageFlushes, AVirtual98SectorAppendedIsFlushedBeforeItsIdPointsAtIt) {
+  memory = MakeImage(kVfd);
+  static std::string fileName;
+  fileName = "DISK." + imagebuilder::Extension(kVfd);
+  memoryName = fileName.c_str();
+  const uint64_t end = memory.size();
+  const std::string logPath = Temp() + "/vfd-writes";
+  ASSERT_EQ(RecordRun("/P", logPath).exitCode, 0);
+  std::vector<size_t> flushes;
+  const auto log = ReadLog(logPath, &flushes);
+  int pointed = 0;
+  for (size_t w = 0; w < log.size(); ++w) {
+    if (log[w].offset < end || log[w].offset >= end + 0x100000) continue;
+    for (size_t id = w + 1; id < log.size(); ++id) {
+      const std::string& b = log[id].bytes;
+      if (log[id].offset >= end || b.size() != 8) continue;
+      uint32_t at = 0;
+      memcpy(&at, b.data() + 4, 4);
+      if (at != log[w].offset) continue;
+      ++pointed;
+      const bool between =
+          std::any_of(flushes.begin(), flushes.end(), [&](size_t f) { return f > w && f <= id; });
+      EXPECT_TRUE(between) << "no flush between the sector at " << at << " and its ID";
+    }
+  }
+  EXPECT_GT(pointed, 0) << "the run appends sectors";
+  memoryName = "image";
+}
 
 // A disk error at every request of a run on the image: each read, write
 // and flush in turn fails with the image file's read or write fault, once
