@@ -51,9 +51,12 @@ struct TrackMap {
 
 // One map per format: a probe of the other format never spoils the map of
 // the one taken.
-TrackMap dim;
-TrackMap dcp;
-const TrackMap* taken = nullptr;
+struct TrackMaps {
+  TrackMap dim;
+  TrackMap dcp;
+  const TrackMap* taken;
+};
+TrackMaps maps = {};
 
 const Media* FindMedia(const Media* table, uint32_t count, uint8_t type) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -76,7 +79,7 @@ Claim Place(const DiskIo* io, const Media& m, uint32_t tracks, ContainerKind kin
   map->perTrack = m.perTrack;
   map->sectorSize = m.sectorSize;
   map->tracks = tracks;
-  taken = map;
+  maps.taken = map;
   o->kind = kind;
   o->geometry = {m.sectorSize, m.perTrack, 2, tracks / 2};
   o->mapped = true;
@@ -97,13 +100,13 @@ Claim ProbeDim(const DiskIo* io, const uint8_t* h, Opened* o) {
   // Tracks past the nominal ones may be stored (an emulator writes all 170
   // back), but only the overtrack flag makes them part of the disk.
   const uint32_t tracks = h[kDimOvertrack] != 0 ? kMaxTracks : m->cylinders * 2u;
-  for (uint32_t t = 0; t < kMaxTracks; ++t) dim.stored[t] = h[kTrackFlags + t] != 0;
-  dim.base = kDimHeaderBytes;
-  return Place(io, *m, tracks, ContainerKind::kDim, &dim, o);
+  for (uint32_t t = 0; t < kMaxTracks; ++t) maps.dim.stored[t] = h[kTrackFlags + t] != 0;
+  maps.dim.base = kDimHeaderBytes;
+  return Place(io, *m, tracks, ContainerKind::kDim, &maps.dim, o);
 }
 
-// A map that matches the file is taken; a file holding every track is
-// taken whole whatever its map says, as some images' maps are wrong.
+// A map that matches the file is maps.taken; a file holding every track is
+// maps.taken whole whatever its map says, as some images' maps are wrong.
 Claim ProbeDcp(const DiskIo* io, const uint8_t* h, Opened* o) {
   for (uint8_t type : kDcpDisputed) {
     if (h[kTrackMedia] == type) {
@@ -118,17 +121,18 @@ Claim ProbeDcp(const DiskIo* io, const uint8_t* h, Opened* o) {
   const Media* m = FindMedia(kDcpMedia, sizeof(kDcpMedia) / sizeof(*kDcpMedia), h[kTrackMedia]);
   if (m == nullptr) return Claim::kDamaged;
   const uint32_t tracks = m->cylinders * 2u;
-  dcp.base = kDcpHeaderBytes;
-  const uint64_t whole = dcp.base + static_cast<uint64_t>(tracks) * m->perTrack * m->sectorSize;
+  maps.dcp.base = kDcpHeaderBytes;
+  const uint64_t whole =
+      maps.dcp.base + static_cast<uint64_t>(tracks) * m->perTrack * m->sectorSize;
   const bool all = h[kDcpAllTracks] == 1 || io->size == whole;
   for (uint32_t t = 0; t < kMaxTracks; ++t) {
-    dcp.stored[t] = t < tracks && t < kDcpMaxTracks && (all || h[kTrackFlags + t] != 0);
+    maps.dcp.stored[t] = t < tracks && t < kDcpMaxTracks && (all || h[kTrackFlags + t] != 0);
   }
-  return Place(io, *m, tracks, ContainerKind::kDcp, &dcp, o);
+  return Place(io, *m, tracks, ContainerKind::kDcp, &maps.dcp, o);
 }
 
 Status LocateTracks(const DiskIo*, uint32_t sector, SectorPlace* place) {
-  const TrackMap& map = *taken;
+  const TrackMap& map = *maps.taken;
   const uint32_t track = sector / map.perTrack;
   if (track >= map.tracks) return kReadFault;
   if (!map.stored[track]) {

@@ -17,20 +17,23 @@ constexpr uint8_t kUnused = 0xFF;  // a slot's C byte when it holds no sector
 constexpr uint32_t kNotStored = 0xFFFFFFFF;
 constexpr uint32_t kMaxN = 3;
 
-uint32_t tracks = 0;
-uint32_t perTrack = 0;
-uint32_t sizeCode = 0;
-
-uint8_t row[kRowBytes];
+// What the probe found of the floppy taken, and the row of IDs last read.
+struct VfdMap {
+  uint32_t tracks;
+  uint32_t perTrack;
+  uint32_t sizeCode;
+  uint8_t row[kRowBytes];
+};
+VfdMap vfd = {};
 
 bool Stored(const uint8_t* id) {
   const uint32_t data = Le32(id + kVfdIdData);
   return data != kNotStored && data != 0;
 }
 
-// The track's row of IDs, read each time: an appended sector changes it.
+// The track's vfd.row of IDs, read each time: an appended sector changes it.
 Status LoadRow(const DiskIo* io, uint32_t track) {
-  return io->read(kVfdTable + track * kRowBytes, row, kRowBytes);
+  return io->read(kVfdTable + track * kRowBytes, vfd.row, kRowBytes);
 }
 
 }  // namespace
@@ -39,17 +42,17 @@ Status LoadRow(const DiskIo* io, uint32_t track) {
 Claim ProbeVfd(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (!SameBytes(h, kMagic, sizeof(kMagic))) return Claim::kNo;
   if (io->size < kVfdHeaderBytes) return Claim::kDamaged;
-  tracks = 0;
-  perTrack = 0;
+  vfd.tracks = 0;
+  vfd.perTrack = 0;
   for (uint32_t t = 0; t < kVfdTracks; ++t) {
     if (LoadRow(io, t) != kOk) return Claim::kDamaged;
     for (uint32_t j = 0; j < kVfdSlots; ++j) {
-      const uint8_t* id = row + j * kVfdIdBytes;
+      const uint8_t* id = vfd.row + j * kVfdIdBytes;
       if (id[kIdCylinder] == kUnused) continue;
-      tracks = t + 1;
+      vfd.tracks = t + 1;
       if (t == 0) {
-        if (perTrack == 0) sizeCode = id[kIdSizeCode];
-        if (id[kIdSizeCode] == sizeCode) ++perTrack;
+        if (vfd.perTrack == 0) vfd.sizeCode = id[kIdSizeCode];
+        if (id[kIdSizeCode] == vfd.sizeCode) ++vfd.perTrack;
       }
       const uint64_t data = Le32(id + kVfdIdData);
       if (Stored(id) && (data < kVfdHeaderBytes || data + SizeOfCode(id[kIdSizeCode]) > io->size)) {
@@ -57,25 +60,25 @@ Claim ProbeVfd(const DiskIo* io, const uint8_t* h, Opened* o) {
       }
     }
   }
-  if (tracks == 0 || sizeCode > kMaxN) return Claim::kDamaged;
-  o->geometry = {128u << sizeCode, perTrack, 2, (tracks + 1) / 2};
+  if (vfd.tracks == 0 || vfd.sizeCode > kMaxN) return Claim::kDamaged;
+  o->geometry = {128u << vfd.sizeCode, vfd.perTrack, 2, (vfd.tracks + 1) / 2};
   if (!SaneGeometry(o->geometry)) return Claim::kDamaged;
   o->kind = ContainerKind::kVfd;
   o->writeProtected = Le16(h + kVfdProtect) != 0;
   o->mapped = true;
-  o->diskBytes = static_cast<uint64_t>(tracks) * perTrack * o->geometry.sectorSize;
+  o->diskBytes = static_cast<uint64_t>(vfd.tracks) * vfd.perTrack * o->geometry.sectorSize;
   return Claim::kYes;
 }
 
 Status LocateVfd(const DiskIo* io, uint32_t sector, SectorPlace* place) {
-  const uint32_t track = sector / perTrack;
-  const uint32_t record = sector % perTrack + 1;
-  if (track >= tracks) return kReadFault;
+  const uint32_t track = sector / vfd.perTrack;
+  const uint32_t record = sector % vfd.perTrack + 1;
+  if (track >= vfd.tracks) return kReadFault;
   const Status s = LoadRow(io, track);
   if (s != kOk) return s;
   for (uint32_t j = 0; j < kVfdSlots; ++j) {
-    const uint8_t* id = row + j * kVfdIdBytes;
-    if (id[kIdCylinder] == kUnused || id[kIdRecord] != record || id[kIdSizeCode] != sizeCode)
+    const uint8_t* id = vfd.row + j * kVfdIdBytes;
+    if (id[kIdCylinder] == kUnused || id[kIdRecord] != record || id[kIdSizeCode] != vfd.sizeCode)
       continue;
     if (Stored(id)) {
       place->at = Le32(id + kVfdIdData);

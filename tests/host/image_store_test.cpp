@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "fat/bytes.h"
 #include "fat/container.h"
 #include "fat/partitions.h"
 #include "fat/sector_cache.h"
@@ -62,15 +63,21 @@ bool Fails(Request kind) {
   return kind == failKind && (n == failNth || (failOn && n > failNth));
 }
 
-platform::DosError MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  if (Fails(Request::kRead)) return platform::kErrorReadFault;
-  if (offset + count > memory.size()) return platform::kErrorReadFault;
+// Reads that start at this offset are counted: a volume's boot sector read
+// once for each mount.
+uint64_t watchedOffset = ~uint64_t{0};
+int watchedReads = 0;
+
+fat::Status MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  if (Fails(Request::kRead)) return fat::kReadFault;
+  if (offset + count > memory.size()) return fat::kReadFault;
+  if (offset == watchedOffset) ++watchedReads;
   memcpy(buffer, memory.data() + offset, count);
-  return platform::kErrorNone;
+  return fat::kOk;
 }
 
-platform::DosError MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  if (Fails(Request::kWrite)) return platform::kErrorWriteFault;
+fat::Status MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  if (Fails(Request::kWrite)) return fat::kWriteFault;
   // Past the end only where a format grows its file, as a file grows.
   if (offset + count > memory.size()) memory.resize(offset + count, '\0');
   ++writes;
@@ -80,20 +87,20 @@ platform::DosError MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t 
     if (write(logFd, head, sizeof(head)) != sizeof(head) || write(logFd, buffer, count) != count)
       _exit(203);
   }
-  return platform::kErrorNone;
+  return fat::kOk;
 }
 
 // A flush the recording child makes is logged as a record of no bytes at
 // this offset.
 constexpr uint64_t kFlushMark = ~uint64_t{0};
 
-platform::DosError MemoryFlush() {
-  if (Fails(Request::kFlush)) return platform::kErrorWriteFault;
+fat::Status MemoryFlush() {
+  if (Fails(Request::kFlush)) return fat::kWriteFault;
   if (logFd >= 0) {
     const uint64_t head[2] = {kFlushMark, 0};
     if (write(logFd, head, sizeof(head)) != sizeof(head)) _exit(203);
   }
-  return platform::kErrorNone;
+  return fat::kOk;
 }
 
 // The clock of the image's platform, for files written without a stamp set.
@@ -101,13 +108,13 @@ constexpr uint32_t kImageNow = 0x5D94A000;
 uint32_t MemoryNow() { return kImageNow; }
 
 platform::ImageFile MemoryImage() {
-  return {.read = MemoryRead,
-          .write = MemoryWrite,
-          .flush = MemoryFlush,
-          .size = memory.size(),
-          .readOnly = false,
-          .now = MemoryNow,
-          .name = memoryName};
+  return {.disk = {.read = MemoryRead,
+                   .write = MemoryWrite,
+                   .flush = MemoryFlush,
+                   .size = memory.size(),
+                   .readOnly = false,
+                   .name = memoryName},
+          .now = MemoryNow};
 }
 
 std::string Temp() {
@@ -730,12 +737,33 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageStoreTakes, testing::ValuesIn(GoodImages())
                            return std::string(info.param.name);
                          });
 
-fat::Status FatRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return static_cast<fat::Status>(MemoryRead(offset, buffer, count));
+// A volume the store looks at after the one it chooses takes nothing from
+// the choice: the chosen one is mounted once, and worked in as it is.
+TEST(ImageStoreChoice, MountsTheChosenVolumeOnceWhenOthersAreLookedAtAfterIt) {
+  memory = MakeImage(kIbm);
+  const uint32_t chosenAt = fat::Le32(reinterpret_cast<const uint8_t*>(memory.data()) + 0x1BE + 8);
+  // A second FAT slot, after the driver's, holding no volume.
+  AddIbmSlot(&memory, 1, 0x06, 1, 16);
+  watchedOffset = uint64_t{chosenAt} * 512;
+  watchedReads = 0;
+  const platform::ImageFile image = MemoryImage();
+  char message[platform::kImageMessageBytes] = {};
+  ASSERT_EQ(platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message)), 0) << message;
+  watchedOffset = ~uint64_t{0};
+  EXPECT_EQ(watchedReads, 1);
+  EXPECT_EQ(platform::ChosenPartition(), 1);
+  EXPECT_TRUE(platform::FileExists("COMM.DRV"));
+  platform::FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &handle), 0);
+  uint8_t head[2] = {};
+  uint16_t moved = 0;
+  EXPECT_EQ(platform::ReadFile(handle, head, sizeof(head), &moved), 0);
+  EXPECT_EQ(moved, sizeof(head));
+  EXPECT_EQ(head[0], kDriver[0]);
+  EXPECT_EQ(head[1], kDriver[1]);
+  EXPECT_EQ(platform::CloseFile(handle), 0);
 }
-fat::Status FatWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  return static_cast<fat::Status>(MemoryWrite(offset, buffer, count));
-}
+
 fat::Status FatFlush() { return fat::kOk; }
 
 fat::Status FailedWrite(uint64_t, const uint8_t*, uint32_t) { return fat::kWriteFault; }
@@ -745,7 +773,7 @@ fat::Status FailedWrite(uint64_t, const uint8_t*, uint32_t) { return fat::kWrite
 // bytes the disk may not hold.
 TEST(SectorCache, ASectorWhoseWriteFailedIsReadFromTheDiskAgain) {
   memory = std::string(4096, '\x11');
-  const fat::DiskIo failing = {FatRead, FailedWrite, FatFlush, memory.size(), false, "disk"};
+  const fat::DiskIo failing = {MemoryRead, FailedWrite, FatFlush, memory.size(), false, "disk"};
   ASSERT_EQ(fat::OpenContainer(&failing), fat::kOk);
   fat::ResetSectorCache(0, 512);
   uint8_t bytes[512];
@@ -769,7 +797,7 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     SCOPED_TRACE(layout.name);
     memory = MakeImage(layout);
     const std::string name = "DISK." + imagebuilder::Extension(layout);
-    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false, name.c_str()};
+    const fat::DiskIo io = {MemoryRead, MemoryWrite, FatFlush, memory.size(), false, name.c_str()};
     ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
     ContainerKind kind = ContainerKind::kRaw;
     TableKind table = TableKind::kNone;
@@ -850,7 +878,8 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     const fat::Partition& volume = parts[count - 1];
     EXPECT_EQ(volume.kind, fat::PartitionKind::kFat);
     EXPECT_EQ(volume.number, logical ? 5 : 1);
-    ASSERT_EQ(fat::MountVolume(volume.offset, volume.length), fat::kOk);
+    static fat::Volume mounted;
+    ASSERT_EQ(fat::MountVolume(&mounted, volume.offset, volume.length), fat::kOk);
     EXPECT_EQ(fat::IsFat12(), fat12);
     EXPECT_EQ(fat::SectorBytes(), sector);
   }
@@ -861,8 +890,8 @@ void OpenOn(const std::string& image, bool readOnly = false) {
   memory = image;
   static platform::ImageFile file;
   file = MemoryImage();
-  file.readOnly = readOnly;
-  char message[256] = {};
+  file.disk.readOnly = readOnly;
+  char message[platform::kImageMessageBytes] = {};
   ASSERT_EQ(platform::OpenImageStore(&file, 0, nullptr, message, sizeof(message)), 0) << message;
   writes = 0;
 }
