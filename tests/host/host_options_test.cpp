@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/version.h"
+#include "platform/host/host_texts.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct Parsed {
 Parsed Parse(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "baudlift");
   Parsed parsed{};
-  char refusal[160] = "";
+  char refusal[256] = "";
   parsed.request = platform::ParseHostOptions(static_cast<int>(arguments.size()), arguments.data(),
                                               &parsed.options, refusal, sizeof(refusal));
   parsed.refusal = refusal;
@@ -103,9 +104,63 @@ TEST(HostOptions, AValueMayFollowAnEqualsSign) {
 }
 
 TEST(HostOptions, TheVersionIsTheProgramsOwnWithItsCopyright) {
-  EXPECT_EQ(std::string(platform::kHostVersionText),
-            std::string("baudlift ") + base::VersionText +
-                "\nCopyright (c) the BAUDLIFT authors. MIT licence: see LICENSE.\n");
+  const platform::HostLineText& version =
+      platform::kHostLines[static_cast<int>(platform::HostLine::kVersion)];
+  const std::string first = std::string("baudlift ") + base::VersionText + "\nCopyright (c) ";
+  EXPECT_EQ(std::string(version.english),
+            first + "the BAUDLIFT authors. MIT licence: see LICENSE.\n");
+  EXPECT_TRUE(std::string(version.japanese).starts_with(first)) << version.japanese;
+}
+
+// Every host line in both languages: the same line ends, the same names of
+// options, files and keys, and the Japanese in other words than the
+// English (bar the driver's column, which is a name).
+TEST(HostTexts, EveryLineIsInEnglishAndInJapanese) {
+  using platform::HostLine;
+  const auto count = [](const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  };
+  for (int i = 0; i < static_cast<int>(HostLine::kCount); ++i) {
+    const std::string english = platform::kHostLines[i].english;
+    const std::string japanese = platform::kHostLines[i].japanese;
+    SCOPED_TRACE(english);
+    ASSERT_FALSE(english.empty());
+    ASSERT_FALSE(japanese.empty());
+    EXPECT_EQ(count(english, "\n") == 0, count(japanese, "\n") == 0);
+    EXPECT_EQ(english.ends_with("\n"), japanese.ends_with("\n"));
+    EXPECT_EQ(english.ends_with(": "), japanese.ends_with(": "));
+    EXPECT_EQ(english.starts_with(": "), japanese.starts_with(": "));
+    for (const char* name : {"COMM.DRV", "COMM_ORG.DRV", "BAUDLIFT.DRV", "--in", "--image",
+                             "--partition", "--help", "--version", "BAUDLIFT_LANG", "EXPAND"}) {
+      EXPECT_EQ(count(english, name), count(japanese, name)) << name;
+    }
+    const bool name = i == static_cast<int>(HostLine::kMenuDriver);
+    EXPECT_EQ(english == japanese, name);
+    bool wide = false;
+    for (const unsigned char c : japanese) wide = wide || c >= 0x80;
+    EXPECT_EQ(wide, !name);
+  }
+}
+
+// BAUDLIFT_LANG over the user's language; a locale beginning "ja" is
+// Japanese.
+TEST(HostTexts, TheLanguageIsTheUsersUnlessBaudliftLangSaysOtherwise) {
+  using platform::HostLanguage;
+  EXPECT_EQ(platform::LanguageOf(nullptr, true), HostLanguage::kJapanese);
+  EXPECT_EQ(platform::LanguageOf(nullptr, false), HostLanguage::kEnglish);
+  EXPECT_EQ(platform::LanguageOf("en", true), HostLanguage::kEnglish);
+  EXPECT_EQ(platform::LanguageOf("ja", false), HostLanguage::kJapanese);
+  EXPECT_EQ(platform::LanguageOf("de", true), HostLanguage::kJapanese);
+  EXPECT_EQ(platform::LanguageOf("", false), HostLanguage::kEnglish);
+  for (const char* name : {"ja", "ja_JP.UTF-8", "ja_JP.eucJP", "ja_JP"}) {
+    EXPECT_TRUE(platform::IsJapaneseLocale(name)) << name;
+  }
+  for (const char* name : {"", "C", "C.UTF-8", "en_US.UTF-8", "POSIX", "j"}) {
+    EXPECT_FALSE(platform::IsJapaneseLocale(name)) << name;
+  }
+  EXPECT_FALSE(platform::IsJapaneseLocale(nullptr));
 }
 
 }  // namespace

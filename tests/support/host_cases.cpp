@@ -201,7 +201,8 @@ void HostRun::ExpectHelpTranscripts() const {
 // The host options come before the DOS options and never reach them: the
 // usage and the version at once, a wrong option refused with one line on
 // standard error (shown here after standard output), --in a folder, --image
-// a disk image. Where the host's own error is said, each host says it in
+// a disk image. Both hosts say their own lines in the same words; only the
+// system's words after them are each host's own.
 // its terms.
 void HostRun::ExpectHostOptions() const {
   const std::string in = host_.placesInside ? "IN" : directory_ + "-in";
@@ -216,7 +217,7 @@ void HostRun::ExpectHostOptions() const {
     std::vector<std::string> arguments;
     std::string expected;  // empty: the driver patched
     int exitCode;
-    const char* onWindows = nullptr;  // the Windows program's text, where its own
+    const char* onWindows = nullptr;  // the Windows program's text, where the system's words differ
   } cases[] = {
       {{"--version", "/P"}, "{VERSION}", 0},
       {{"--unknown", "/P"}, "baudlift: --unknown: unknown option\n", 64},
@@ -227,14 +228,14 @@ void HostRun::ExpectHostOptions() const {
       {{"--in", "{IN}", "--in", "{IN}", "/N"}, "baudlift: --in: given twice\n", 64},
       {{"--partition", "1", "/P"}, "baudlift: --partition: needs --image\n", 64},
       {{"--in", "none", "/N"},
-       "baudlift: --in none: No such file or directory\n",
+       "baudlift: --in none: cannot enter the folder: No such file or directory\n",
        66,
        "baudlift: --in none: cannot enter the folder: File not found.\n"},
       {{"--in", "{IN}", "/N"}, "", 0},
       {{"--image"}, "baudlift: --image: needs a value\n", 64},
       {{"--image", "{IMAGE}", "--image", "{IMAGE}", "/N"}, "baudlift: --image: given twice\n", 64},
       {{"--image", "NONE.HDI", "/P"},
-       "baudlift: --image NONE.HDI: No such file or directory\n",
+       "baudlift: --image NONE.HDI: cannot open it: No such file or directory\n",
        66,
        "baudlift: --image NONE.HDI: cannot open it: File not found.\n"},
       {{"--image", "{IMAGE}", "--partition", "2", "/N"},
