@@ -957,4 +957,68 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.backup.empty() ? "" : "OverTheBackup");
     });
 
+// A run paused at its menu, with its input a pipe still open, holds its
+// folder: a second run there, or a second drop of it, is refused with 75,
+// until the first has quit.
+TEST_F(EndToEnd, ARunPausedAtItsMenuHoldsTheFolder) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t paused = fork();
+  if (paused == 0) {
+    dup2(input[0], 0);
+    close(input[1]);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, directory_.c_str(), static_cast<char*>(nullptr));
+    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
+  }
+  close(input[0]);
+  ASSERT_TRUE(WaitUntilInKeyWait(paused));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/P"}, std::vector<std::string>{directory_}}) {
+    Launch launch{arguments, "P"};
+    launch.bothStreams = true;
+    const Outcome refused = Start(launch);
+    EXPECT_EQ(refused.output, "baudlift: " + directory_ + ": in use by another run of baudlift\n");
+    EXPECT_EQ(refused.exitCode, 75);
+  }
+  ASSERT_EQ(write(input[1], "Q", 1), 1);
+  close(input[1]);
+  int status = 0;
+  waitpid(paused, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Run("/P").exitCode, 0);
+}
+
+// A folder that cannot be locked for another reason than another run
+// holding it is worked in all the same, and one line on standard error
+// says so, with the folder and the system's words: a folder without read
+// permission (its owner's too), and a lock call that fails.
+TEST_F(EndToEnd, AFolderThatCannotBeLockedIsWorkedInAndSaysSo) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  Launch unreadable{{"/N"}, ""};
+  unreadable.unprivileged = true;
+  unreadable.bothStreams = true;
+  chmod(directory_.c_str(), 0333);
+  const Outcome denied = Start(unreadable);
+  chmod(directory_.c_str(), 0700);
+  const std::string lead = "baudlift: " + directory_ +
+                           ": cannot be locked against other runs of baudlift; worked on without "
+                           "the lock: ";
+  EXPECT_TRUE(denied.output.starts_with(lead + "Permission denied\n")) << denied.output;
+  EXPECT_EQ(denied.exitCode, 0) << denied.output;
+  EXPECT_EQ(access(Path("BAUDLIFT.DRV").c_str(), F_OK), 0);
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Clear();
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  Launch failing{{"/N"}, ""};
+  failing.bothStreams = true;
+  const Outcome failed = StartWrapped(failing, {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e",
+                                                "inject=flock:error=EIO:when=1"});
+  EXPECT_TRUE(failed.output.starts_with(lead + "Input/output error\n")) << failed.output;
+  EXPECT_EQ(failed.exitCode, 0) << failed.output;
+}
+
 }  // namespace

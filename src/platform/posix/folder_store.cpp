@@ -316,14 +316,13 @@ uint16_t FolderDiscardFile(FileHandle handle) {
     posixCalls.close(output.fd);
   }
   if (output.placed) return 0;
-  if (posixCalls.unlink(output.written) == 0) return 0;
+  // Already gone (its folder removed): nothing of it is left.
+  if (posixCalls.unlink(output.written) == 0 || errno == ENOENT) return 0;
+  if (output.replaces[0] == 0) return ErrnoToDos(errno);
   // Left under its side name, the file it was to replace untouched: that
   // file is whole, and the line the run ends with names the one left.
-  if (output.replaces[0] != 0 && errno != ENOENT) {
-    output.left = true;
-    return 0;
-  }
-  return ErrnoToDos(errno);
+  output.left = true;
+  return 0;
 }
 
 uint16_t FolderRenameFile(const char* from, const char* to) {

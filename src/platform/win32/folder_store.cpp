@@ -293,15 +293,13 @@ uint16_t FolderDiscardFile(FileHandle handle) {
     if (file != INVALID_HANDLE_VALUE) win32Calls.CloseHandle(file);
   }
   if (output.placed) return 0;
-  if (win32Calls.DeleteFileW(output.written)) return 0;
+  // Already gone (its folder removed): nothing of it is left.
+  if (win32Calls.DeleteFileW(output.written) || GetLastError() == ERROR_FILE_NOT_FOUND) return 0;
+  if (output.replaces[0] == 0) return LastDosError();
   // Left under its side name, the file it was to replace untouched: that
   // file is whole, and the line the run ends with names the one left.
-  const DWORD error = GetLastError();
-  if (output.replaces[0] != 0 && error != ERROR_FILE_NOT_FOUND) {
-    output.left = true;
-    return 0;
-  }
-  return LastDosError();
+  output.left = true;
+  return 0;
 }
 
 uint16_t FolderRenameFile(const char* from, const char* to) {
