@@ -113,6 +113,11 @@ class EndToEnd : public hostcases::HostRun {
           if (chdir(directory_.c_str()) != 0)
             hostfiles::EndChildSetup("cannot enter " + directory_);
           setenv("TZ", "UTC", 1);
+          // The host's lines in English unless the case asks for a language.
+          for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "BAUDLIFT_LANG"})
+            unsetenv(name);
+          for (const auto& [name, value] : launch.environment)
+            setenv(name.c_str(), value.c_str(), 1);
           if (launch.fileSizeLimit != RLIM_INFINITY) {
             // The signal the limit sends keeps its default action, which would
             // end the program: the program itself ignores it.

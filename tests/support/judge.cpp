@@ -132,7 +132,6 @@ void FilesWhole(const Record& r, const std::string& last, std::vector<std::strin
     if (!written && !before) {
       found->push_back("left " + file.name + ", a name the program never writes");
     }
-    if (AmongFiles(r.before, file, f.stampFailed)) continue;
     if (last == file.name + t::kIsIncomplete) {
       // Only a file that could not be removed is left to be named so; one
       // that is the run's whole output was put in place, and is not.
@@ -141,6 +140,7 @@ void FilesWhole(const Record& r, const std::string& last, std::vector<std::strin
       }
       continue;
     }
+    if (AmongFiles(r.before, file, f.stampFailed)) continue;
     if ((f.powerCut || f.removalFailed) && file.bytes.empty()) continue;
     if (old != nullptr && file.bytes.size() != old->bytes.size()) {
       found->push_back(file.name + " is not the driver's size (" +

@@ -82,6 +82,9 @@ class UnderWine : public hostcases::HostRun {
       }
       if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
       SetWineEnvironment();
+      // The host's lines in English unless the case asks for a language.
+      for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "BAUDLIFT_LANG"}) unsetenv(name);
+      for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
       if (launch.fileSizeLimit != RLIM_INFINITY) {
         signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
