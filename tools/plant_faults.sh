@@ -29,6 +29,10 @@ plant() {
     return 0
   fi
   if (cd "$build" && ctest -R "$tests" -j "$jobs" >"$work/ctest.log" 2>&1); then
+    if grep -q "No tests were found" "$work/ctest.log"; then
+      echo "NO TEST MATCHES: $row"
+      return 1
+    fi
     echo "MISSED ($(grep -c ' Test *#' "$work/ctest.log") tests passed): $row"
     return 1
   fi

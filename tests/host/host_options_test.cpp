@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/version.h"
+#include "platform/host/drop_menu.h"
 #include "platform/host/host_texts.h"
 
 namespace {
@@ -161,6 +163,79 @@ TEST(HostTexts, TheLanguageIsTheUsersUnlessBaudliftLangSaysOtherwise) {
     EXPECT_FALSE(platform::IsJapaneseLocale(name)) << name;
   }
   EXPECT_FALSE(platform::IsJapaneseLocale(nullptr));
+}
+
+namespace drops {
+
+using platform::PathKind;
+
+// What the fake host has: the files and folders of the table below.
+const std::vector<std::pair<std::string, PathKind>> kExisting = {
+    {"/", PathKind::kFolder},
+    {"/P", PathKind::kFolder},
+    {"-n", PathKind::kFile},
+    {"/COMM.DRV", PathKind::kFile},
+    {"comm.drv", PathKind::kFile},
+    {"dir/Comm.Drv", PathKind::kFile},
+    {"C:\\WIN\\COMM.DRV", PathKind::kFile},
+    {"C:\\COMM.DRV", PathKind::kFile},
+    {"C:COMM.DRV", PathKind::kFile},
+    {"DISK.HDI", PathKind::kFile},
+    {"DISK.DRV.HDI", PathKind::kFile},
+    {"FOLDER", PathKind::kFolder},
+};
+
+PathKind KindOf(const char* path) {
+  for (const auto& [name, kind] : kExisting) {
+    if (name == path) return kind;
+  }
+  return PathKind::kNone;
+}
+
+}  // namespace drops
+
+// One argument naming what exists is a drop: an image, a folder, or a
+// driver (a .DRV name in any case) whose folder is worked in, the root and
+// a drive's root kept as they are. "/" and two-character options are the
+// DOS options they are, whatever exists.
+TEST(Drops, EachIsTakenForWhatItNames) {
+  const struct {
+    const char* path;
+    const char* separators;
+    bool drop;
+    const char* image;
+    const char* folder;
+  } rows[] = {
+      {"/", "/", false, nullptr, nullptr},
+      {"/P", "/", false, nullptr, nullptr},
+      {"-n", "/", false, nullptr, nullptr},
+      {"--in", "/", false, nullptr, nullptr},
+      {"missing", "/", false, nullptr, nullptr},
+      {"/COMM.DRV", "/", true, nullptr, "/"},
+      {"comm.drv", "/", true, nullptr, "."},
+      {"dir/Comm.Drv", "/", true, nullptr, "dir"},
+      {"C:\\WIN\\COMM.DRV", "\\/:", true, nullptr, "C:\\WIN"},
+      {"C:\\COMM.DRV", "\\/:", true, nullptr, "C:\\"},
+      {"C:COMM.DRV", "\\/:", true, nullptr, "C:"},
+      {"DISK.HDI", "/", true, "DISK.HDI", nullptr},
+      {"DISK.DRV.HDI", "/", true, "DISK.DRV.HDI", nullptr},
+      {"FOLDER", "/", true, nullptr, "FOLDER"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    platform::HostStartCalls calls = {};
+    calls.pathKind = drops::KindOf;
+    calls.separators = row.separators;
+    const char* image = nullptr;
+    const char* folder = nullptr;
+    char buffer[64];
+    EXPECT_EQ(platform::TakeDrop(row.path, calls, &image, &folder, buffer, sizeof(buffer)),
+              row.drop);
+    EXPECT_EQ(image == nullptr ? std::string("-") : std::string(image),
+              row.image == nullptr ? std::string("-") : std::string(row.image));
+    EXPECT_EQ(folder == nullptr ? std::string("-") : std::string(folder),
+              row.folder == nullptr ? std::string("-") : std::string(row.folder));
+  }
 }
 
 }  // namespace
