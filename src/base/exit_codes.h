@@ -4,10 +4,12 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 namespace base {
 
-constexpr uint8_t kExitNormal = 0;      // done, or stopped with a normal answer
-constexpr uint8_t kExitCannotWork = 1;  // the work cannot be done
-constexpr uint8_t kExitBreak = 255;     // Ctrl-C or Ctrl-Break
+constexpr uint8_t kExitNormal = 0;                        // done, or stopped with a normal answer
+constexpr uint8_t kExitCannotWork = 1;                    // the work cannot be done
+constexpr uint8_t kExitBreak = platform::kBreakExitCode;  // Ctrl-C or Ctrl-Break
 
 }  // namespace base

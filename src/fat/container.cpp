@@ -2,31 +2,30 @@
 
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
+#include "fat/layout.h"
 
 namespace fat {
 namespace {
 
 constexpr uint8_t kNhdSignature[] = "T98HDDIMAGE.R0";
-constexpr uint32_t kNhdHeaderBytes = 512;
-constexpr uint32_t kHdiHeaderBytes = 32;
 constexpr uint8_t kFdiTypes[] = {0x10, 0x30, 0x90};
 constexpr uint64_t kHdmBytes = 77ull * 2 * 8 * 1024;
 // The largest sector a mapped (floppy) format holds: 128 << 3.
 constexpr uint32_t kMaxMappedSector = 1024;
 
-// A header of eight dwords (HDI and FDI share it): 0, type, header size,
-// data size, sector size, sectors, heads, cylinders.
+// A header of eight dwords (HDI and FDI share it).
 Claim ProbeHdi(const DiskIo* io, const uint8_t* h, Opened* o) {
-  if (Le32(h) != 0) return Claim::kNo;
-  const DiskGeometry g = {Le32(h + 16), Le32(h + 20), Le32(h + 24), Le32(h + 28)};
-  const uint64_t header = Le32(h + 8);
-  const uint64_t data = Le32(h + 12);
+  if (Le32(h + kHdiZero) != 0) return Claim::kNo;
+  const DiskGeometry g = {Le32(h + kHdiSectorSize), Le32(h + kHdiSectors), Le32(h + kHdiHeads),
+                          Le32(h + kHdiCylinders)};
+  const uint64_t header = Le32(h + kHdiHeaderSize);
+  const uint64_t data = Le32(h + kHdiDataSize);
   if (!SaneGeometry(g) || header < kHdiHeaderBytes) return Claim::kNo;
   // The fields look like a header: from here on a lie is damage, not raw data.
   if (data != GeometryBytes(g) || header + data > io->size) return Claim::kDamaged;
   o->kind = ContainerKind::kHdi;
   for (uint8_t type : kFdiTypes) {
-    if (Le32(h + 4) == type) o->kind = ContainerKind::kFdi;
+    if (Le32(h + kHdiType) == type) o->kind = ContainerKind::kFdi;
   }
   o->geometry = g;
   o->dataOffset = header;
@@ -36,8 +35,9 @@ Claim ProbeHdi(const DiskIo* io, const uint8_t* h, Opened* o) {
 
 Claim ProbeNhd(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (!SameBytes(h, kNhdSignature, sizeof(kNhdSignature))) return Claim::kNo;
-  const DiskGeometry g = {Le16(h + 0x11C), Le16(h + 0x11A), Le16(h + 0x118), Le32(h + 0x114)};
-  const uint64_t header = Le32(h + 0x110);
+  const DiskGeometry g = {Le16(h + kNhdSectorSize), Le16(h + kNhdSectors), Le16(h + kNhdHeads),
+                          Le32(h + kNhdCylinders)};
+  const uint64_t header = Le32(h + kNhdHeaderSize);
   if (!SaneGeometry(g) || header < kNhdHeaderBytes || header + GeometryBytes(g) > io->size) {
     return Claim::kDamaged;
   }
@@ -74,16 +74,23 @@ constexpr Format kByExtension[] = {
     {"HDN", ProbeHdn, nullptr, "hdn"},
 };
 
-const DiskIo* io = nullptr;
-Opened opened = {};
-LocateFn locate = nullptr;
-uint64_t fileEnd = 0;  // grows with the sectors appended or written past it
-char ambiguity[64];
-// The file's first bytes as the probe read them, kept in step with the
-// writes to them: a bare volume's boot sector, which the partition and
-// volume layers read too, is read from the file once.
-uint8_t head[kProbeBytes];
-bool headKept = false;
+// The open container: the image file, what the probe taken found of the
+// disk in it, and where its sectors are found.
+struct Container {
+  const DiskIo* io;
+  Opened opened;
+  LocateFn locate;
+  uint64_t fileEnd;  // grows with the sectors appended or written past it
+  char ambiguity[64];
+  // The file's first bytes as the probe read them, kept in step with the
+  // writes to them: a bare volume's boot sector, which the partition and
+  // volume layers read too, is read from the file once.
+  uint8_t head[kProbeBytes];
+  bool headKept;
+  // A Virtual98 sector on its way to the file's end.
+  uint8_t appended[kMaxMappedSector];
+};
+Container container = {};
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -107,8 +114,9 @@ bool NamedBy(const char* name, const char* list) {
 }
 
 void Append(uint32_t* at, const char* text) {
-  while (*text != 0 && *at + 1 < sizeof(ambiguity)) ambiguity[(*at)++] = *text++;
-  ambiguity[*at] = 0;
+  while (*text != 0 && *at + 1 < sizeof(container.ambiguity))
+    container.ambiguity[(*at)++] = *text++;
+  container.ambiguity[*at] = 0;
 }
 
 Status Ambiguous(const char* first, const char* second) {
@@ -123,8 +131,8 @@ Status Ambiguous(const char* first, const char* second) {
 // Takes the format a probe claimed the image for.
 Status Take(const Format& format, Claim claim, const Opened& found) {
   if (claim == Claim::kDamaged) return found.refusal;
-  opened = found;
-  locate = format.locate;
+  container.opened = found;
+  container.locate = format.locate;
   return kOk;
 }
 
@@ -132,24 +140,25 @@ Status Take(const Format& format, Claim claim, const Opened& found) {
 // reads as zeros.
 Status ReadFlat(uint64_t at, uint8_t* buffer, uint32_t count) {
   uint32_t inFile = 0;
-  if (at < fileEnd) inFile = fileEnd - at < count ? static_cast<uint32_t>(fileEnd - at) : count;
+  if (at < container.fileEnd)
+    inFile = container.fileEnd - at < count ? static_cast<uint32_t>(container.fileEnd - at) : count;
   if (inFile < count) FillBytes(buffer + inFile, 0, count - inFile);
   if (inFile == 0) return kOk;
-  if (headKept && at + inFile <= kProbeBytes) {
-    CopyBytes(buffer, head + at, inFile);
+  if (container.headKept && at + inFile <= kProbeBytes) {
+    CopyBytes(buffer, container.head + at, inFile);
     return kOk;
   }
-  return io->read(at, buffer, inFile);
+  return container.io->read(at, buffer, inFile);
 }
 
 Status WriteFlat(uint64_t at, const uint8_t* buffer, uint32_t count) {
-  const Status s = io->write(at, buffer, count);
-  if (s == kOk && at + count > fileEnd) fileEnd = at + count;
+  const Status s = container.io->write(at, buffer, count);
+  if (s == kOk && at + count > container.fileEnd) container.fileEnd = at + count;
   if (at < kProbeBytes) {
     // A failed write leaves those bytes of the file unknown: read them again.
-    headKept = headKept && s == kOk;
+    container.headKept = container.headKept && s == kOk;
     const uint32_t n = kProbeBytes - at < count ? static_cast<uint32_t>(kProbeBytes - at) : count;
-    if (headKept) CopyBytes(head + at, buffer, n);
+    if (container.headKept) CopyBytes(container.head + at, buffer, n);
   }
   return s;
 }
@@ -158,22 +167,23 @@ Status WriteFlat(uint64_t at, const uint8_t* buffer, uint32_t count) {
 // end of the file, as the format's own writers do, made durable, and only
 // then its ID pointed at it (the fill byte 0xFF too: a sector stored in
 // full), so that a cut between leaves the old sector in place.
-uint8_t appended[kMaxMappedSector];
 Status AppendSector(const SectorPlace& place, const uint8_t* bytes, uint32_t within, uint32_t n) {
-  const uint32_t size = opened.geometry.sectorSize;
-  FillBytes(appended, place.fill, size);
-  CopyBytes(appended + within, bytes, n);
-  const uint64_t at = fileEnd;
+  const uint32_t size = container.opened.geometry.sectorSize;
+  FillBytes(container.appended, place.fill, size);
+  CopyBytes(container.appended + within, bytes, n);
+  const uint64_t at = container.fileEnd;
   if (at > 0xFFFFFFFEu - size) return kWriteFault;
-  Status s = io->write(at, appended, size);
-  if (s == kOk) fileEnd = at + size;
-  if (s == kOk) s = io->flush();
-  uint8_t id[8];
-  if (s == kOk) s = io->read(place.idAt + 4, id, sizeof(id));
+  Status s = container.io->write(at, container.appended, size);
+  if (s == kOk) container.fileEnd = at + size;
+  if (s == kOk) s = container.io->flush();
+  // The ID's fill byte up to its data offset, written as one.
+  constexpr uint32_t kFrom = kVfdIdFill;
+  uint8_t id[kVfdIdBytes - kFrom];
+  if (s == kOk) s = container.io->read(place.idAt + kFrom, id, sizeof(id));
   if (s != kOk) return s;
-  id[0] = 0xFF;
-  PutLe32(id + 4, static_cast<uint32_t>(at));
-  return io->write(place.idAt + 4, id, sizeof(id));
+  id[kVfdIdFill - kFrom] = 0xFF;
+  PutLe32(id + kVfdIdData - kFrom, static_cast<uint32_t>(at));
+  return container.io->write(place.idAt + kFrom, id, sizeof(id));
 }
 
 enum class Op : uint8_t { kRead, kWrite, kCheck };
@@ -184,7 +194,7 @@ enum class Op : uint8_t { kRead, kWrite, kCheck };
 Status Piece(Op op, const SectorPlace& p, uint8_t* out, const uint8_t* in, uint32_t done,
              uint32_t within, uint32_t n) {
   if (op == Op::kRead) {
-    if (p.where == Where::kStored) return io->read(p.at + within, out + done, n);
+    if (p.where == Where::kStored) return container.io->read(p.at + within, out + done, n);
     FillBytes(out + done, p.where == Where::kFill ? p.fill : kAbsentByte, n);
     return kOk;
   }
@@ -193,7 +203,8 @@ Status Piece(Op op, const SectorPlace& p, uint8_t* out, const uint8_t* in, uint3
   if (p.where == Where::kFill) return AppendSector(p, in + done, within, n);
   // Every copy of the sector, so that no stale copy remains.
   for (uint32_t copy = 0; copy < p.copies; ++copy) {
-    const Status s = io->write(p.at + copy * opened.geometry.sectorSize + within, in + done, n);
+    const Status s = container.io->write(
+        p.at + copy * container.opened.geometry.sectorSize + within, in + done, n);
     if (s != kOk) return s;
   }
   return kOk;
@@ -204,13 +215,14 @@ Status Piece(Op op, const SectorPlace& p, uint8_t* out, const uint8_t* in, uint3
 // mapped one, which lie apart.
 Status Span(Op op, uint64_t offset, uint8_t* out, const uint8_t* in, uint32_t count) {
   const Status outside = op == Op::kWrite ? kWriteFault : kReadFault;
-  if (offset > opened.diskBytes || count > opened.diskBytes - offset) return outside;
-  if (!opened.mapped) {
-    const uint64_t at = opened.dataOffset + offset;
+  if (offset > container.opened.diskBytes || count > container.opened.diskBytes - offset)
+    return outside;
+  if (!container.opened.mapped) {
+    const uint64_t at = container.opened.dataOffset + offset;
     if (op == Op::kCheck) return kOk;
     return op == Op::kRead ? ReadFlat(at, out, count) : WriteFlat(at, in, count);
   }
-  const uint32_t size = opened.geometry.sectorSize;
+  const uint32_t size = container.opened.geometry.sectorSize;
   uint32_t done = 0;
   while (done < count) {
     // A floppy is far below 4 GB: 32-bit arithmetic, no 64-bit division.
@@ -219,7 +231,7 @@ Status Span(Op op, uint64_t offset, uint8_t* out, const uint8_t* in, uint32_t co
     uint32_t n = size - within;
     if (n > count - done) n = count - done;
     SectorPlace place = {Where::kStored, 0, 1, 0, 0, false};
-    Status s = locate(io, at / size, &place);
+    Status s = container.locate(container.io, at / size, &place);
     if (s == kOk) s = Piece(op, place, out, in, done, within, n);
     if (s != kOk) return s;
     done += n;
@@ -230,10 +242,8 @@ Status Span(Op op, uint64_t offset, uint8_t* out, const uint8_t* in, uint32_t co
 }  // namespace
 
 bool SaneGeometry(const DiskGeometry& g) {
-  const uint32_t size = g.sectorSize;
-  const bool sizeOk = size == 256 || size == 512 || size == 1024 || size == 2048;
-  return sizeOk && g.sectorsPerTrack > 0 && g.sectorsPerTrack <= 255 && g.heads > 0 &&
-         g.heads <= 255 && g.cylinders > 0 && g.cylinders <= 65535;
+  return IsDosSectorSize(g.sectorSize) && g.sectorsPerTrack > 0 && g.sectorsPerTrack <= 255 &&
+         g.heads > 0 && g.heads <= 255 && g.cylinders > 0 && g.cylinders <= 65535;
 }
 
 uint64_t GeometryBytes(const DiskGeometry& g) {
@@ -241,22 +251,23 @@ uint64_t GeometryBytes(const DiskGeometry& g) {
 }
 
 Status OpenContainer(const DiskIo* image) {
-  io = image;
-  opened = {ContainerKind::kRaw, {512, 0, 0, 0}, 0, image->size, false, false, false, kOk};
-  locate = nullptr;
-  fileEnd = image->size;
-  ambiguity[0] = 0;
-  headKept = false;
+  container.io = image;
+  container.opened = {
+      ContainerKind::kRaw, {512, 0, 0, 0}, 0, image->size, false, false, false, kOk};
+  container.locate = nullptr;
+  container.fileEnd = image->size;
+  container.ambiguity[0] = 0;
+  container.headKept = false;
   if (image->size < kProbeBytes) return kNotAContainer;
-  Status s = image->read(0, head, sizeof(head));
+  Status s = image->read(0, container.head, sizeof(container.head));
   if (s != kOk) return s;
-  headKept = true;
+  container.headKept = true;
   const Format* taken = nullptr;
   Claim takenClaim = Claim::kNo;
   Opened found = {};
   for (const Format& format : kByContent) {
     Opened o = {ContainerKind::kRaw, {}, 0, 0, false, false, false, kContainerDamaged};
-    const Claim claim = format.probe(image, head, &o);
+    const Claim claim = format.probe(image, container.head, &o);
     if (claim == Claim::kNo) continue;
     if (taken != nullptr) return Ambiguous(taken->name, format.name);
     taken = &format;
@@ -266,7 +277,7 @@ Status OpenContainer(const DiskIo* image) {
   for (const Format& format : kByExtension) {
     if (!NamedBy(image->name, format.extensions)) continue;
     Opened o = {ContainerKind::kRaw, {}, 0, 0, false, false, false, kContainerDamaged};
-    const Claim claim = format.probe(image, head, &o);
+    const Claim claim = format.probe(image, container.head, &o);
     // Content comes first; an image whose content claims it for another
     // format and that this one reads whole too is refused, not guessed.
     if (taken != nullptr) {
@@ -277,17 +288,17 @@ Status OpenContainer(const DiskIo* image) {
   }
   if (taken != nullptr) return Take(*taken, takenClaim, found);
   if (image->size == kHdmBytes) {
-    opened.kind = ContainerKind::kHdm;
-    opened.geometry = {1024, 8, 2, 77};
+    container.opened.kind = ContainerKind::kHdm;
+    container.opened.geometry = {1024, 8, 2, 77};
   }
   return kOk;
 }
 
-const char* AmbiguousFormats() { return ambiguity; }
-ContainerKind Kind() { return opened.kind; }
-const DiskGeometry& Geometry() { return opened.geometry; }
-uint64_t DiskBytes() { return opened.diskBytes; }
-bool DiskReadOnly() { return io->readOnly || opened.writeProtected; }
+const char* AmbiguousFormats() { return container.ambiguity; }
+ContainerKind Kind() { return container.opened.kind; }
+const DiskGeometry& Geometry() { return container.opened.geometry; }
+uint64_t DiskBytes() { return container.opened.diskBytes; }
+bool DiskReadOnly() { return container.io->readOnly || container.opened.writeProtected; }
 
 Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count) {
   return Span(Op::kRead, offset, buffer, nullptr, count);
@@ -298,7 +309,7 @@ Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   return Span(Op::kWrite, offset, nullptr, buffer, count);
 }
 
-Status FlushDisk() { return DiskReadOnly() ? kOk : io->flush(); }
+Status FlushDisk() { return DiskReadOnly() ? kOk : container.io->flush(); }
 
 bool DiskStored(uint64_t offset, uint32_t count) {
   return Span(Op::kCheck, offset, nullptr, nullptr, count) == kOk;

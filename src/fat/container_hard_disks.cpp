@@ -4,25 +4,22 @@
 // 256 bytes) and headerless .HDN SCSI disks. Their writers allocate
 // lazily, so a file may end before its disk does: the rest reads as zeros
 // and a write there grows the file.
+#include "fat/boot_sector.h"
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
-#include "fat/partitions.h"
+#include "fat/layout.h"
 
 namespace fat {
 namespace {
 
 constexpr uint8_t kVhdMagic[] = {'V', 'H', 'D', '1', '.', '0', '0', 0};
-constexpr uint32_t kVhdHeaderBytes = 0xDC;
 constexpr uint8_t kSlhMagic[] = {'H', 'D', 'I', 'M'};
-constexpr uint32_t kSlhHeaderBytes = 0x200;
-constexpr uint32_t kThdHeaderBytes = 0x100;
 constexpr DiskGeometry kThdGeometry = {256, 33, 8, 0};
 constexpr uint32_t kHdnSectorBytes = 512;
 constexpr uint32_t kHdnHeads = 8;
 // The sectors per track SCSI BIOSes format such disks with; the first is
 // taken unless only another places the partitions on boot sectors.
 constexpr uint32_t kHdnSectorsPerTrack[] = {25, 32};
-constexpr uint32_t kPc98EntryBytes = 32;
 
 // A flat disk of `g` from `header` on, of `bytes` (at most the geometry's);
 // a file longer than header and disk is a header that lies.
@@ -48,10 +45,12 @@ bool PartitionsFit(const DiskIo* io, uint32_t perTrack) {
   }
   for (uint32_t i = 0; i < kHdnSectorBytes / kPc98EntryBytes; ++i) {
     const uint8_t* e = table + i * kPc98EntryBytes;
-    if (e[0] == 0 && e[1] == 0) continue;
-    const uint64_t sector =
-        (static_cast<uint64_t>(Le16(e + 10)) * kHdnHeads + e[9]) * perTrack + e[8];
-    uint8_t boot[kPc98EntryBytes];
+    if (e[kPc98EntryBoot] == 0 && e[kPc98EntrySystem] == 0) continue;
+    const uint64_t sector = (static_cast<uint64_t>(Le16(e + kPc98EntryStartCylinder)) * kHdnHeads +
+                             e[kPc98EntryStartHead]) *
+                                perTrack +
+                            e[kPc98EntryStartSector];
+    uint8_t boot[kBootProbeBytes];
     const uint64_t at = sector * kHdnSectorBytes;
     if (at + sizeof(boot) > io->size || io->read(at, boot, sizeof(boot)) != kOk ||
         !LooksLikeBootSector(boot)) {
@@ -63,28 +62,30 @@ bool PartitionsFit(const DiskIo* io, uint32_t perTrack) {
 
 }  // namespace
 
-// The sector count at 94h is the disk's size; the geometry at 8Eh.
+// The sector count is the disk's size.
 Claim ProbeVhd(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (!SameBytes(h, kVhdMagic, sizeof(kVhdMagic))) return Claim::kNo;
-  const DiskGeometry g = {Le16(h + 0x8E), h[0x90], h[0x91], Le16(h + 0x92)};
-  const uint64_t bytes = static_cast<uint64_t>(Le32(h + 0x94)) * g.sectorSize;
+  const DiskGeometry g = {Le16(h + kVhdSectorSize), h[kVhdSectors], h[kVhdHeads],
+                          Le16(h + kVhdCylinders)};
+  const uint64_t bytes = static_cast<uint64_t>(Le32(h + kVhdTotalSectors)) * g.sectorSize;
   return Flat(io, ContainerKind::kVhd, g, kVhdHeaderBytes, bytes, o);
 }
 
 Claim ProbeSlh(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (!SameBytes(h, kSlhMagic, sizeof(kSlhMagic))) return Claim::kNo;
-  const DiskGeometry g = {Le32(h + 0x0C), Le32(h + 0x18), Le32(h + 0x14), Le32(h + 0x10)};
+  const DiskGeometry g = {Le32(h + kSlhSectorSize), Le32(h + kSlhSectors), Le32(h + kSlhHeads),
+                          Le32(h + kSlhCylinders)};
   return Flat(io, ContainerKind::kSlh, g, kSlhHeaderBytes, GeometryBytes(g), o);
 }
 
 // The cylinder count as a word at 0, every other header byte zero (one
 // reader takes a dword at 0 and checks the zeros from 4 on; both hold).
 Claim ProbeThd(const DiskIo* io, const uint8_t* h, Opened* o) {
-  for (uint32_t i = 2; i < kThdHeaderBytes; ++i) {
+  for (uint32_t i = kThdCylinders + 2; i < kThdHeaderBytes; ++i) {
     if (h[i] != 0) return Claim::kDamaged;
   }
   DiskGeometry g = kThdGeometry;
-  g.cylinders = Le16(h);
+  g.cylinders = Le16(h + kThdCylinders);
   return Flat(io, ContainerKind::kThd, g, kThdHeaderBytes, GeometryBytes(g), o);
 }
 

@@ -1,18 +1,18 @@
 // Floppies stored as whole tracks in track order (t = 2C + H), only the
 // tracks a flag marks stored, each of the media type's fixed length: DIM
-// ("DIFC HEADER  " at ABh, a 256-byte header: media type at 0, 170 track
-// flags from 1, the overtrack flag at FFh) and DCP/DCU (no magic, a
-// 162-byte header: media type at 0, 160 track flags from 1, the all-tracks
-// flag at A1h). A track not stored reads as E5h, as the emulators fill it,
-// and takes no write: the file would have to grow in its middle.
+// ("DIFC HEADER  ", a 256-byte header: media type, 170 track flags, the
+// overtrack flag) and DCP/DCU (no magic, a 162-byte header: media type,
+// 160 track flags, the all-tracks flag). A track not stored reads as E5h,
+// as the emulators fill it, and takes no write: the file would have to
+// grow in its middle.
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
+#include "fat/layout.h"
 
 namespace fat {
 namespace {
 
 constexpr uint32_t kMaxTracks = 170;
-constexpr uint32_t kFlagsAt = 1;
 
 struct Media {
   uint8_t type;
@@ -21,10 +21,7 @@ struct Media {
   uint16_t sectorSize;
 };
 
-constexpr uint32_t kDimHeaderBytes = 0x100;
-constexpr uint32_t kDimMagicAt = 0xAB;
 constexpr uint8_t kDimMagic[] = "DIFC HEADER  ";
-constexpr uint32_t kDimOvertrackAt = 0xFF;
 // 2HD keeps 77 cylinders, the others 80, unless the overtrack flag is set.
 constexpr Media kDimMedia[] = {
     {0x00, 77, 8, 1024}, {0x01, 80, 9, 1024}, {0x02, 80, 15, 512},
@@ -33,8 +30,6 @@ constexpr Media kDimMedia[] = {
 // N88-BASIC: 26 sectors of 256 bytes by one reader's table, of 128 by its comment.
 constexpr uint8_t kDimDisputed = 0x11;
 
-constexpr uint32_t kDcpHeaderBytes = 0xA2;
-constexpr uint32_t kDcpAllTracksAt = 0xA1;
 constexpr uint32_t kDcpMaxTracks = 160;
 constexpr Media kDcpMedia[] = {
     {0x01, 77, 8, 1024}, {0x02, 80, 15, 512}, {0x03, 80, 18, 512},
@@ -56,9 +51,12 @@ struct TrackMap {
 
 // One map per format: a probe of the other format never spoils the map of
 // the one taken.
-TrackMap dim;
-TrackMap dcp;
-const TrackMap* taken = nullptr;
+struct TrackMaps {
+  TrackMap dim;
+  TrackMap dcp;
+  const TrackMap* taken;
+};
+TrackMaps maps = {};
 
 const Media* FindMedia(const Media* table, uint32_t count, uint8_t type) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -81,7 +79,7 @@ Claim Place(const DiskIo* io, const Media& m, uint32_t tracks, ContainerKind kin
   map->perTrack = m.perTrack;
   map->sectorSize = m.sectorSize;
   map->tracks = tracks;
-  taken = map;
+  maps.taken = map;
   o->kind = kind;
   o->geometry = {m.sectorSize, m.perTrack, 2, tracks / 2};
   o->mapped = true;
@@ -93,47 +91,48 @@ Claim Place(const DiskIo* io, const Media& m, uint32_t tracks, ContainerKind kin
 
 Claim ProbeDim(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (!SameBytes(h + kDimMagicAt, kDimMagic, sizeof(kDimMagic) - 1)) return Claim::kNo;
-  if (h[0] == kDimDisputed) {
+  if (h[kTrackMedia] == kDimDisputed) {
     o->refusal = kContainerDisputed;
     return Claim::kDamaged;
   }
-  const Media* m = FindMedia(kDimMedia, sizeof(kDimMedia) / sizeof(*kDimMedia), h[0]);
+  const Media* m = FindMedia(kDimMedia, sizeof(kDimMedia) / sizeof(*kDimMedia), h[kTrackMedia]);
   if (m == nullptr) return Claim::kDamaged;
   // Tracks past the nominal ones may be stored (an emulator writes all 170
   // back), but only the overtrack flag makes them part of the disk.
-  const uint32_t tracks = h[kDimOvertrackAt] != 0 ? kMaxTracks : m->cylinders * 2u;
-  for (uint32_t t = 0; t < kMaxTracks; ++t) dim.stored[t] = h[kFlagsAt + t] != 0;
-  dim.base = kDimHeaderBytes;
-  return Place(io, *m, tracks, ContainerKind::kDim, &dim, o);
+  const uint32_t tracks = h[kDimOvertrack] != 0 ? kMaxTracks : m->cylinders * 2u;
+  for (uint32_t t = 0; t < kMaxTracks; ++t) maps.dim.stored[t] = h[kTrackFlags + t] != 0;
+  maps.dim.base = kDimHeaderBytes;
+  return Place(io, *m, tracks, ContainerKind::kDim, &maps.dim, o);
 }
 
-// A map that matches the file is taken; a file holding every track is
-// taken whole whatever its map says, as some images' maps are wrong.
+// A map that matches the file is maps.taken; a file holding every track is
+// maps.taken whole whatever its map says, as some images' maps are wrong.
 Claim ProbeDcp(const DiskIo* io, const uint8_t* h, Opened* o) {
   for (uint8_t type : kDcpDisputed) {
-    if (h[0] == type) {
+    if (h[kTrackMedia] == type) {
       o->refusal = kContainerDisputed;
       return Claim::kDamaged;
     }
   }
-  if (h[0] == kDcpBasic) {
+  if (h[kTrackMedia] == kDcpBasic) {
     o->refusal = kNotFat;
     return Claim::kDamaged;
   }
-  const Media* m = FindMedia(kDcpMedia, sizeof(kDcpMedia) / sizeof(*kDcpMedia), h[0]);
+  const Media* m = FindMedia(kDcpMedia, sizeof(kDcpMedia) / sizeof(*kDcpMedia), h[kTrackMedia]);
   if (m == nullptr) return Claim::kDamaged;
   const uint32_t tracks = m->cylinders * 2u;
-  dcp.base = kDcpHeaderBytes;
-  const uint64_t whole = dcp.base + static_cast<uint64_t>(tracks) * m->perTrack * m->sectorSize;
-  const bool all = h[kDcpAllTracksAt] == 1 || io->size == whole;
+  maps.dcp.base = kDcpHeaderBytes;
+  const uint64_t whole =
+      maps.dcp.base + static_cast<uint64_t>(tracks) * m->perTrack * m->sectorSize;
+  const bool all = h[kDcpAllTracks] == 1 || io->size == whole;
   for (uint32_t t = 0; t < kMaxTracks; ++t) {
-    dcp.stored[t] = t < tracks && t < kDcpMaxTracks && (all || h[kFlagsAt + t] != 0);
+    maps.dcp.stored[t] = t < tracks && t < kDcpMaxTracks && (all || h[kTrackFlags + t] != 0);
   }
-  return Place(io, *m, tracks, ContainerKind::kDcp, &dcp, o);
+  return Place(io, *m, tracks, ContainerKind::kDcp, &maps.dcp, o);
 }
 
 Status LocateTracks(const DiskIo*, uint32_t sector, SectorPlace* place) {
-  const TrackMap& map = *taken;
+  const TrackMap& map = *maps.taken;
   const uint32_t track = sector / map.perTrack;
   if (track >= map.tracks) return kReadFault;
   if (!map.stored[track]) {

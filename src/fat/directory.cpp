@@ -11,18 +11,20 @@ constexpr uint32_t kMaxSectorBytes = 2048;
 // Characters DOS refuses in a short name.
 constexpr char kRefused[] = "\"*+,/:;<=>?[\\]|";
 
-// One logical sector of a folder, for reads and for the writes that change
-// entries in it.
-uint8_t sector[kMaxSectorBytes];
-uint64_t sectorAt = 0;
-bool sectorValid = false;
-uint32_t sectorMount = 0;  // the mount the buffer was read in
-
-// Where the last walk along a subfolder's chain stopped.
-uint32_t walkMount = 0;
-uint32_t walkFolder = 0;
-uint32_t walkStep = 0;
-uint32_t walkCluster = 0;
+struct Window {
+  // One logical sector of a folder, for reads and for the writes that
+  // change entries in it.
+  uint8_t sector[kMaxSectorBytes];
+  uint64_t sectorAt;
+  bool sectorValid;
+  uint32_t sectorMount;  // the mount the buffer was read in
+  // Where the last walk along a subfolder's chain stopped.
+  uint32_t walkMount;
+  uint32_t walkFolder;
+  uint32_t walkStep;
+  uint32_t walkCluster;
+};
+Window window = {};
 
 // Sector sizes are powers of two: a mask, not a 64-bit division.
 uint64_t SectorStart(uint64_t offset) { return offset & ~static_cast<uint64_t>(SectorBytes() - 1); }
@@ -46,37 +48,38 @@ Status EntryOffset(uint32_t folder, uint32_t index, uint64_t* offset, bool* beyo
   }
   const uint32_t perCluster = ClusterBytes() / kEntryBytes;
   const uint32_t step = index / perCluster;
-  if (walkMount != MountNumber() || walkFolder != folder || walkStep > step) {
-    walkMount = MountNumber();
-    walkFolder = folder;
-    walkStep = 0;
-    walkCluster = folder;
+  if (window.walkMount != MountNumber() || window.walkFolder != folder || window.walkStep > step) {
+    window.walkMount = MountNumber();
+    window.walkFolder = folder;
+    window.walkStep = 0;
+    window.walkCluster = folder;
   }
-  while (walkStep < step) {
+  while (window.walkStep < step) {
     uint32_t next = 0;
-    const Status s = NextCluster(walkCluster, &next);
+    const Status s = NextCluster(window.walkCluster, &next);
     if (s != kOk) return s;
     if (next == kEndOfChain) {
       *beyond = true;
       return kOk;
     }
-    if (next < 2 || next > LastCluster() || walkStep > LastCluster()) return kDirectoryLoops;
-    walkCluster = next;
-    ++walkStep;
+    if (next < 2 || next > LastCluster() || window.walkStep > LastCluster()) return kDirectoryLoops;
+    window.walkCluster = next;
+    ++window.walkStep;
   }
-  *offset = ClusterOffset(walkCluster) + (index % perCluster) * kEntryBytes;
+  *offset = ClusterOffset(window.walkCluster) + (index % perCluster) * kEntryBytes;
   return kOk;
 }
 
 Status LoadSector(uint64_t offset) {
   const uint64_t start = SectorStart(offset);
-  if (sectorValid && sectorAt == start && sectorMount == MountNumber()) return kOk;
-  sectorValid = false;
-  const Status s = ReadVolume(start, sector, SectorBytes());
+  if (window.sectorValid && window.sectorAt == start && window.sectorMount == MountNumber())
+    return kOk;
+  window.sectorValid = false;
+  const Status s = ReadVolume(start, window.sector, SectorBytes());
   if (s != kOk) return s;
-  sectorAt = start;
-  sectorMount = MountNumber();
-  sectorValid = true;
+  window.sectorAt = start;
+  window.sectorMount = MountNumber();
+  window.sectorValid = true;
   return kOk;
 }
 
@@ -89,14 +92,14 @@ Status PlaceEntry(uint32_t folder, uint32_t index, const uint8_t* bytes, uint64_
   if (s == kOk && beyond) s = kVolumeDamaged;
   if (s == kOk) s = LoadSector(offset);
   if (s != kOk) return s;
-  CopyBytes(sector + (offset - sectorAt), bytes, kEntryBytes);
-  *at = sectorAt;
+  CopyBytes(window.sector + (offset - window.sectorAt), bytes, kEntryBytes);
+  *at = window.sectorAt;
   return kOk;
 }
 
 Status WriteSector() {
-  const Status s = WriteVolume(sectorAt, sector, SectorBytes());
-  if (s != kOk) sectorValid = false;
+  const Status s = WriteVolume(window.sectorAt, window.sector, SectorBytes());
+  if (s != kOk) window.sectorValid = false;
   return s;
 }
 
@@ -161,7 +164,7 @@ Status ReadEntry(uint32_t folder, uint32_t index, uint8_t* bytes, bool* beyond) 
   Status s = EntryOffset(folder, index, &offset, beyond);
   if (s != kOk || *beyond) return s;
   s = LoadSector(offset);
-  if (s == kOk) CopyBytes(bytes, sector + (offset - sectorAt), kEntryBytes);
+  if (s == kOk) CopyBytes(bytes, window.sector + (offset - window.sectorAt), kEntryBytes);
   return s;
 }
 
@@ -278,7 +281,7 @@ Status RemoveEntry(uint32_t folder, const Entry& entry) {
     if (s != kOk) return s;
     // The change to the sector before goes out before the buffer takes
     // this entry's sector.
-    if (pending && SectorStart(offset) != sectorAt) {
+    if (pending && SectorStart(offset) != window.sectorAt) {
       s = WriteSector();
       if (s == kOk) s = SyncVolume();
       if (s != kOk) return s;

@@ -31,17 +31,22 @@ struct Rename {
   uint8_t newName[kNameBytes];
 };
 
-uint32_t folder = 0;
-uint8_t besideName[kNameBytes];
-bool besideSet = false;
-OpenedFile files[kMaxOpenFiles];
-Rename pendingRename;  // a first rename not written yet
-bool renamePending = false;
-Rename lastRename;  // the one UndoRename moves back
-bool renameDone = false;
+// The file calls' state: the folder they work in, its open files, and
+// the renames.
+struct FileCalls {
+  uint32_t folder;
+  uint8_t besideName[kNameBytes];
+  bool besideSet;
+  OpenedFile files[kMaxOpenFiles];
+  Rename pendingRename;  // a first rename not written yet
+  bool renamePending;
+  Rename lastRename;  // the one UndoRename moves back
+  bool renameDone;
+};
+FileCalls calls = {};
 
 OpenedFile* Opened(uint8_t handle) {
-  return handle < kMaxOpenFiles && files[handle].used ? &files[handle] : nullptr;
+  return handle < kMaxOpenFiles && calls.files[handle].used ? &calls.files[handle] : nullptr;
 }
 
 Status ReleaseChain(uint32_t cluster) {
@@ -69,39 +74,40 @@ Status WriteRenamed(const Rename* renames, uint8_t count) {
     if (entries[i].longFirst == entries[i].index) continue;
     Entry longOnly = entries[i];
     longOnly.index = entries[i].index - 1;
-    s = RemoveEntry(folder, longOnly);
+    s = RemoveEntry(calls.folder, longOnly);
     if (s == kOk) s = SyncVolume();
     entries[i].longFirst = entries[i].index;
   }
-  if (s == kOk) s = WriteEntries(folder, entries, count);
+  if (s == kOk) s = WriteEntries(calls.folder, entries, count);
   if (s == kOk) s = SyncVolume();
   return s;
 }
 
 Status WritePendingRename() {
-  if (!renamePending) return kOk;
-  renamePending = false;
-  return WriteRenamed(&pendingRename, 1);
+  if (!calls.renamePending) return kOk;
+  calls.renamePending = false;
+  return WriteRenamed(&calls.pendingRename, 1);
 }
 
 // The entry named `name`, with a first rename not yet written taken as done.
 Status Find(const char* name, Entry* found) {
   uint8_t shortName[kNameBytes];
   if (!ToShortName(name, shortName)) return kFileNotFound;
-  if (renamePending && SameBytes(shortName, pendingRename.newName, kNameBytes)) {
-    *found = pendingRename.entry;
-    CopyBytes(found->bytes, pendingRename.newName, kNameBytes);
+  if (calls.renamePending && SameBytes(shortName, calls.pendingRename.newName, kNameBytes)) {
+    *found = calls.pendingRename.entry;
+    CopyBytes(found->bytes, calls.pendingRename.newName, kNameBytes);
     return kOk;
   }
-  const Status s = FindEntry(folder, shortName, found);
-  if (s == kOk && renamePending && found->index == pendingRename.entry.index) return kFileNotFound;
+  const Status s = FindEntry(calls.folder, shortName, found);
+  if (s == kOk && calls.renamePending && found->index == calls.pendingRename.entry.index)
+    return kFileNotFound;
   return s;
 }
 
 Status TakeHandle(uint8_t* handle) {
   for (uint8_t h = 0; h < kMaxOpenFiles; ++h) {
-    if (!files[h].used) {
-      files[h] = {};
+    if (!calls.files[h].used) {
+      calls.files[h] = {};
       *handle = h;
       return kOk;
     }
@@ -187,14 +193,16 @@ void PutEntryFields(OpenedFile* f) {
 }  // namespace
 
 void WorkInFolder(uint32_t chosen) {
-  folder = chosen;
-  besideSet = false;
-  for (auto& f : files) f.used = false;
-  renamePending = false;
-  renameDone = false;
+  calls.folder = chosen;
+  calls.besideSet = false;
+  for (auto& f : calls.files) f.used = false;
+  calls.renamePending = false;
+  calls.renameDone = false;
 }
 
-void PlaceNewEntriesBeside(const char* name) { besideSet = ToShortName(name, besideName); }
+void PlaceNewEntriesBeside(const char* name) {
+  calls.besideSet = ToShortName(name, calls.besideName);
+}
 
 Status OpenFile(const char* name, uint8_t* handle) {
   Status s = WritePendingRename();
@@ -204,7 +212,7 @@ Status OpenFile(const char* name, uint8_t* handle) {
   if (found.bytes[kDirAttr] & (kAttrFolder | kAttrReadOnly)) return kAccessDenied;
   s = TakeHandle(handle);
   if (s != kOk) return s;
-  OpenedFile& f = files[*handle];
+  OpenedFile& f = calls.files[*handle];
   f.used = true;
   f.entry = found;
   f.first = EntryCluster(found);
@@ -228,21 +236,22 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
   if (!exists) {
     uint32_t taken[kMaxOpenFiles];
     uint8_t count = 0;
-    for (const auto& f : files) {
+    for (const auto& f : calls.files) {
       if (f.used) taken[count++] = f.entry.index;
     }
     uint32_t near = kNoEntry;
     Entry beside;
-    if (besideSet && FindEntry(folder, besideName, &beside) == kOk) near = beside.index;
+    if (calls.besideSet && FindEntry(calls.folder, calls.besideName, &beside) == kOk)
+      near = beside.index;
     uint32_t index = 0;
-    s = FindFreeEntry(folder, taken, count, near, &index);
+    s = FindFreeEntry(calls.folder, taken, count, near, &index);
     if (s != kOk) return s;
     found = {};
     found.index = index;
     found.longFirst = index;
     ToShortName(name, found.bytes);
   }
-  OpenedFile& f = files[h];
+  OpenedFile& f = calls.files[h];
   f.used = true;
   f.entry = found;
   f.replaced = exists ? EntryCluster(found) : 0;
@@ -328,8 +337,8 @@ Status CloseFile(uint8_t handle, uint32_t now) {
   }
   PutEntryFields(f);
   Status s = SyncVolume();
-  if (s == kOk && f->fresh) s = KeepEndAfter(folder, f->entry.index);
-  if (s == kOk) s = WriteEntries(folder, &f->entry, 1);
+  if (s == kOk && f->fresh) s = KeepEndAfter(calls.folder, f->entry.index);
+  if (s == kOk) s = WriteEntries(calls.folder, &f->entry, 1);
   if (s == kOk) f->placed = true;
   if (s == kOk) s = SyncVolume();
   if (s == kOk && f->replaced != 0) {
@@ -340,8 +349,8 @@ Status CloseFile(uint8_t handle, uint32_t now) {
 }
 
 Status DiscardFile(uint8_t handle) {
-  if (handle >= kMaxOpenFiles || !files[handle].created) return kInvalidHandle;
-  OpenedFile* f = &files[handle];
+  if (handle >= kMaxOpenFiles || !calls.files[handle].created) return kInvalidHandle;
+  OpenedFile* f = &calls.files[handle];
   f->used = false;
   f->created = false;
   if (f->placed || f->first == 0) return kOk;
@@ -373,7 +382,8 @@ Status RenameFile(const char* from, const char* to) {
   uint8_t toName[kNameBytes];
   if (!ToShortName(to, toName)) return kAccessDenied;
   if (DiskReadOnly()) return kWriteProtected;
-  const bool second = renamePending && SameBytes(toName, pendingRename.entry.bytes, kNameBytes);
+  const bool second =
+      calls.renamePending && SameBytes(toName, calls.pendingRename.entry.bytes, kNameBytes);
   if (!second) {
     const Status s = WritePendingRename();
     if (s != kOk) return s;
@@ -389,36 +399,36 @@ Status RenameFile(const char* from, const char* to) {
   Rename rename = {found, {}};
   CopyBytes(rename.newName, toName, kNameBytes);
   if (!second) {
-    lastRename = rename;
-    renameDone = true;
-    pendingRename = rename;
-    renamePending = true;
+    calls.lastRename = rename;
+    calls.renameDone = true;
+    calls.pendingRename = rename;
+    calls.renamePending = true;
     return kOk;
   }
   // Until the pair is written, an undo puts the first entry back as found.
-  const Rename pair[2] = {pendingRename, rename};
-  renamePending = false;
+  const Rename pair[2] = {calls.pendingRename, rename};
+  calls.renamePending = false;
   s = WriteRenamed(pair, 2);
-  if (s == kOk) lastRename = rename;
+  if (s == kOk) calls.lastRename = rename;
   return s;
 }
 
 Status UndoRename() {
-  if (!renameDone) return kFileNotFound;
-  renameDone = false;
-  if (renamePending) {
-    renamePending = false;
+  if (!calls.renameDone) return kFileNotFound;
+  calls.renameDone = false;
+  if (calls.renamePending) {
+    calls.renamePending = false;
     return kOk;
   }
-  Entry back = lastRename.entry;
+  Entry back = calls.lastRename.entry;
   back.longFirst = back.index;
   Entry now;
   uint8_t oldName[kNameBytes];
-  CopyBytes(oldName, lastRename.entry.bytes, kNameBytes);
-  Status s = FindEntry(folder, oldName, &now);
+  CopyBytes(oldName, calls.lastRename.entry.bytes, kNameBytes);
+  Status s = FindEntry(calls.folder, oldName, &now);
   if (s == kOk) return kAccessDenied;
   if (s != kFileNotFound) return s;
-  s = WriteEntries(folder, &back, 1);
+  s = WriteEntries(calls.folder, &back, 1);
   return s == kOk ? SyncVolume() : s;
 }
 
@@ -430,7 +440,7 @@ Status DeleteFile(const char* name) {
   if (found.bytes[kDirAttr] & (kAttrFolder | kAttrVolume)) return kFileNotFound;
   if (found.bytes[kDirAttr] & kAttrReadOnly) return kAccessDenied;
   if (DiskReadOnly()) return kWriteProtected;
-  s = RemoveEntry(folder, found);
+  s = RemoveEntry(calls.folder, found);
   if (s == kOk) s = SyncVolume();
   if (s == kOk) s = ReleaseChain(EntryCluster(found));
   if (s == kOk) s = SyncVolume();

@@ -7,15 +7,7 @@
 namespace fat {
 namespace {
 
-constexpr uint32_t kMaxClusters = 65536;
 constexpr uint32_t kMaxFolderEntries = 65536;
-
-// What the walk found of each cluster: claimed by a chain, claimed by a
-// second one (or a second time by one), a folder's.
-uint8_t claimed[kMaxClusters / 8];
-uint8_t shared[kMaxClusters / 8];
-uint8_t folderCluster[kMaxClusters / 8];
-uint32_t walkedMount = 0;
 
 bool Has(const uint8_t* bits, uint32_t c) { return (bits[c / 8] >> (c % 8)) & 1; }
 void Set(uint8_t* bits, uint32_t c) {
@@ -43,14 +35,15 @@ bool InLoop(uint32_t cluster) {
 }
 
 Status ClaimFolder(uint32_t first) {
+  Volume& v = VolumeInUse();
   for (uint32_t c = first;;) {
     if (!InVolume(c)) return kChainLeavesVolume;
-    if (Has(claimed, c)) {
+    if (Has(v.claimed, c)) {
       if (InLoop(c)) return kDirectoryLoops;
-      return Has(folderCluster, c) ? kFolderShared : kChainShared;
+      return Has(v.folderCluster, c) ? kFolderShared : kChainShared;
     }
-    Set(claimed, c);
-    Set(folderCluster, c);
+    Set(v.claimed, c);
+    Set(v.folderCluster, c);
     uint32_t next = 0;
     const Status s = NextCluster(c, &next);
     if (s != kOk) return s;
@@ -63,13 +56,14 @@ Status ClaimFolder(uint32_t first) {
 // cluster it stops, marking it shared. Only a folder's cluster is damage
 // here: the folder would be walked, or was, through a file's bytes.
 Status ClaimFile(uint32_t first) {
+  Volume& v = VolumeInUse();
   for (uint32_t c = first; InVolume(c);) {
-    if (Has(claimed, c)) {
-      if (Has(folderCluster, c)) return kChainShared;
-      Set(shared, c);
+    if (Has(v.claimed, c)) {
+      if (Has(v.folderCluster, c)) return kChainShared;
+      Set(v.shared, c);
       return kOk;
     }
-    Set(claimed, c);
+    Set(v.claimed, c);
     uint32_t next = 0;
     const Status s = NextCluster(c, &next);
     if (s != kOk) return s;
@@ -80,12 +74,13 @@ Status ClaimFile(uint32_t first) {
 
 // A file of the folder worked in: its chain whole and its own.
 Status CheckFile(uint32_t first, uint32_t neededClusters) {
+  Volume& v = VolumeInUse();
   if (first == 0) return neededClusters == 0 ? kOk : kChainShort;
   uint32_t c = first;
   uint32_t count = 0;
   for (;;) {
     if (!InVolume(c)) return kChainLeavesVolume;
-    if (Has(shared, c) || Has(folderCluster, c) || !Has(claimed, c)) {
+    if (Has(v.shared, c) || Has(v.folderCluster, c) || !Has(v.claimed, c)) {
       return InLoop(c) ? kChainLoops : kChainShared;
     }
     ++count;
@@ -196,12 +191,13 @@ Status FindRoute(const char* path, Route* route) {
 
 Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* count) {
   *count = 0;
-  walkedMount = 0;
+  Volume& v = VolumeInUse();
+  v.walkedMount = 0;
   uint8_t wanted[kNameBytes];
   const bool looking = name != nullptr && ToShortName(name, wanted);
-  FillBytes(claimed, 0, sizeof(claimed));
-  FillBytes(shared, 0, sizeof(shared));
-  FillBytes(folderCluster, 0, sizeof(folderCluster));
+  FillBytes(v.claimed, 0, sizeof(v.claimed));
+  FillBytes(v.shared, 0, sizeof(v.shared));
+  FillBytes(v.folderCluster, 0, sizeof(v.folderCluster));
   Level levels[kWalkDepth + 1];
   char path[kPathBytes] = "\\";
   uint8_t depth = 0;
@@ -249,12 +245,12 @@ Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* 
     if (depth < kSearchDepth) AppendName(path, &used, e);
     levels[++depth] = {first, 0, used, false};
   }
-  walkedMount = MountNumber();
+  v.walkedMount = MountNumber();
   return kOk;
 }
 
 Status CheckRoute(const Route& route) {
-  if (walkedMount != MountNumber()) return kVolumeDamaged;
+  if (VolumeInUse().walkedMount != MountNumber()) return kVolumeDamaged;
   const uint32_t folder = route.folders[route.depth];
   bool inLong = false;
   uint8_t sum = 0;

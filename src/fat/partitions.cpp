@@ -1,18 +1,15 @@
 #include "fat/partitions.h"
 
+#include "fat/boot_sector.h"
 #include "fat/bytes.h"
 #include "fat/container.h"
+#include "fat/layout.h"
 
 namespace fat {
 namespace {
 
 constexpr uint8_t kIpl1[] = {'I', 'P', 'L', '1'};
-constexpr uint32_t kIplAt = 4;
-constexpr uint32_t kPc98EntryBytes = 32;
 constexpr uint32_t kPc98MaxEntries = 16;
-constexpr uint32_t kIbmTable = 0x1BE;
-constexpr uint32_t kIbmSignatureAt = 510;
-constexpr uint32_t kIbmSectorBytes = 512;
 constexpr uint8_t kIbmFatTypes[] = {0x01, 0x04, 0x06, 0x0E};
 constexpr uint8_t kIbmFat32Types[] = {0x0B, 0x0C};
 constexpr uint8_t kIbmExtendedTypes[] = {0x05, 0x0F, 0x85};
@@ -33,9 +30,9 @@ PartitionKind IbmKind(uint8_t type) {
   return PartitionKind::kOther;
 }
 
-// PC-98 entries: start sector/head/cylinder at 8, end at 12; a partition
-// ends with its end cylinder. The second sector holds as many entries as
-// fit in it; an entry without its boot and system bytes is unused.
+// PC-98 entries: a partition ends with its end cylinder. The second sector
+// holds as many entries as fit in it; an entry without its boot and system
+// bytes is unused.
 Status ReadPc98(Partition* list, uint8_t* count) {
   const DiskGeometry& g = Geometry();
   if (g.sectorsPerTrack == 0) return kPc98WithoutHeader;
@@ -47,10 +44,13 @@ Status ReadPc98(Partition* list, uint8_t* count) {
   const uint64_t track = static_cast<uint64_t>(g.sectorSize) * g.sectorsPerTrack;
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* e = table + i * kPc98EntryBytes;
-    if (e[0] == 0 || e[1] == 0) continue;
-    const uint64_t start = (static_cast<uint64_t>(Le16(e + 10)) * g.heads + e[9]) * track +
-                           static_cast<uint64_t>(e[8]) * g.sectorSize;
-    const uint64_t end = (static_cast<uint64_t>(Le16(e + 14)) + 1) * g.heads * track;
+    if (e[kPc98EntryBoot] == 0 || e[kPc98EntrySystem] == 0) continue;
+    const uint64_t start = (static_cast<uint64_t>(Le16(e + kPc98EntryStartCylinder)) * g.heads +
+                            e[kPc98EntryStartHead]) *
+                               track +
+                           static_cast<uint64_t>(e[kPc98EntryStartSector]) * g.sectorSize;
+    const uint64_t end =
+        (static_cast<uint64_t>(Le16(e + kPc98EntryEndCylinder)) + 1) * g.heads * track;
     if (start >= end || end > DiskBytes()) return kPartitionDamaged;
     list[*count] = {start, end - start, PartitionKind::kFat, static_cast<uint8_t>(*count + 1)};
     ++*count;
@@ -58,8 +58,19 @@ Status ReadPc98(Partition* list, uint8_t* count) {
   return kOk;
 }
 
+struct IbmEntry {
+  uint8_t type;
+  uint32_t start;  // sectors
+  uint32_t length;
+};
+
+IbmEntry Slot(const uint8_t* sector, uint32_t slot) {
+  const uint8_t* e = sector + kIbmTable + slot * kIbmEntryBytes;
+  return {e[kIbmEntryType], Le32(e + kIbmEntryStart), Le32(e + kIbmEntryLength)};
+}
+
 bool HasIbmSignature(const uint8_t* sector) {
-  return sector[kIbmSignatureAt] == 0x55 && sector[kIbmSignatureAt + 1] == 0xAA;
+  return sector[kIbmSignature] == 0x55 && sector[kIbmSignature + 1] == 0xAA;
 }
 
 Status Add(Partition* list, uint8_t* count, uint64_t startSector, uint32_t sectors, uint8_t type,
@@ -83,14 +94,14 @@ Status ReadLogical(uint64_t base, Partition* list, uint8_t* count, uint8_t* numb
     if (s != kOk) return s;
     if (!HasIbmSignature(sector)) return kOk;
     uint64_t next = 0;
-    for (uint32_t i = 0; i < 4; ++i) {
-      const uint8_t* e = sector + kIbmTable + i * 16;
-      if (e[4] == 0) continue;
-      if (IsExtended(e[4])) {
-        if (next == 0) next = base + Le32(e + 8);
+    for (uint32_t i = 0; i < kIbmSlots; ++i) {
+      const IbmEntry e = Slot(sector, i);
+      if (e.type == 0) continue;
+      if (IsExtended(e.type)) {
+        if (next == 0) next = base + e.start;
         continue;
       }
-      const Status added = Add(list, count, link + Le32(e + 8), Le32(e + 12), e[4], (*number)++);
+      const Status added = Add(list, count, link + e.start, e.length, e.type, (*number)++);
       if (added != kOk) return added;
     }
     // A link that does not lead further into the disk ends the chain, so
@@ -103,18 +114,17 @@ Status ReadLogical(uint64_t base, Partition* list, uint8_t* count, uint8_t* numb
 
 Status ReadIbm(const uint8_t* sector, Partition* list, uint8_t* count) {
   uint8_t logical = kFirstLogical;
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint8_t* e = sector + kIbmTable + i * 16;
-    if (e[4] == 0 || IsExtended(e[4])) continue;
-    const Status s = Add(list, count, Le32(e + 8), Le32(e + 12), e[4], static_cast<uint8_t>(i + 1));
+  for (uint32_t i = 0; i < kIbmSlots; ++i) {
+    const IbmEntry e = Slot(sector, i);
+    if (e.type == 0 || IsExtended(e.type)) continue;
+    const Status s = Add(list, count, e.start, e.length, e.type, static_cast<uint8_t>(i + 1));
     if (s != kOk) return s;
   }
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint8_t* e = sector + kIbmTable + i * 16;
-    if (!IsExtended(e[4])) continue;
-    const uint64_t base = Le32(e + 8);
-    if (base == 0 || (base + Le32(e + 12)) * kIbmSectorBytes > DiskBytes())
-      return kPartitionDamaged;
+  for (uint32_t i = 0; i < kIbmSlots; ++i) {
+    const IbmEntry e = Slot(sector, i);
+    if (!IsExtended(e.type)) continue;
+    const uint64_t base = e.start;
+    if (base == 0 || (base + e.length) * kIbmSectorBytes > DiskBytes()) return kPartitionDamaged;
     const Status s = ReadLogical(base, list, count, &logical);
     if (s != kOk) return s;
   }
@@ -123,14 +133,6 @@ Status ReadIbm(const uint8_t* sector, Partition* list, uint8_t* count) {
 
 }  // namespace
 
-bool LooksLikeBootSector(const uint8_t* s) {
-  const uint16_t bytes = Le16(s + 11);
-  const uint8_t perCluster = s[13];
-  const bool sizeOk = bytes == 256 || bytes == 512 || bytes == 1024 || bytes == 2048;
-  const bool clusterOk = perCluster != 0 && (perCluster & (perCluster - 1)) == 0;
-  return sizeOk && clusterOk && Le16(s + 14) != 0 && s[16] != 0 && s[16] <= 2 && s[21] >= 0xF0;
-}
-
 Status ReadPartitions(Partition* list, uint8_t* count, TableKind* table) {
   *count = 0;
   *table = TableKind::kNone;
@@ -138,7 +140,7 @@ Status ReadPartitions(Partition* list, uint8_t* count, TableKind* table) {
   if (DiskBytes() < sizeof(sector)) return kNotAContainer;
   const Status s = ReadDisk(0, sector, sizeof(sector));
   if (s != kOk) return s;
-  if (SameBytes(sector + kIplAt, kIpl1, sizeof(kIpl1))) {
+  if (SameBytes(sector + kPc98IplName, kIpl1, sizeof(kIpl1))) {
     *table = TableKind::kPc98;
     return ReadPc98(list, count);
   }

@@ -30,8 +30,4 @@ struct Partition {
 // sector nor a table, is refused.
 Status ReadPartitions(Partition* list, uint8_t* count, TableKind* table);
 
-// True when `sector` (at least 32 bytes) starts with a FAT boot sector's
-// parameter block of a sector size DOS uses.
-bool LooksLikeBootSector(const uint8_t* sector);
-
 }  // namespace fat

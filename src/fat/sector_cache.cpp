@@ -11,35 +11,38 @@ constexpr uint32_t kMinSectorBytes = 256;
 constexpr uint32_t kMaxSlots = kPoolBytes / kMinSectorBytes;
 constexpr uint64_t kNoSector = ~static_cast<uint64_t>(0);
 
-uint8_t pool[kPoolBytes];
-uint64_t slotSector[kMaxSlots];  // disk offset of the slot's sector, kNoSector when empty
-uint32_t slotUsed[kMaxSlots];    // the use count when the slot was last used
-uint32_t slots = 0;
-uint32_t sectorSize = 0;
-uint64_t grid = 0;  // a sector start: the volume's first byte
-uint32_t uses = 0;
+struct SectorCache {
+  uint8_t pool[kPoolBytes];
+  uint64_t slotSector[kMaxSlots];  // disk offset of the slot's sector, kNoSector when empty
+  uint32_t slotUsed[kMaxSlots];    // the use count when the slot was last used
+  uint32_t slots;
+  uint32_t sectorSize;
+  uint64_t grid;  // a sector start: the volume's first byte
+  uint32_t uses;
+};
+SectorCache cache = {};
 
-uint8_t* SlotBytes(uint32_t slot) { return pool + slot * sectorSize; }
+uint8_t* SlotBytes(uint32_t slot) { return cache.pool + slot * cache.sectorSize; }
 
 // The start of the sector holding disk byte `offset`; sector sizes are
 // powers of two.
 uint64_t SectorOf(uint64_t offset) {
-  if (offset < grid) return kNoSector;
-  return grid + ((offset - grid) & ~static_cast<uint64_t>(sectorSize - 1));
+  if (offset < cache.grid) return kNoSector;
+  return cache.grid + ((offset - cache.grid) & ~static_cast<uint64_t>(cache.sectorSize - 1));
 }
 
 uint32_t Find(uint64_t sector) {
-  for (uint32_t s = 0; s < slots; ++s) {
-    if (slotSector[s] == sector) return s;
+  for (uint32_t s = 0; s < cache.slots; ++s) {
+    if (cache.slotSector[s] == sector) return s;
   }
-  return slots;
+  return cache.slots;
 }
 
 uint32_t Victim() {
   uint32_t oldest = 0;
-  for (uint32_t s = 0; s < slots; ++s) {
-    if (slotSector[s] == kNoSector) return s;
-    if (slotUsed[s] < slotUsed[oldest]) oldest = s;
+  for (uint32_t s = 0; s < cache.slots; ++s) {
+    if (cache.slotSector[s] == kNoSector) return s;
+    if (cache.slotUsed[s] < cache.slotUsed[oldest]) oldest = s;
   }
   return oldest;
 }
@@ -47,10 +50,10 @@ uint32_t Victim() {
 // Reads the sector at `sector` into a slot: the oldest, or an empty one.
 Status Load(uint64_t sector, uint32_t* slot) {
   const uint32_t s = Victim();
-  slotSector[s] = kNoSector;
-  const Status status = ReadDisk(sector, SlotBytes(s), sectorSize);
+  cache.slotSector[s] = kNoSector;
+  const Status status = ReadDisk(sector, SlotBytes(s), cache.sectorSize);
   if (status != kOk) return status;
-  slotSector[s] = sector;
+  cache.slotSector[s] = sector;
   *slot = s;
   return kOk;
 }
@@ -58,29 +61,29 @@ Status Load(uint64_t sector, uint32_t* slot) {
 }  // namespace
 
 void ResetSectorCache(uint64_t origin, uint32_t sectorBytes) {
-  sectorSize = sectorBytes;
-  slots = kPoolBytes / sectorBytes;
-  grid = origin;
-  for (uint32_t s = 0; s < kMaxSlots; ++s) slotSector[s] = kNoSector;
+  cache.sectorSize = sectorBytes;
+  cache.slots = kPoolBytes / sectorBytes;
+  cache.grid = origin;
+  for (uint32_t s = 0; s < kMaxSlots; ++s) cache.slotSector[s] = kNoSector;
 }
 
 Status CachedRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   const uint64_t first = SectorOf(offset);
   // A sector cut by the disk's end is read as it is, not kept.
-  if (slots == 0 || first == kNoSector || count == 0 || offset + count < offset ||
-      SectorOf(offset + count - 1) + sectorSize > DiskBytes()) {
+  if (cache.slots == 0 || first == kNoSector || count == 0 || offset + count < offset ||
+      SectorOf(offset + count - 1) + cache.sectorSize > DiskBytes()) {
     return ReadDisk(offset, buffer, count);
   }
   uint32_t done = 0;
-  for (uint64_t at = first; done < count; at += sectorSize) {
+  for (uint64_t at = first; done < count; at += cache.sectorSize) {
     uint32_t s = Find(at);
-    if (s == slots) {
+    if (s == cache.slots) {
       const Status status = Load(at, &s);
       if (status != kOk) return status;
     }
-    slotUsed[s] = ++uses;
+    cache.slotUsed[s] = ++cache.uses;
     const uint32_t within = static_cast<uint32_t>(offset + done - at);
-    uint32_t piece = sectorSize - within;
+    uint32_t piece = cache.sectorSize - within;
     if (piece > count - done) piece = count - done;
     CopyBytes(buffer + done, SlotBytes(s) + within, piece);
     done += piece;
@@ -92,15 +95,16 @@ Status CachedWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   const Status status = WriteDisk(offset, buffer, count);
   // Every kept sector the write touched takes its new bytes, or is dropped
   // when the write failed: what the disk holds then is unknown.
-  for (uint32_t s = 0; s < slots; ++s) {
-    const uint64_t at = slotSector[s];
-    if (at == kNoSector || at >= offset + count || at + sectorSize <= offset) continue;
+  for (uint32_t s = 0; s < cache.slots; ++s) {
+    const uint64_t at = cache.slotSector[s];
+    if (at == kNoSector || at >= offset + count || at + cache.sectorSize <= offset) continue;
     if (status != kOk) {
-      slotSector[s] = kNoSector;
+      cache.slotSector[s] = kNoSector;
       continue;
     }
     const uint64_t from = at > offset ? at : offset;
-    const uint64_t to = at + sectorSize < offset + count ? at + sectorSize : offset + count;
+    const uint64_t to =
+        at + cache.sectorSize < offset + count ? at + cache.sectorSize : offset + count;
     CopyBytes(SlotBytes(s) + (from - at), buffer + (from - offset),
               static_cast<uint32_t>(to - from));
   }

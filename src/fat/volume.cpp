@@ -1,170 +1,121 @@
 #include "fat/volume.h"
 
+#include "fat/boot_sector.h"
 #include "fat/bytes.h"
 #include "fat/container.h"
-#include "fat/partitions.h"
+#include "fat/layout.h"
 #include "fat/sector_cache.h"
 
 namespace fat {
 namespace {
 
-constexpr uint32_t kMaxFat12Clusters = 4084;
-constexpr uint32_t kMaxFat16Clusters = 65524;
-// The entries a FAT16 can use, two bytes each.
-constexpr uint32_t kMaxFatBytes = (kMaxFat16Clusters + 2) * 2;
-constexpr uint32_t kBootBytes = 64;
-constexpr uint32_t kLabelAt = 43;
-constexpr uint32_t kExtendedBootAt = 38;
-constexpr uint8_t kExtendedBoot = 0x29;
-constexpr uint8_t kNtfsName[] = {'N', 'T', 'F', 'S'};
-
-uint64_t volumeOffset = 0;
-uint32_t sectorBytes = 0;
-uint32_t clusterBytes = 0;
-uint32_t fatOffset = 0;  // volume bytes
-uint32_t fatBytes = 0;
-uint32_t usedFatBytes = 0;  // the bytes that hold entries of clusters
-uint8_t fatCopies = 0;
-uint64_t rootOffset = 0;
-uint32_t rootEntries = 0;
-uint64_t dataOffset = 0;
-uint32_t lastCluster = 0;
-bool fat12 = false;
-bool copiesDiffer = false;
-uint32_t freeClusters = 0;
-uint32_t freeHint = 2;
-uint32_t mounts = 0;
-char label[12];
-
-// The first FAT copy, as DOS uses it: read once at the mount; every change
-// goes into it and then to every copy.
-uint8_t fat[kMaxFatBytes];
-// The bytes of it changed since the copies were last written.
 constexpr uint32_t kClean = 0xFFFFFFFF;
-uint32_t dirtyFrom = kClean;
-uint32_t dirtyTo = 0;
+
+Volume* inUse = nullptr;
+uint32_t mounts = 0;
 
 uint32_t RawEntry(uint32_t cluster, const uint8_t* pair) {
-  const uint16_t v = Le16(pair);
-  if (!fat12) return v;
-  return (cluster & 1) ? (v >> 4) : (v & 0xFFF);
+  const uint16_t word = Le16(pair);
+  if (!inUse->shape.fat12) return word;
+  return (cluster & 1) ? (word >> 4) : (word & 0xFFF);
 }
 
-uint32_t EntryByte(uint32_t cluster) { return fat12 ? cluster + cluster / 2 : cluster * 2; }
+uint32_t EntryByte(uint32_t cluster) {
+  return inUse->shape.fat12 ? cluster + cluster / 2 : cluster * 2;
+}
 
 uint32_t Meaning(uint32_t raw) {
-  const uint32_t top = fat12 ? 0xFFF : 0xFFFF;
+  const uint32_t top = inUse->shape.fat12 ? 0xFFF : 0xFFFF;
   if (raw >= top - 7) return kEndOfChain;
   if (raw == top - 8) return kBadCluster;
   return raw;
 }
 
-// Reads the first copy and compares the others with it a chunk at a time,
-// then counts the free clusters.
+// Reads the first copy and compares the others with it a chunk at a time
+// (read into a work area), then counts the free clusters.
 constexpr uint32_t kChunkBytes = 16 * 1024;
 uint8_t otherChunk[kChunkBytes];
 
 Status ReadFats() {
-  Status s = ReadDisk(volumeOffset + fatOffset, fat, usedFatBytes);
-  copiesDiffer = false;
-  for (uint8_t copy = 1; copy < fatCopies && s == kOk; ++copy) {
-    for (uint32_t at = 0; at < usedFatBytes && s == kOk; at += kChunkBytes) {
-      uint32_t n = usedFatBytes - at;
+  Volume& v = *inUse;
+  Status s = ReadDisk(v.offset + v.shape.fatOffset, v.fat, v.shape.usedFatBytes);
+  v.copiesDiffer = false;
+  for (uint8_t copy = 1; copy < v.shape.fatCopies && s == kOk; ++copy) {
+    for (uint32_t at = 0; at < v.shape.usedFatBytes && s == kOk; at += kChunkBytes) {
+      uint32_t n = v.shape.usedFatBytes - at;
       if (n > kChunkBytes) n = kChunkBytes;
-      s = ReadDisk(volumeOffset + fatOffset + copy * fatBytes + at, otherChunk, n);
-      if (s == kOk && !SameBytes(fat + at, otherChunk, n)) copiesDiffer = true;
+      s = ReadDisk(v.offset + v.shape.fatOffset + copy * v.shape.fatBytes + at, otherChunk, n);
+      if (s == kOk && !SameBytes(v.fat + at, otherChunk, n)) v.copiesDiffer = true;
     }
   }
   if (s != kOk) return s;
-  freeClusters = 0;
-  for (uint32_t c = 2; c <= lastCluster; ++c) {
-    if (RawEntry(c, fat + EntryByte(c)) == kFreeCluster) ++freeClusters;
+  v.freeClusters = 0;
+  for (uint32_t c = 2; c <= v.shape.lastCluster; ++c) {
+    if (RawEntry(c, v.fat + EntryByte(c)) == kFreeCluster) ++v.freeClusters;
   }
   return kOk;
-}
-
-void TakeLabel(const uint8_t* boot) {
-  uint8_t n = 0;
-  if (boot[kExtendedBootAt] == kExtendedBoot) {
-    for (; n < 11; ++n) label[n] = static_cast<char>(boot[kLabelAt + n]);
-    while (n > 0 && label[n - 1] == ' ') --n;
-  }
-  label[n] = 0;
 }
 
 }  // namespace
 
-Status MountVolume(uint64_t offset, uint64_t length) {
-  ++mounts;
-  volumeOffset = offset;
-  dirtyFrom = kClean;
-  dirtyTo = 0;
-  fatBytes = 0;
-  freeHint = 2;
-  label[0] = 0;
-  uint8_t boot[kBootBytes];
+Status MountVolume(Volume* volume, uint64_t offset, uint64_t length) {
+  inUse = volume;
+  Volume& v = *volume;
+  v.mount = ++mounts;
+  v.offset = offset;
+  v.dirtyFrom = kClean;
+  v.dirtyTo = 0;
+  v.freeHint = 2;
+  v.walkedMount = 0;
+  v.shape = {};
+  uint8_t boot[kBootReadBytes];
   if (length < sizeof(boot)) return kNotFat;
-  Status s = ReadDisk(offset, boot, sizeof(boot));
+  const Status s = ReadDisk(offset, boot, sizeof(boot));
   if (s != kOk) return s;
-  if (SameBytes(boot + 3, kNtfsName, sizeof(kNtfsName))) return kNotFat;
-  if (!LooksLikeBootSector(boot)) return kNotFat;
-  sectorBytes = Le16(boot + 11);
-  clusterBytes = sectorBytes * boot[13];
-  const uint32_t reserved = Le16(boot + 14);
-  fatCopies = boot[16];
-  rootEntries = Le16(boot + 17);
-  uint32_t sectors = Le16(boot + 19);
-  if (sectors == 0) sectors = Le32(boot + 32);
-  const uint32_t fatSectors = Le16(boot + 22);
-  if (fatSectors == 0 || rootEntries == 0) return kFat32;
-  const uint32_t rootSectors = (rootEntries * 32 + sectorBytes - 1) / sectorBytes;
-  const uint32_t dataSector = reserved + fatCopies * fatSectors + rootSectors;
-  if (static_cast<uint64_t>(sectors) * sectorBytes > length || dataSector >= sectors) {
-    return kVolumeDamaged;
-  }
-  const uint32_t clusters = (sectors - dataSector) / boot[13];
-  if (clusters > kMaxFat16Clusters) return kFat32;
-  fat12 = clusters <= kMaxFat12Clusters;
-  lastCluster = clusters + 1;
-  fatOffset = reserved * sectorBytes;
-  fatBytes = fatSectors * sectorBytes;
-  usedFatBytes = fat12 ? (clusters + 2) * 3 / 2 + 1 : (clusters + 2) * 2;
-  if (fatBytes < usedFatBytes) return kVolumeDamaged;
-  rootOffset = fatOffset + static_cast<uint64_t>(fatCopies) * fatBytes;
-  dataOffset = static_cast<uint64_t>(dataSector) * sectorBytes;
-  TakeLabel(boot);
-  ResetSectorCache(offset, sectorBytes);
+  const Status decoded = DecodeBootSector(boot, length, &v.shape);
+  if (decoded != kOk) return decoded;
+  ResetSectorCache(offset, v.shape.sectorBytes);
   return ReadFats();
 }
 
-uint32_t MountNumber() { return mounts; }
-uint32_t SectorBytes() { return sectorBytes; }
-uint32_t ClusterBytes() { return clusterBytes; }
-uint32_t LastCluster() { return lastCluster; }
-uint32_t FreeClusters() { return freeClusters; }
-bool IsFat12() { return fat12; }
-bool FatCopiesDiffer() { return copiesDiffer; }
-const char* VolumeLabel() { return label; }
-uint64_t RootOffset() { return rootOffset; }
-uint32_t RootEntries() { return rootEntries; }
+void UseVolume(Volume* volume) {
+  if (inUse == volume) return;
+  inUse = volume;
+  ResetSectorCache(volume->offset, volume->shape.sectorBytes);
+}
+
+Volume& VolumeInUse() { return *inUse; }
+uint32_t MountNumber() { return inUse->mount; }
+uint32_t SectorBytes() { return inUse->shape.sectorBytes; }
+uint32_t ClusterBytes() { return inUse->shape.clusterBytes; }
+uint32_t LastCluster() { return inUse->shape.lastCluster; }
+uint32_t FreeClusters() { return inUse->freeClusters; }
+bool IsFat12() { return inUse->shape.fat12; }
+bool FatCopiesDiffer() { return inUse->copiesDiffer; }
+const char* VolumeLabel() { return inUse->shape.label; }
+uint64_t RootOffset() { return inUse->shape.rootOffset; }
+uint32_t RootEntries() { return inUse->shape.rootEntries; }
 uint64_t ClusterOffset(uint32_t cluster) {
-  return dataOffset + static_cast<uint64_t>(cluster - 2) * clusterBytes;
+  Volume& v = *inUse;
+  return v.shape.dataOffset + static_cast<uint64_t>(cluster - 2) * v.shape.clusterBytes;
 }
 
 Status NextCluster(uint32_t cluster, uint32_t* next) {
+  Volume& v = *inUse;
   *next = kEndOfChain;
-  if (cluster < 2 || cluster > lastCluster) return kVolumeDamaged;
-  *next = Meaning(RawEntry(cluster, fat + EntryByte(cluster)));
+  if (cluster < 2 || cluster > v.shape.lastCluster) return kVolumeDamaged;
+  *next = Meaning(RawEntry(cluster, v.fat + EntryByte(cluster)));
   return kOk;
 }
 
 Status SetNextCluster(uint32_t cluster, uint32_t next) {
-  if (cluster < 2 || cluster > lastCluster) return kVolumeDamaged;
+  Volume& v = *inUse;
+  if (cluster < 2 || cluster > v.shape.lastCluster) return kVolumeDamaged;
   const uint32_t at = EntryByte(cluster);
-  uint8_t* pair = fat + at;
+  uint8_t* pair = v.fat + at;
   const uint32_t was = Meaning(RawEntry(cluster, pair));
   uint32_t value = next == kEndOfChain ? 0xFFFF : next;
-  if (fat12) {
+  if (v.shape.fat12) {
     value &= 0xFFF;
     const uint16_t old = Le16(pair);
     PutLe16(pair, static_cast<uint16_t>((cluster & 1) ? (old & 0x000F) | (value << 4)
@@ -174,29 +125,30 @@ Status SetNextCluster(uint32_t cluster, uint32_t next) {
   }
   // The FAT in memory and the free count take the new entry at once; the
   // copies get it at the next sync, after the data it chains is durable.
-  if (was == kFreeCluster && next != kFreeCluster) --freeClusters;
+  if (was == kFreeCluster && next != kFreeCluster) --v.freeClusters;
   if (was != kFreeCluster && next == kFreeCluster) {
-    ++freeClusters;
-    if (cluster < freeHint) freeHint = cluster;
+    ++v.freeClusters;
+    if (cluster < v.freeHint) v.freeHint = cluster;
   }
-  if (at < dirtyFrom) dirtyFrom = at;
-  if (at + 2 > dirtyTo) dirtyTo = at + 2;
+  if (at < v.dirtyFrom) v.dirtyFrom = at;
+  if (at + 2 > v.dirtyTo) v.dirtyTo = at + 2;
   return kOk;
 }
 
 Status SyncVolume() {
+  Volume& v = *inUse;
   Status s = FlushDisk();
-  if (s != kOk || dirtyFrom >= dirtyTo) return s;
-  const uint32_t from = dirtyFrom;
-  const uint32_t count = dirtyTo - dirtyFrom;
-  dirtyFrom = kClean;
-  dirtyTo = 0;
+  if (s != kOk || v.dirtyFrom >= v.dirtyTo) return s;
+  const uint32_t from = v.dirtyFrom;
+  const uint32_t count = v.dirtyTo - v.dirtyFrom;
+  v.dirtyFrom = kClean;
+  v.dirtyTo = 0;
   // Every copy gets the first copy's bytes, one after the other, each made
   // durable before the next, so that copies that differ come together and
   // a cut leaves at worst one copy behind. Every copy is tried even after
   // one fails.
-  for (uint8_t copy = 0; copy < fatCopies; ++copy) {
-    Status w = WriteVolume(fatOffset + copy * fatBytes + from, fat + from, count);
+  for (uint8_t copy = 0; copy < v.shape.fatCopies; ++copy) {
+    Status w = WriteVolume(v.shape.fatOffset + copy * v.shape.fatBytes + from, v.fat + from, count);
     if (w == kOk) w = FlushDisk();
     if (s == kOk) s = w;
   }
@@ -204,29 +156,30 @@ Status SyncVolume() {
 }
 
 Status FindFreeCluster(uint32_t* cluster) {
+  Volume& v = *inUse;
   *cluster = 0;
-  for (uint32_t c = freeHint; c <= lastCluster; ++c) {
+  for (uint32_t c = v.freeHint; c <= v.shape.lastCluster; ++c) {
     uint32_t next = 0;
     const Status s = NextCluster(c, &next);
     if (s != kOk) return s;
     // Only a cluster the image stores: a floppy that keeps some tracks out
     // of its file gets its new files on the tracks it keeps.
-    if (next == kFreeCluster && DiskStored(volumeOffset + ClusterOffset(c), clusterBytes)) {
+    if (next == kFreeCluster && DiskStored(v.offset + ClusterOffset(c), v.shape.clusterBytes)) {
       *cluster = c;
-      freeHint = c;
+      v.freeHint = c;
       return kOk;
     }
   }
-  freeHint = lastCluster + 1;
+  v.freeHint = v.shape.lastCluster + 1;
   return kOk;
 }
 
 Status ReadVolume(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return CachedRead(volumeOffset + offset, buffer, count);
+  return CachedRead(inUse->offset + offset, buffer, count);
 }
 
 Status WriteVolume(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  return CachedWrite(volumeOffset + offset, buffer, count);
+  return CachedWrite(inUse->offset + offset, buffer, count);
 }
 
 }  // namespace fat

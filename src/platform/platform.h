@@ -110,11 +110,12 @@ KeyEvent PollKey(uint8_t* code);
 void EchoCharacter(uint8_t code);
 
 // Console break. Outside a held stretch a break ends the program at once with
-// exit code 255. Between HoldBreak and ReleaseBreak a break is noted, not
+// kBreakExitCode. Between HoldBreak and ReleaseBreak a break is noted, not
 // acted on; ReleaseBreak stops holding and tells whether one was noted.
 // A platform holds its other requests to end the program (a shutdown, a
 // closed terminal) the same way and reports them as breaks; EndProgram with
-// 255 then ends the program as that request asks.
+// kBreakExitCode then ends the program as that request asks.
+constexpr uint8_t kBreakExitCode = 255;
 void HoldBreak();
 bool ReleaseBreak();
 

@@ -71,6 +71,7 @@ fat::Status Flush() { return fat::kOk; }
 // Takes the image as the image mode does: the first volume whose one folder
 // holding COMM.DRV passes the checks.
 bool Take(fat::DiskIo* io) {
+  static fat::Volume volume;
   io->size = image.size();
   if (fat::OpenContainer(io) != fat::kOk) return false;
   fat::Partition parts[fat::kMaxPartitions];
@@ -79,7 +80,7 @@ bool Take(fat::DiskIo* io) {
   if (fat::ReadPartitions(parts, &count, &table) != fat::kOk) return false;
   for (uint8_t i = 0; i < count; ++i) {
     if (parts[i].kind != fat::PartitionKind::kFat ||
-        fat::MountVolume(parts[i].offset, parts[i].length) != fat::kOk)
+        fat::MountVolume(&volume, parts[i].offset, parts[i].length) != fat::kOk)
       continue;
     fat::FolderHit hits[2];
     uint8_t found = 0;

@@ -61,15 +61,15 @@ bool Fails(Request kind) {
   return kind == failKind && (n == failNth || (failOn && n > failNth));
 }
 
-platform::DosError MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  if (Fails(Request::kRead)) return platform::kErrorReadFault;
-  if (offset + count > memory.size()) return platform::kErrorReadFault;
+fat::Status MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  if (Fails(Request::kRead)) return fat::kReadFault;
+  if (offset + count > memory.size()) return fat::kReadFault;
   memcpy(buffer, memory.data() + offset, count);
-  return platform::kErrorNone;
+  return fat::kOk;
 }
 
-platform::DosError MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  if (Fails(Request::kWrite)) return platform::kErrorWriteFault;
+fat::Status MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  if (Fails(Request::kWrite)) return fat::kWriteFault;
   // Past the end only where a format grows its file, as a file grows.
   if (offset + count > memory.size()) memory.resize(offset + count, '\0');
   ++writes;
@@ -79,25 +79,23 @@ platform::DosError MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t 
     if (write(logFd, head, sizeof(head)) != sizeof(head) || write(logFd, buffer, count) != count)
       _exit(203);
   }
-  return platform::kErrorNone;
+  return fat::kOk;
 }
 
-platform::DosError MemoryFlush() {
-  return Fails(Request::kFlush) ? platform::kErrorWriteFault : platform::kErrorNone;
-}
+fat::Status MemoryFlush() { return Fails(Request::kFlush) ? fat::kWriteFault : fat::kOk; }
 
 // The clock of the image's platform, for files written without a stamp set.
 constexpr uint32_t kImageNow = 0x5D94A000;
 uint32_t MemoryNow() { return kImageNow; }
 
 platform::ImageFile MemoryImage() {
-  return {.read = MemoryRead,
-          .write = MemoryWrite,
-          .flush = MemoryFlush,
-          .size = memory.size(),
-          .readOnly = false,
-          .now = MemoryNow,
-          .name = memoryName};
+  return {.disk = {.read = MemoryRead,
+                   .write = MemoryWrite,
+                   .flush = MemoryFlush,
+                   .size = memory.size(),
+                   .readOnly = false,
+                   .name = memoryName},
+          .now = MemoryNow};
 }
 
 std::string Temp() {
@@ -607,12 +605,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageStoreTakes, testing::ValuesIn(GoodImages())
                            return std::string(info.param.name);
                          });
 
-fat::Status FatRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return static_cast<fat::Status>(MemoryRead(offset, buffer, count));
-}
-fat::Status FatWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  return static_cast<fat::Status>(MemoryWrite(offset, buffer, count));
-}
 fat::Status FatFlush() { return fat::kOk; }
 
 // Each container by its content alone: the kind, the table, the volume's
@@ -626,7 +618,7 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     SCOPED_TRACE(layout.name);
     memory = MakeImage(layout);
     const std::string name = "DISK." + imagebuilder::Extension(layout);
-    const fat::DiskIo io = {FatRead, FatWrite, FatFlush, memory.size(), false, name.c_str()};
+    const fat::DiskIo io = {MemoryRead, MemoryWrite, FatFlush, memory.size(), false, name.c_str()};
     ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
     ContainerKind kind = ContainerKind::kRaw;
     TableKind table = TableKind::kNone;
@@ -707,7 +699,8 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     const fat::Partition& volume = parts[count - 1];
     EXPECT_EQ(volume.kind, fat::PartitionKind::kFat);
     EXPECT_EQ(volume.number, logical ? 5 : 1);
-    ASSERT_EQ(fat::MountVolume(volume.offset, volume.length), fat::kOk);
+    static fat::Volume mounted;
+    ASSERT_EQ(fat::MountVolume(&mounted, volume.offset, volume.length), fat::kOk);
     EXPECT_EQ(fat::IsFat12(), fat12);
     EXPECT_EQ(fat::SectorBytes(), sector);
   }
@@ -718,7 +711,7 @@ void OpenOn(const std::string& image, bool readOnly = false) {
   memory = image;
   static platform::ImageFile file;
   file = MemoryImage();
-  file.readOnly = readOnly;
+  file.disk.readOnly = readOnly;
   char message[256] = {};
   ASSERT_EQ(platform::OpenImageStore(&file, 0, nullptr, message, sizeof(message)), 0) << message;
   writes = 0;

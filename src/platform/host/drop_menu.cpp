@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kControlC = 0x03;
-constexpr uint8_t kBreakExitCode = 255;
 
 // The keys of the menu and the DOS options they choose.
 struct MenuKey {

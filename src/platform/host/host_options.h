@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "platform/common/exit_codes.h"
+#include "platform/common/host_exit_codes.h"
 
 namespace platform {
 

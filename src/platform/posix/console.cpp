@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint8_t kFiveMhzMachineByte = 0x24;
 constexpr uint8_t kNoKey = 0x00;
-constexpr int kBreakExitCode = 255;
 // The signals held with the break: the break itself, and those that end the
 // program (a shutdown, a closed terminal, a quit key), which must not end it
 // between a create and the last rename either.

@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/common/exit_codes.h"
+#include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/host/host_texts.h"
 #include "platform/platform.h"
@@ -26,33 +26,31 @@ namespace {
 int fd = -1;
 ImageFile file = {};
 
-DosError Read(uint64_t offset, uint8_t* buffer, uint32_t count) {
+fat::Status Read(uint64_t offset, uint8_t* buffer, uint32_t count) {
   while (count > 0) {
     const ssize_t got = posixCalls.pread(fd, buffer, count, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return kErrorReadFault;
+    if (got <= 0) return fat::kReadFault;
     buffer += got;
     offset += static_cast<uint64_t>(got);
     count -= static_cast<uint32_t>(got);
   }
-  return kErrorNone;
+  return fat::kOk;
 }
 
-DosError Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  const uint64_t end = offset + count;
+fat::Status Write(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   while (count > 0) {
     const ssize_t put = posixCalls.pwrite(fd, buffer, count, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return kErrorWriteFault;
+    if (put <= 0) return fat::kWriteFault;
     buffer += put;
     offset += static_cast<uint64_t>(put);
     count -= static_cast<uint32_t>(put);
   }
-  if (end > file.size) file.size = end;
-  return kErrorNone;
+  return fat::kOk;
 }
 
-DosError Flush() { return SyncAll(fd) == 0 ? kErrorNone : kErrorWriteFault; }
+fat::Status Flush() { return SyncAll(fd) == 0 ? fat::kOk : fat::kWriteFault; }
 
 uint32_t Now() { return PackLocalTime(time(nullptr)); }
 
@@ -132,13 +130,13 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
     return Fail(message, messageSize, path, HostLine::kCannotOpenImage, strerror(errno),
                 kExitNoInput);
   }
-  file = {.read = Read,
-          .write = Write,
-          .flush = Flush,
-          .size = static_cast<uint64_t>(st.st_size),
-          .readOnly = readOnly,
+  file = {.disk = {.read = Read,
+                   .write = Write,
+                   .flush = Flush,
+                   .size = static_cast<uint64_t>(st.st_size),
+                   .readOnly = readOnly,
+                   .name = path},
           .now = Now,
-          .name = path,
           .shiftJis = DecodeShiftJis};
   *image = &file;
   return 0;

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/common/exit_codes.h"
+#include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
 #include "platform/host/host_texts.h"

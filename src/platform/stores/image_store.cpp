@@ -21,25 +21,10 @@ const ImageFile* image = nullptr;
 uint8_t chosenPartition = 0;
 char chosenFolder[fat::kPathBytes];
 
-fat::Status ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return static_cast<fat::Status>(image->read(offset, buffer, count));
-}
-fat::Status ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  return static_cast<fat::Status>(image->write(offset, buffer, count));
-}
-fat::Status ImageFlush() { return static_cast<fat::Status>(image->flush()); }
-
-fat::DiskIo disk = {.read = ImageRead,
-                    .write = ImageWrite,
-                    .flush = ImageFlush,
-                    .size = 0,
-                    .readOnly = false,
-                    .name = nullptr};
-
-// The FAT layer numbers file and device errors as DOS does, so that they
-// pass through as they are, and the image file's DOS numbers pass down.
+// The FAT layer's list gives each status its DOS number; the seam's names
+// for them are the same numbers.
 constexpr bool Same(fat::Status status, DosError error) {
-  return static_cast<uint16_t>(status) == static_cast<uint16_t>(error);
+  return fat::DosNumber(status) == static_cast<uint16_t>(error);
 }
 static_assert(Same(fat::kOk, kErrorNone));
 static_assert(Same(fat::kFileNotFound, kErrorFileNotFound));
@@ -50,12 +35,9 @@ static_assert(Same(fat::kInvalidHandle, kErrorInvalidHandle));
 static_assert(Same(fat::kWriteProtected, kErrorWriteProtected));
 static_assert(Same(fat::kWriteFault, kErrorWriteFault));
 static_assert(Same(fat::kReadFault, kErrorReadFault));
+static_assert(Same(fat::kNotFat, kErrorGeneralFailure));
 
-// A damage found only now (outside what was checked at the start) is the
-// drive failing.
-DosError StatusToDos(fat::Status s) {
-  return fat::RefusesImage(s) ? kErrorGeneralFailure : static_cast<DosError>(s);
-}
+DosError StatusToDos(fat::Status s) { return static_cast<DosError>(fat::DosNumber(s)); }
 
 uint16_t ImageOpenExistingFile(const char* name, FileHandle* handle) {
   uint8_t h = 0;
@@ -205,12 +187,16 @@ struct VolumeLook {
   fat::FolderHit hit[kMaxHits];
 };
 
-// Mounts the volume and walks all its folders, which also checks every
-// folder's chain and claims every chain for the checks of the folder
-// worked in.
-VolumeLook LookAt(const fat::Partition& part, const char* folder) {
+// The volumes looked at: the one the choice keeps so far, and the next.
+// The one chosen is mounted once, and worked in as its look left it.
+fat::Volume volumes[2];
+
+// Mounts the volume into `volume` and walks all its folders, which also
+// checks every folder's chain and claims every chain for the checks of the
+// folder worked in.
+VolumeLook LookAt(const fat::Partition& part, const char* folder, fat::Volume* volume) {
   VolumeLook look = {};
-  look.status = fat::MountVolume(part.offset, part.length);
+  look.status = fat::MountVolume(volume, part.offset, part.length);
   if (look.status == fat::kOk) {
     look.status =
         fat::WalkVolume(folder == nullptr ? kDriverName : nullptr, look.hit, kMaxHits, &look.hits);
@@ -259,11 +245,8 @@ constexpr char kCopiesDiffer[] =
 uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* folder, char* message,
                        uint16_t messageSize) {
   image = file;
-  disk.size = file->size;
-  disk.readOnly = file->readOnly;
-  disk.name = file->name;
   Message m(message, messageSize);
-  fat::Status s = fat::OpenContainer(&disk);
+  fat::Status s = fat::OpenContainer(&file->disk);
   if (s != fat::kOk) return Refuse(m, s);
   fat::Partition parts[fat::kMaxPartitions];
   uint8_t count = 0;
@@ -277,8 +260,10 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   if (partition != 0 && chosen == 0) {
     return m.Add("the disk has no partition ").Number(partition).End(kExitImageUnusable);
   }
-  uint8_t looked = 0;  // the partition mounted and walked last
-  VolumeLook look = {};
+  fat::Volume* next = &volumes[0];
+  fat::Volume* kept = &volumes[1];
+  uint8_t keptPart = 0;  // parts[keptPart - 1] is mounted in `kept`, as keptLook found it
+  VolumeLook keptLook = {};
   if (chosen == 0) {
     // The volume holding the driver; damage in another is no reason to stop.
     uint8_t usable = 0;
@@ -290,8 +275,7 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     fat::Status firstRefusal = fat::kNotFat;
     for (uint8_t i = 0; i < count; ++i) {
       if (parts[i].kind != fat::PartitionKind::kFat) continue;
-      look = LookAt(parts[i], folder);
-      looked = static_cast<uint8_t>(i + 1);
+      const VolumeLook look = LookAt(parts[i], folder, next);
       if (look.status != fat::kOk) {
         if (firstRefusal == fat::kNotFat) firstRefusal = look.status;
         continue;
@@ -299,6 +283,15 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
       ++usable;
       CopyLabel(labels[i], fat::VolumeLabel());
       holds[i] = look.hasDriver;
+      // The choice can only fall on the first volume with the driver, or
+      // on the only one with the folder when none has the driver.
+      if (look.hasDriver ? withDriver == 0 : look.hasFolder && keptPart == 0) {
+        fat::Volume* const swap = kept;
+        kept = next;
+        next = swap;
+        keptPart = static_cast<uint8_t>(i + 1);
+        keptLook = look;
+      }
       if (look.hasDriver) {
         if (withDriver++ == 0) chosen = static_cast<uint8_t>(i + 1);
       }
@@ -332,7 +325,12 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   const fat::Partition& part = parts[chosen - 1];
   if (part.kind == fat::PartitionKind::kFat32) return Refuse(m, fat::kFat32);
   if (part.kind == fat::PartitionKind::kOther) return Refuse(m, fat::kNotFat);
-  if (looked != chosen) look = LookAt(part, folder);
+  VolumeLook look = keptLook;
+  if (keptPart == chosen) {
+    fat::UseVolume(kept);
+  } else {
+    look = LookAt(part, folder, next);
+  }
   if (look.status != fat::kOk) return Refuse(m, look.status);
   fat::Route route;
   if (folder != nullptr) {

@@ -1,37 +1,33 @@
 // The files of a FAT volume inside a disk image, as a file store: the host
 // programs' file calls go here under --image. The image file itself is
-// reached through ImageFile, which each host platform provides.
+// the FAT layer's device, which each host platform provides.
 #pragma once
 
 #include <stdint.h>
 
-#include "platform/common/exit_codes.h"
+#include "fat/disk_io.h"
+#include "fat/status.h"
+#include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/platform.h"
 
 namespace platform {
 
-// Bytes of the image file at byte offsets. Each call: 0, or a DOS error
-// number (a short read or write is an error here). A write past the end
-// grows the file: the disk formats that grow ask for it.
+// A disk image as a host platform opens it: the FAT layer's device (its
+// file's bytes at byte offsets; a write past the end grows the file, as
+// the disk formats that grow ask), and what the store needs besides.
 struct ImageFile {
-  DosError (*read)(uint64_t offset, uint8_t* buffer, uint32_t count);
-  DosError (*write)(uint64_t offset, const uint8_t* buffer, uint32_t count);
-  // Makes every write so far durable, between the stages of a change.
-  DosError (*flush)();
-  uint64_t size;
-  // Opened for reading only: the run stops where DOS on a write-protected
-  // disk stops, and nothing is written.
-  bool readOnly;
+  fat::DiskIo disk;
   // The current local time as a DOS stamp, for files written without one set.
   uint32_t (*now)();
-  // The file's name as the user gave it, or nullptr: the extension picks
-  // the disk formats that carry no magic.
-  const char* name;
   // The platform's Shift_JIS decoder, for the image's names in its lines;
   // nullptr shows their double-byte characters as \xNN.
   ShiftJisDecoder shiftJis;
 };
+
+// A device error as a DOS error number, which the FAT layer carries as it
+// is and the store passes on.
+inline fat::Status DeviceError(DosError error) { return static_cast<fat::Status>(error); }
 
 // What the one line of an image that cannot be worked on begins with.
 constexpr char kImageMessageLead[] = "baudlift: --image: ";

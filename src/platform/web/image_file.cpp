@@ -19,16 +19,16 @@ constexpr uint16_t kMessageSize = 256;
 ImageFile image;
 char message[kMessageSize];
 
-DosError ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  return static_cast<DosError>(PageReadImage(offset, buffer, count));
+fat::Status ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  return DeviceError(static_cast<DosError>(PageReadImage(offset, buffer, count)));
 }
 
-DosError ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  return static_cast<DosError>(PageWriteImage(offset, buffer, count));
+fat::Status ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  return DeviceError(static_cast<DosError>(PageWriteImage(offset, buffer, count)));
 }
 
 // The page's bytes are the image: nothing is held back to be flushed.
-DosError ImageFlush() { return kErrorNone; }
+fat::Status ImageFlush() { return fat::kOk; }
 
 }  // namespace
 
@@ -39,13 +39,13 @@ DosError ImageFlush() { return kErrorNone; }
 // or 0.
 PAGE_EXPORT("open_image")
 uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder, const char* name) {
-  image = {.read = ImageRead,
-           .write = ImageWrite,
-           .flush = ImageFlush,
-           .size = size,
-           .readOnly = false,
-           .now = PageNow,
-           .name = name};
+  image = {.disk = {.read = ImageRead,
+                    .write = ImageWrite,
+                    .flush = ImageFlush,
+                    .size = size,
+                    .readOnly = false,
+                    .name = name},
+           .now = PageNow};
   return OpenImageStore(&image, static_cast<uint8_t>(partition), folder, message, sizeof(message));
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint8_t kFiveMhzMachineByte = 0x24;
 constexpr uint8_t kNoKey = 0x00;
-constexpr UINT kBreakExitCode = 255;
 
 // The console break: held from HoldBreak to ReleaseBreak, and handed to the
 // key wait while it waits. The console-event handler runs on a thread of

@@ -1,6 +1,6 @@
 #include "platform/win32/image_file.h"
 
-#include "platform/common/exit_codes.h"
+#include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/host/host_texts.h"
 #include "platform/platform.h"
@@ -26,34 +26,36 @@ bool SeekImage(uint64_t offset) {
   return win32Calls.SetFilePointerEx(imageHandle, distance, nullptr, FILE_BEGIN) != 0;
 }
 
-DosError ReadImage(uint64_t offset, uint8_t* buffer, uint32_t count) {
-  if (!SeekImage(offset)) return LastDosError();
+fat::Status ReadImage(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  if (!SeekImage(offset)) return DeviceError(LastDosError());
   while (count > 0) {
     DWORD got = 0;
-    if (!win32Calls.ReadFile(imageHandle, buffer, count, &got, nullptr)) return LastDosError();
-    if (got == 0) return kErrorShortRead;
+    if (!win32Calls.ReadFile(imageHandle, buffer, count, &got, nullptr))
+      return DeviceError(LastDosError());
+    if (got == 0) return DeviceError(kErrorShortRead);
     buffer += got;
     count -= got;
   }
-  return kErrorNone;
+  return fat::kOk;
 }
 
-DosError WriteImage(uint64_t offset, const uint8_t* buffer, uint32_t count) {
-  if (!SeekImage(offset)) return LastDosError();
+fat::Status WriteImage(uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  if (!SeekImage(offset)) return DeviceError(LastDosError());
   while (count > 0) {
     DWORD put = 0;
     if (!win32Calls.WriteFile(imageHandle, buffer, count, &put, nullptr)) {
-      return LastDosError(Transfer::kWrite);
+      return DeviceError(LastDosError(Transfer::kWrite));
     }
-    if (put == 0) return kErrorShortWrite;
+    if (put == 0) return DeviceError(kErrorShortWrite);
     buffer += put;
     count -= put;
   }
-  return kErrorNone;
+  return fat::kOk;
 }
 
-DosError FlushImage() {
-  return win32Calls.FlushFileBuffers(imageHandle) ? kErrorNone : LastDosError(Transfer::kWrite);
+fat::Status FlushImage() {
+  return win32Calls.FlushFileBuffers(imageHandle) ? fat::kOk
+                                                  : DeviceError(LastDosError(Transfer::kWrite));
 }
 
 uint32_t Now() {
@@ -129,13 +131,13 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
     return Refuse(message, messageSize, path, HostLine::kCannotOpenImage, error, kExitNoInput);
   }
   imageHandle = file;
-  imageFile = {.read = ReadImage,
-               .write = WriteImage,
-               .flush = FlushImage,
-               .size = static_cast<uint64_t>(size.QuadPart),
-               .readOnly = readOnly,
+  imageFile = {.disk = {.read = ReadImage,
+                        .write = WriteImage,
+                        .flush = FlushImage,
+                        .size = static_cast<uint64_t>(size.QuadPart),
+                        .readOnly = readOnly,
+                        .name = path},
                .now = Now,
-               .name = path,
                .shiftJis = DecodeShiftJis};
   *image = &imageFile;
   return 0;

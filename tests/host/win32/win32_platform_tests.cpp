@@ -534,14 +534,14 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
   WIN_CHECK_EQ(platform::OpenImageFile("DISK.HDM", &image, message, sizeof(message)), 0);
   WIN_CHECK(image != nullptr);
   if (image == nullptr) return;
-  WIN_CHECK_EQ(image->size, 4096u);
+  WIN_CHECK_EQ(image->disk.size, 4096u);
   const uint8_t bytes[] = {'a', 'b', 'c'};
   uint8_t back[3] = {};
-  WIN_CHECK_EQ(image->write(1000, bytes, 3), 0);
-  WIN_CHECK_EQ(image->read(999, back, 3), 0);
+  WIN_CHECK_EQ(image->disk.write(1000, bytes, 3), 0);
+  WIN_CHECK_EQ(image->disk.read(999, back, 3), 0);
   WIN_CHECK(back[0] == '.' && back[1] == 'a' && back[2] == 'b');
-  WIN_CHECK_EQ(image->flush(), 0);
-  WIN_CHECK_EQ(image->read(4094, back, 3), kErrorShortRead);
+  WIN_CHECK_EQ(image->disk.flush(), 0);
+  WIN_CHECK_EQ(image->disk.read(4094, back, 3), platform::DeviceError(kErrorShortRead));
   // Another holder, a missing image, a failing medium.
   WIN_CHECK_EQ(platform::OpenImageFile("DISK.HDM", &image, message, sizeof(message)), 75);
   WIN_CHECK(std::string(message) == "baudlift: --image DISK.HDM: in use by another program\n");
@@ -559,12 +559,12 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
                 {"SetFilePointerEx", ERROR_SEEK, 156, 156}};
   for (const auto& f : faults) {
     wincheck::Inject({wincheck::CallIndex(f.call), 1, f.error});
-    WIN_CHECK_EQ(image->read(0, back, 3), f.onRead);
+    WIN_CHECK_EQ(image->disk.read(0, back, 3), f.onRead);
     wincheck::Inject({wincheck::CallIndex(f.call), 1, f.error});
-    WIN_CHECK_EQ(image->write(0, bytes, 3), f.onWrite);
+    WIN_CHECK_EQ(image->disk.write(0, bytes, 3), f.onWrite);
   }
   wincheck::Inject({wincheck::CallIndex("FlushFileBuffers"), 1, ERROR_WRITE_FAULT});
-  WIN_CHECK_EQ(image->flush(), 160);
+  WIN_CHECK_EQ(image->disk.flush(), 160);
   wincheck::Inject({});
   ::CloseHandle(openedImage);
   WIN_CHECK(Content("DISK.HDM").substr(0, 3) == "abc");
@@ -576,8 +576,8 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
     return file;
   };
   WIN_CHECK_EQ(platform::OpenImageFile("DISK.HDM", &image, message, sizeof(message)), 0);
-  WIN_CHECK_EQ(image->read(0, back, 3), 0);
-  WIN_CHECK(image->write(0, bytes, 3) != 0);
+  WIN_CHECK_EQ(image->disk.read(0, back, 3), 0);
+  WIN_CHECK(image->disk.write(0, bytes, 3) != 0);
   ::CloseHandle(openedImage);
 }
 
