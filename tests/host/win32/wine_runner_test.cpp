@@ -194,8 +194,7 @@ TEST_F(UnderWine, ARunPausedAtItsMenuHoldsTheFolder) {
   Launch second{{"/P"}, ""};
   second.bothStreams = true;
   const Outcome refused = Start(second);
-  EXPECT_TRUE(refused.output.ends_with(": in use by another run of baudlift\n"))
-      << refused.output;
+  EXPECT_TRUE(refused.output.ends_with(": in use by another run of baudlift\n")) << refused.output;
   EXPECT_EQ(refused.exitCode, 75);
   ASSERT_EQ(write(input[1], "Q", 1), 1);
   close(input[1]);
