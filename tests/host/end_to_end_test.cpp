@@ -113,9 +113,10 @@ class EndToEnd : public hostcases::HostRun {
           if (chdir(directory_.c_str()) != 0)
             hostfiles::EndChildSetup("cannot enter " + directory_);
           setenv("TZ", "UTC", 1);
-          // The host's lines in English unless the case asks for a language.
-          for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "BAUDLIFT_LANG"})
-            unsetenv(name);
+          // The host's lines in English, its texts UTF-8, unless the case asks
+          // for a language.
+          for (const char* name : {"LC_ALL", "LC_MESSAGES", "BAUDLIFT_LANG"}) unsetenv(name);
+          setenv("LANG", "C.UTF-8", 1);
           for (const auto& [name, value] : launch.environment)
             setenv(name.c_str(), value.c_str(), 1);
           if (launch.fileSizeLimit != RLIM_INFINITY) {
