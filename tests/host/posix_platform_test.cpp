@@ -920,6 +920,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
         record.faults.consoleLost = record.faults.consoleLost || persistent || calls.size() > 1;
       }
       record.faults.stampFailed = record.faults.stampFailed || call == "futimens";
+      record.faults.removalFailed = record.faults.removalFailed || call == "unlink";
     }
     return judge::Violations(record);
   }

@@ -2,6 +2,7 @@
 
 #include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
+#include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/errors.h"
@@ -73,16 +74,17 @@ uint8_t DecodeShiftJis(const uint8_t* bytes, uint8_t count, char* utf8) {
   return written > 0 ? static_cast<uint8_t>(written) : 0;
 }
 
-uint8_t Refuse(char* text, uint16_t size, const char* path, const char* why, DWORD error,
+// "baudlift: --image FILE", the host's line, then the system's words for
+// `error` when it is not 0.
+uint8_t Refuse(char* text, uint16_t size, const char* path, HostLine why, DWORD error,
                uint8_t exitCode) {
   ShownLine line = {text, size - 1u, 0, false};
   AppendPlain(&line, "baudlift: --image ");
   AppendShownName(&line, path);
-  AppendPlain(&line, why);
+  AppendPlain(&line, HostText(why));
   if (error != 0) {
     char words[kWordsSize];
     ErrorWords(error, words, sizeof(words));
-    AppendPlain(&line, ": ");
     AppendPlain(&line, words);
   }
   text[line.used++] = '\n';
@@ -96,7 +98,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                       uint16_t messageSize) {
   static wchar_t wide[kPathSize];
   if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kPathSize) == 0) {
-    return Refuse(message, messageSize, path, ": cannot open it", GetLastError(), kExitNoInput);
+    return Refuse(message, messageSize, path, HostLine::kCannotOpenImage, GetLastError(),
+                  kExitNoInput);
   }
   // Shared with nobody: no other program changes the image under the run.
   HANDLE file = win32Calls.CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -113,19 +116,19 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-      return Refuse(message, messageSize, path, ": another program holds it", 0, kExitImageLocked);
+      return Refuse(message, messageSize, path, HostLine::kImageHeld, 0, kExitImageLocked);
     }
-    return Refuse(message, messageSize, path, ": cannot open it", error, kExitNoInput);
+    return Refuse(message, messageSize, path, HostLine::kCannotOpenImage, error, kExitNoInput);
   }
   LARGE_INTEGER size;
   if (win32Calls.GetFileType(file) != FILE_TYPE_DISK) {
     win32Calls.CloseHandle(file);
-    return Refuse(message, messageSize, path, ": not a file", 0, kExitNoInput);
+    return Refuse(message, messageSize, path, HostLine::kImageNotAFile, 0, kExitNoInput);
   }
   if (!win32Calls.GetFileSizeEx(file, &size)) {
     const DWORD error = GetLastError();
     win32Calls.CloseHandle(file);
-    return Refuse(message, messageSize, path, ": cannot open it", error, kExitNoInput);
+    return Refuse(message, messageSize, path, HostLine::kCannotOpenImage, error, kExitNoInput);
   }
   imageHandle = file;
   imageFile = {.disk = {.read = ReadImage,
