@@ -705,8 +705,9 @@ const std::vector<GoodImage>& GoodImages() {
        "\\A\\B\\C\\D\\E\\F\\G\\H"},
       {"AFolderNamedWithDotAndDotDot", SevenDriverFolders, "", 0,
        "a:A\\.\\B\\C\\..\\C/D\\E\\F\\G\\.", "a:A\\.\\B\\C\\..\\C/D\\E\\F\\G\\."},
-      {"AFolderUpFromEightDown", SevenDriverFolders, "", 0, "\\A\\B\\C\\D\\E\\F\\G\\H\\..\\..\\..",
-       "\\A\\B\\C\\D\\E\\F\\G\\H\\..\\..\\.."},
+      {"AFolderUpFromEightDownAndDownAgain", SevenDriverFolders, "", 0,
+       "\\A\\B\\C\\D\\E\\F\\G\\H\\..\\..\\..\\..\\..\\..\\..\\..\\P\\Q\\R\\S\\T",
+       "\\A\\B\\C\\D\\E\\F\\G\\H\\..\\..\\..\\..\\..\\..\\..\\..\\P\\Q\\R\\S\\T"},
       {"TheLongestPathDosTakes", LongestPaths, "", 0, kPathOf64, kPathOf64},
       {"TheTwentiethLogicalDrive", TwentyLogicalDrives, "", 24},
   };
