@@ -320,6 +320,10 @@ Status FlushDisk() {
   return s;
 }
 
+uint8_t* TakeDiskMemory(uint32_t bytes) {
+  return container.io->memory == nullptr ? nullptr : container.io->memory(bytes);
+}
+
 bool DiskStored(uint64_t offset, uint32_t count) {
   return Span(Op::kCheck, offset, nullptr, nullptr, count) == kOk;
 }

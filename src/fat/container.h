@@ -57,6 +57,8 @@ bool DiskReadOnly();
 Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count);
 Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count);
 Status FlushDisk();
+// Memory the platform gives for the caches to grow into, or nullptr.
+uint8_t* TakeDiskMemory(uint32_t bytes);
 
 // False when part of the range has no place in the file that a write could
 // take (a track a DIM or DCP file does not store): new clusters go

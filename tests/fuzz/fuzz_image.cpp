@@ -286,7 +286,7 @@ fat::DiskIo Load(const uint8_t* data, size_t size) {
   if (named) std::memcpy(name + 6, data + 4, 3);
   image.assign(data + (named ? kNamedMarkerSize : kMarkerSize), data + size);
   writes = 0;
-  return {Read, Write, Flush, 0, false, named ? name : nullptr};
+  return {Read, Write, Flush, 0, false, named ? name : nullptr, nullptr};
 }
 
 bool TakesImage(const std::vector<uint8_t>& input) {

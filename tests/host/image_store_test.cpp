@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "fat/bytes.h"
 #include "fat/container.h"
@@ -35,7 +36,8 @@ using imagebuilder::DiskLayout;
 std::string memory;
 const char* memoryName = "image";
 int writes = 0;
-int logFd = -1;  // where a recording child sends its writes
+int logFd = -1;      // where a recording child sends its writes
+int readLogFd = -1;  // and the offsets and lengths of its reads
 
 // A disk error injected into the image's requests of a child's run: the
 // nth read, write or flush fails, once or from then on. The counts live in
@@ -72,6 +74,10 @@ fat::Status MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   if (Fails(Request::kRead)) return fat::kReadFault;
   if (offset + count > memory.size()) return fat::kReadFault;
   if (offset == watchedOffset) ++watchedReads;
+  if (readLogFd >= 0) {
+    const uint64_t head[2] = {offset, count};
+    if (write(readLogFd, head, sizeof(head)) != sizeof(head)) _exit(203);
+  }
   memcpy(buffer, memory.data() + offset, count);
   return fat::kOk;
 }
@@ -107,13 +113,17 @@ fat::Status MemoryFlush() {
 constexpr uint32_t kImageNow = 0x5D94A000;
 uint32_t MemoryNow() { return kImageNow; }
 
+// The sector cache grows into the heap, as on the host platforms.
+uint8_t* MemoryForCache(uint32_t bytes) { return static_cast<uint8_t*>(malloc(bytes)); }
+
 platform::ImageFile MemoryImage() {
   return {.disk = {.read = MemoryRead,
                    .write = MemoryWrite,
                    .flush = MemoryFlush,
                    .size = memory.size(),
                    .readOnly = false,
-                   .name = memoryName},
+                   .name = memoryName,
+                   .memory = MemoryForCache},
           .now = MemoryNow};
 }
 
@@ -774,7 +784,8 @@ fat::Status FailedWrite(uint64_t, const uint8_t*, uint32_t) { return fat::kWrite
 // bytes the disk may not hold.
 TEST(SectorCache, ASectorWhoseWriteFailedIsReadFromTheDiskAgain) {
   memory = std::string(4096, '\x11');
-  const fat::DiskIo failing = {MemoryRead, FailedWrite, FatFlush, memory.size(), false, "disk"};
+  const fat::DiskIo failing = {MemoryRead, FailedWrite, FatFlush, memory.size(),
+                               false,      "disk",      nullptr};
   ASSERT_EQ(fat::OpenContainer(&failing), fat::kOk);
   fat::ResetSectorCache(0, 512);
   uint8_t bytes[512];
@@ -798,7 +809,8 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     SCOPED_TRACE(layout.name);
     memory = MakeImage(layout);
     const std::string name = "DISK." + imagebuilder::Extension(layout);
-    const fat::DiskIo io = {MemoryRead, MemoryWrite, FatFlush, memory.size(), false, name.c_str()};
+    const fat::DiskIo io = {MemoryRead, MemoryWrite,  FatFlush, memory.size(),
+                            false,      name.c_str(), nullptr};
     ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
     ContainerKind kind = ContainerKind::kRaw;
     TableKind table = TableKind::kNone;
@@ -1126,6 +1138,7 @@ childprocess::Ended RecordRun(const char* tail, const std::string& logPath) {
   return childprocess::RunForked([&] {
     if (chdir(folder) != 0) _exit(1);
     logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    readLogFd = open((logPath + "-reads").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     static char program[] = "baudlift";
     static char argument[16];
     snprintf(argument, sizeof(argument), "%s", tail);
@@ -1479,6 +1492,119 @@ TEST(ImageFlushes, AVirtual98SectorAppendedIsFlushedBeforeItsIdPointsAtIt) {
   }
   EXPECT_GT(pointed, 0) << "the run appends sectors";
   memoryName = "image";
+}
+
+// The 512-byte pieces of the image a recorded run read, and how many
+// distinct ones they are.
+struct SectorsRead {
+  size_t all = 0;
+  size_t distinct = 0;
+};
+SectorsRead ReadsOf(const std::string& logPath) {
+  const std::string log = hostfiles::ReadFile(logPath + "-reads");
+  SectorsRead read;
+  std::set<uint64_t> seen;
+  for (size_t at = 0; at + 16 <= log.size(); at += 16) {
+    uint64_t head[2];
+    memcpy(head, log.data() + at, sizeof(head));
+    if (head[1] == 0) continue;
+    for (uint64_t sector = head[0] / 512; sector <= (head[0] + head[1] - 1) / 512; ++sector) {
+      ++read.all;
+      read.distinct += seen.insert(sector).second ? 1 : 0;
+    }
+  }
+  return read;
+}
+
+// Sets FAT16 entry `cluster` of every copy of the HDI's volume.
+void SetFat16(std::string* s, const Volume& v, uint32_t cluster, uint16_t value) {
+  for (size_t copy = 0; copy < static_cast<uint8_t>((*s)[kHdiVolume + 16]); ++copy)
+    PutWord(s, v.fat + copy * v.fatBytes + 2 * cluster, value);
+}
+std::vector<uint32_t> FreeClustersOf(const std::string& s, const Volume& v) {
+  std::vector<uint32_t> free;
+  for (uint32_t c = 2; v.data + (c - 1) * size_t{v.cluster} <= s.size() && 2 * c < v.fatBytes; ++c)
+    if (Word(s, v.fat + 2 * c) == 0) free.push_back(c);
+  return free;
+}
+
+// \WINDOWS\SYSTEM of an HDI holding `files` empty files besides the driver
+// and README.TXT, its chain grown into the free clusters.
+std::string FolderOfFiles(uint32_t files) {
+  auto s = MakeImage(kHdi);
+  const Volume v = VolumeIn(s, kHdiVolume);
+  const uint32_t first = FirstCluster(s, "SYSTEM     ");
+  std::string entries = s.substr(ClusterByte(v, first), 64) + EntryBytes(s, "COMM    DRV") +
+                        EntryBytes(s, "README  TXT");
+  for (uint32_t i = 0; i < files; ++i) {
+    std::string e = EntryBytes(s, "README  TXT");
+    char name[12];
+    snprintf(name, sizeof(name), "F%07uDLL", i);
+    e.replace(0, 11, name, 11);
+    PutWord(&e, 26, 0);
+    PutDword(&e, 28, 0);
+    entries += e;
+  }
+  const std::vector<uint32_t> free = FreeClustersOf(s, v);
+  std::vector<uint32_t> chain = {first};
+  for (size_t i = 0; chain.size() * v.cluster < entries.size(); ++i) chain.push_back(free[i]);
+  entries.resize(chain.size() * v.cluster, '\0');
+  for (size_t i = 0; i < chain.size(); ++i) {
+    SetFat16(&s, v, chain[i], i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0xFFFF);
+    s.replace(ClusterByte(v, chain[i]), v.cluster, entries.substr(i * v.cluster, v.cluster));
+  }
+  return s;
+}
+
+// An HDI whose free clusters but every 40th are taken by one file in the
+// root, in a chain that runs back and forth: the new driver's clusters lie
+// apart, between those of a file of 15 MB.
+std::string FragmentedNearlyFull() {
+  auto s = MakeImage(kHdi);
+  const Volume v = VolumeIn(s, kHdiVolume);
+  const std::vector<uint32_t> free = FreeClustersOf(s, v);
+  std::vector<uint32_t> taken;
+  for (size_t i = 0; i < free.size(); ++i)
+    if (i % 40 != 0) taken.push_back(free[i]);
+  // Odd places forward, then even ones back: every link a jump.
+  std::vector<uint32_t> chain;
+  for (size_t i = 1; i < taken.size(); i += 2) chain.push_back(taken[i]);
+  for (size_t i = (taken.size() - 1) / 2 * 2 + 1; i-- > 0;)
+    if (i % 2 == 0) chain.push_back(taken[i]);
+  for (size_t i = 0; i < chain.size(); ++i)
+    SetFat16(&s, v, chain[i], i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0xFFFF);
+  std::string fill = EntryBytes(s, "README  TXT");
+  fill.replace(0, 11, "FILL    BIN", 11);
+  PutWord(&fill, 26, static_cast<uint16_t>(chain[0]));
+  PutDword(&fill, 28, static_cast<uint32_t>(chain.size() * v.cluster));
+  size_t slot = v.root;
+  while (s[slot] != 0) slot += 32;
+  s.replace(slot, 32, fill);
+  return s;
+}
+
+// Each sector the run needs is read from the image once, whatever the
+// folder's size and however the volume's chains lie.
+TEST(ImageReads, EachSectorARunNeedsIsReadOnce) {
+  const struct {
+    const char* name;
+    std::string (*make)();
+  } cases[] = {
+      {"a folder of 10,000 files", [] { return FolderOfFiles(10000); }},
+      {"a fragmented, nearly full volume", FragmentedNearlyFull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    memory = c.make();
+    memoryName = "DISK.HDI";
+    const std::string logPath = Temp() + "/read-once";
+    const childprocess::Ended run = RecordRun("/P", logPath);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const SectorsRead read = ReadsOf(logPath);
+    EXPECT_EQ(read.all, read.distinct);
+    printf("%s: %zu sectors read, %zu distinct\n", c.name, read.all, read.distinct);
+    memoryName = "image";
+  }
 }
 
 // A disk error at every request of a run on the image: each read, write

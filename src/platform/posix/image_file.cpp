@@ -84,6 +84,9 @@ uint8_t Fail(char* message, uint16_t size, const char* path, HostLine why, const
   return code;
 }
 
+// The sector cache grows into the C library's heap as the run needs it.
+uint8_t* CacheMemory(uint32_t bytes) { return static_cast<uint8_t*>(malloc(bytes)); }
+
 }  // namespace
 
 uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
@@ -135,7 +138,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                    .flush = Flush,
                    .size = static_cast<uint64_t>(st.st_size),
                    .readOnly = readOnly,
-                   .name = path},
+                   .name = path,
+                   .memory = CacheMemory},
           .now = Now,
           .shiftJis = DecodeShiftJis};
   *image = &file;

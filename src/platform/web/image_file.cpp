@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/stores/image_store.h"
 #include "platform/web/local_time.h"
+#include "platform/web/memory.h"
 #include "platform/web/page.h"
 
 extern "C" {
@@ -28,6 +29,9 @@ fat::Status ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 // The page's bytes are the image: nothing is held back to be flushed.
 fat::Status ImageFlush() { return fat::kOk; }
 
+// The sector cache grows into the page's memory as the run needs it.
+uint8_t* CacheMemory(uint32_t bytes) { return static_cast<uint8_t*>(Take(bytes)); }
+
 }  // namespace
 
 // Works inside a disk image of `size` bytes instead, which the page reads
@@ -42,7 +46,8 @@ uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder, const 
                     .flush = ImageFlush,
                     .size = size,
                     .readOnly = false,
-                    .name = name},
+                    .name = name,
+                    .memory = CacheMemory},
            .now = PageNow};
   return OpenImageStore(&image, static_cast<uint8_t>(partition), folder, message, sizeof(message));
 }

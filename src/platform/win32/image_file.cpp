@@ -1,5 +1,7 @@
 #include "platform/win32/image_file.h"
 
+#include <stdlib.h>
+
 #include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/host/host_texts.h"
@@ -92,6 +94,9 @@ uint8_t Refuse(char* text, uint16_t size, const char* path, HostLine why, DWORD 
   return exitCode;
 }
 
+// The sector cache grows into the C library's heap as the run needs it.
+uint8_t* CacheMemory(uint32_t bytes) { return static_cast<uint8_t*>(malloc(bytes)); }
+
 }  // namespace
 
 uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
@@ -136,7 +141,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                         .flush = FlushImage,
                         .size = static_cast<uint64_t>(size.QuadPart),
                         .readOnly = readOnly,
-                        .name = path},
+                        .name = path,
+                        .memory = CacheMemory},
                .now = Now,
                .shiftJis = DecodeShiftJis};
   *image = &imageFile;
