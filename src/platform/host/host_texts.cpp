@@ -103,11 +103,10 @@ const HostLineText kHostLines[static_cast<int>(HostLine::kCount)] = {
     {"not found\n", "見つかりません\n"},
     {"too large for a COMM.DRV\n", "COMM.DRV としては大きすぎます\n"},
     {"compressed: EXPAND it first\n", "圧縮されています。先に EXPAND で展開してください\n"},
-    {"not patched: P or N patches it\n", "パッチは当たっていません。P か N でパッチを当てます\n"},
-    {"patched by BAUDLIFT: B or R undoes it\n",
-     "BAUDLIFT でパッチを当てたドライバです。B か R で外します\n"},
+    {"not patched: P or N patches it\n", "未パッチです。P か N でパッチを当てます\n"},
+    {"patched by BAUDLIFT: B or R undoes it\n", "BAUDLIFT でパッチ済み。B か R で外します\n"},
     {"neither as shipped nor patched by BAUDLIFT\n",
-     "出荷時のドライバでも、BAUDLIFT でパッチを当てたドライバでもありません\n"},
+     "出荷時とも BAUDLIFT のパッチ済みとも違います\n"},
     // kMenuKeys
     {"\n"
      "  P  patch: the patched driver becomes COMM.DRV, the driver as found\n"
