@@ -135,7 +135,7 @@ void FilesWhole(const Record& r, const std::string& last, std::vector<std::strin
     if (last == file.name + t::kIsIncomplete) {
       // Only a file that could not be removed is left to be named so; one
       // that is the run's whole output was put in place, and is not.
-      if (!f.removalFailed && AmongFiles(r.done, file, f.stampFailed)) {
+      if (f.removalsKnown && !f.removalFailed && AmongFiles(r.done, file, f.stampFailed)) {
         found->push_back(file.name + " called incomplete, though it is the run's whole output");
       }
       continue;

@@ -144,6 +144,7 @@ const Case kCases[] = {
      [](Record* r) {
        FailedAsFound(r);
        r->done = {{"COMM.DRV", kDriver, kFoundStamp}, {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
+       r->faults.removalsKnown = true;
        r->after = r->done;
        r->transcript = kVerdict + kRunTimeError + "BAUDLIFT.DRV is incomplete\r\n";
      },
@@ -152,6 +153,7 @@ const Case kCases[] = {
      [](Record* r) {
        FailedAsFound(r);
        r->faults.removalFailed = true;
+       r->faults.removalsKnown = true;
        r->done = {{"COMM.DRV", kDriver, kFoundStamp}, {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
        r->after = r->done;
        r->transcript = kVerdict + kRunTimeError + "BAUDLIFT.DRV is incomplete\r\n";

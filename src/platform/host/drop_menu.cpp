@@ -60,6 +60,7 @@ void FolderOf(const char* path, const char* separators, char* folder, uint16_t s
   folder[keep] = 0;
 }
 
+// The driver's state in words, in the order of program::DriverState.
 constexpr HostLine kStateLines[] = {
     HostLine::kDriverMissing,   HostLine::kDriverTooLarge, HostLine::kDriverCompressed,
     HostLine::kDriverUnpatched, HostLine::kDriverPatched,  HostLine::kDriverNeither,
@@ -72,8 +73,8 @@ void Write(const HostStartCalls& calls, HostLine line) {
 // A name as text: four bytes for each byte shown as \xNN.
 constexpr uint32_t kShownNameSize = 4 * 4096 + 1;
 
-// `name` from the host (UTF-8), or from inside the image when `decode` is
-// given (Shift_JIS), as text.
+// `name` as text: from the host (UTF-8), or from inside the image when
+// `inImage` (Shift_JIS, through `decode`).
 void WriteName(const HostStartCalls& calls, const char* name, bool inImage,
                ShiftJisDecoder decode) {
   static char shown[kShownNameSize];

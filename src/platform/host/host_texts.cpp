@@ -35,8 +35,8 @@ const HostLineText kHostLines[static_cast<int>(HostLine::kCount)] = {
      "One disk image, folder or driver file alone (as when it is dropped onto\n"
      "the program): shows what is there and asks which of /P, /N, /B, /R to run.\n"
      "BAUDLIFT_LANG=en or ja chooses the language of these lines.\n",
-     "使い方: baudlift [--in フォルダ] [--image ファイル [--partition N]] /{P|N|B|R|O|?} [/C] "
-     "[/F]\n"
+     "使い方: baudlift [--in フォルダ] [--image ファイル [--partition N]]\n"
+     "                 /{P|N|B|R|O|?} [/C] [/F]\n"
      "        baudlift ディスクイメージ | フォルダ | ドライバのファイル\n"
      "        baudlift --help | --version\n"
      "\n"
@@ -49,7 +49,8 @@ const HostLineText kHostLines[static_cast<int>(HostLine::kCount)] = {
      "                     （\\WINDOWS\\SYSTEM など）\n"
      "  --image ファイル   このディスクイメージの中の FAT ボリュームで処理する\n"
      "  --partition N      --image と一緒に指定する。ディスクの N 番目の区画を使う\n"
-     "                     （--in=フォルダ、--image=ファイル、--partition=N とも書ける）\n"
+     "                     （--in=フォルダ、--image=ファイル、--partition=N\n"
+     "                     とも書ける）\n"
      "  --help             この説明を表示する\n"
      "  --version          バージョンを表示する\n"
      "\n"
@@ -103,11 +104,10 @@ const HostLineText kHostLines[static_cast<int>(HostLine::kCount)] = {
     {"not found\n", "見つかりません\n"},
     {"too large for a COMM.DRV\n", "COMM.DRV としては大きすぎます\n"},
     {"compressed: EXPAND it first\n", "圧縮されています。先に EXPAND で展開してください\n"},
-    {"not patched: P or N patches it\n", "パッチは当たっていません。P か N でパッチを当てます\n"},
-    {"patched by BAUDLIFT: B or R undoes it\n",
-     "BAUDLIFT でパッチを当てたドライバです。B か R で外します\n"},
+    {"not patched: P or N patches it\n", "未パッチです。P か N でパッチを当てます\n"},
+    {"patched by BAUDLIFT: B or R undoes it\n", "BAUDLIFT でパッチ済み。B か R で外します\n"},
     {"neither as shipped nor patched by BAUDLIFT\n",
-     "出荷時のドライバでも、BAUDLIFT でパッチを当てたドライバでもありません\n"},
+     "出荷時とも BAUDLIFT のパッチ済みとも違います\n"},
     // kMenuKeys
     {"\n"
      "  P  patch: the patched driver becomes COMM.DRV, the driver as found\n"

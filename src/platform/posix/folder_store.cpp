@@ -108,7 +108,8 @@ uint16_t CheckFolderStands() {
 // failure.
 uint16_t FlushFolder() {
   const int fd = posixCalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return errno == EACCES ? CheckFolderStands() : ErrnoToDos(errno);
+  if (fd < 0 && errno == EACCES) return CheckFolderStands();
+  if (fd < 0) return ErrnoToDos(errno);
   uint16_t code = 0;
   const int error = SyncAll(fd);
   if (error != 0 && error != EINVAL) code = ErrnoToDos(error, Transfer::kWrite);
