@@ -6,43 +6,31 @@
 namespace fat {
 namespace {
 
-constexpr uint32_t kChunkBytes = 64 * 1024;
-constexpr uint32_t kMinSectorBytes = 256;
-constexpr uint32_t kChunkSlots = kChunkBytes / kMinSectorBytes;
-constexpr uint32_t kOwnChunks = 4;     // the pool's own 256 KB
-constexpr uint32_t kMaxChunks = 4096;  // 256 MB of sectors at the most
+constexpr uint32_t kPoolBytes = 256 * 1024;  // the pool's own
+// Sectors the pool may hold: more than the largest folder (65,536 entries)
+// has, at any sector size.
+constexpr uint32_t kMaxSlots = 16384;
 constexpr uint64_t kNoSector = ~static_cast<uint64_t>(0);
 
-// A piece of the pool: as many sectors as fit in kChunkBytes at the
-// volume's sector size.
-struct Chunk {
-  uint64_t sector[kChunkSlots];  // disk offset of each slot's sector, kNoSector when empty
-  uint32_t used[kChunkSlots];    // the use count when the slot was last used
-  uint8_t bytes[kChunkBytes];
-};
-
 struct SectorCache {
-  Chunk own[kOwnChunks];
-  // The pool's own chunks, then those the platform gave as the run needed
-  // them; kept for the next mount.
-  Chunk* chunks[kMaxChunks];
-  uint32_t chunkCount;
-  uint32_t perChunk;  // slots of a chunk; 0 before the first mount
+  uint8_t pool[kPoolBytes];
+  // A sector each, past the pool's, that the platform gave as the run
+  // needed them; kept for the next mount of the same sector size.
+  uint8_t* given[kMaxSlots];
+  uint32_t givenCount;
+  uint32_t givenSize;
+  uint64_t slotSector[kMaxSlots];  // disk offset of the slot's sector, kNoSector when empty
+  uint32_t slotUsed[kMaxSlots];    // the use count when the slot was last used
+  uint32_t own;                    // slots in the pool
+  uint32_t slots;                  // 0 before the first mount
   uint32_t sectorSize;
   uint64_t grid;  // a sector start: the volume's first byte
   uint32_t uses;
 };
 SectorCache cache = {};
 
-struct Slot {
-  Chunk* chunk;
-  uint32_t index;
-};
-
-uint8_t* SlotBytes(Slot s) { return s.chunk->bytes + s.index * cache.sectorSize; }
-
-void Empty(Chunk* chunk) {
-  for (uint32_t i = 0; i < kChunkSlots; ++i) chunk->sector[i] = kNoSector;
+uint8_t* SlotBytes(uint32_t slot) {
+  return slot < cache.own ? cache.pool + slot * cache.sectorSize : cache.given[slot - cache.own];
 }
 
 // The start of the sector holding disk byte `offset`; sector sizes are
@@ -52,49 +40,35 @@ uint64_t SectorOf(uint64_t offset) {
   return cache.grid + ((offset - cache.grid) & ~static_cast<uint64_t>(cache.sectorSize - 1));
 }
 
-bool Find(uint64_t sector, Slot* slot) {
-  for (uint32_t c = 0; c < cache.chunkCount; ++c) {
-    Chunk* chunk = cache.chunks[c];
-    for (uint32_t i = 0; i < cache.perChunk; ++i) {
-      if (chunk->sector[i] == sector) {
-        *slot = {chunk, i};
-        return true;
-      }
-    }
+uint32_t Find(uint64_t sector) {
+  for (uint32_t s = 0; s < cache.slots; ++s) {
+    if (cache.slotSector[s] == sector) return s;
   }
-  return false;
+  return cache.slots;
 }
 
-// An empty slot; when every slot holds a sector, one of a chunk the
-// platform gives, so that each sector the run needs is read once; only
-// when it gives none, the slot used longest ago.
-Slot Victim() {
-  Slot oldest = {cache.chunks[0], 0};
-  for (uint32_t c = 0; c < cache.chunkCount; ++c) {
-    Chunk* chunk = cache.chunks[c];
-    for (uint32_t i = 0; i < cache.perChunk; ++i) {
-      if (chunk->sector[i] == kNoSector) return {chunk, i};
-      if (chunk->used[i] < oldest.chunk->used[oldest.index]) oldest = {chunk, i};
-    }
+// An empty slot; when every slot holds a sector, one the platform gives,
+// so that each sector the run needs is read once; only when it gives none,
+// the slot used longest ago.
+uint32_t Victim() {
+  uint32_t oldest = 0;
+  for (uint32_t s = 0; s < cache.slots; ++s) {
+    if (cache.slotSector[s] == kNoSector) return s;
+    if (cache.slotUsed[s] < cache.slotUsed[oldest]) oldest = s;
   }
-  if (cache.chunkCount < kMaxChunks) {
-    Chunk* more = reinterpret_cast<Chunk*>(TakeDiskMemory(sizeof(Chunk)));
-    if (more != nullptr) {
-      Empty(more);
-      cache.chunks[cache.chunkCount++] = more;
-      return {more, 0};
-    }
-  }
-  return oldest;
+  uint8_t* more = cache.slots < kMaxSlots ? TakeDiskMemory(cache.sectorSize) : nullptr;
+  if (more == nullptr) return oldest;
+  cache.given[cache.givenCount++] = more;
+  return cache.slots++;
 }
 
 // Reads the sector at `sector` into a slot.
-Status Load(uint64_t sector, Slot* slot) {
-  const Slot s = Victim();
-  s.chunk->sector[s.index] = kNoSector;
+Status Load(uint64_t sector, uint32_t* slot) {
+  const uint32_t s = Victim();
+  cache.slotSector[s] = kNoSector;
   const Status status = ReadDisk(sector, SlotBytes(s), cache.sectorSize);
   if (status != kOk) return status;
-  s.chunk->sector[s.index] = sector;
+  cache.slotSector[s] = sector;
   *slot = s;
   return kOk;
 }
@@ -102,31 +76,31 @@ Status Load(uint64_t sector, Slot* slot) {
 }  // namespace
 
 void ResetSectorCache(uint64_t origin, uint32_t sectorBytes) {
-  if (cache.chunkCount == 0) {
-    for (uint32_t c = 0; c < kOwnChunks; ++c) cache.chunks[c] = &cache.own[c];
-    cache.chunkCount = kOwnChunks;
-  }
+  // Sectors given at another size do not fit: the platform keeps them.
+  if (sectorBytes != cache.givenSize) cache.givenCount = 0;
+  cache.givenSize = sectorBytes;
   cache.sectorSize = sectorBytes;
-  cache.perChunk = kChunkBytes / sectorBytes;
+  cache.own = kPoolBytes / sectorBytes;
+  cache.slots = cache.own + cache.givenCount;
   cache.grid = origin;
-  for (uint32_t c = 0; c < cache.chunkCount; ++c) Empty(cache.chunks[c]);
+  for (uint32_t s = 0; s < kMaxSlots; ++s) cache.slotSector[s] = kNoSector;
 }
 
 Status CachedRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   const uint64_t first = SectorOf(offset);
   // A sector cut by the disk's end is read as it is, not kept.
-  if (cache.perChunk == 0 || first == kNoSector || count == 0 || offset + count < offset ||
+  if (cache.slots == 0 || first == kNoSector || count == 0 || offset + count < offset ||
       SectorOf(offset + count - 1) + cache.sectorSize > DiskBytes()) {
     return ReadDisk(offset, buffer, count);
   }
   uint32_t done = 0;
   for (uint64_t at = first; done < count; at += cache.sectorSize) {
-    Slot s = {};
-    if (!Find(at, &s)) {
+    uint32_t s = Find(at);
+    if (s == cache.slots) {
       const Status status = Load(at, &s);
       if (status != kOk) return status;
     }
-    s.chunk->used[s.index] = ++cache.uses;
+    cache.slotUsed[s] = ++cache.uses;
     const uint32_t within = static_cast<uint32_t>(offset + done - at);
     uint32_t piece = cache.sectorSize - within;
     if (piece > count - done) piece = count - done;
@@ -140,21 +114,18 @@ Status CachedWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   const Status status = WriteDisk(offset, buffer, count);
   // Every kept sector the write touched takes its new bytes, or is dropped
   // when the write failed: what the disk holds then is unknown.
-  for (uint32_t c = 0; c < cache.chunkCount; ++c) {
-    Chunk* chunk = cache.chunks[c];
-    for (uint32_t i = 0; i < cache.perChunk; ++i) {
-      const uint64_t at = chunk->sector[i];
-      if (at == kNoSector || at >= offset + count || at + cache.sectorSize <= offset) continue;
-      if (status != kOk) {
-        chunk->sector[i] = kNoSector;
-        continue;
-      }
-      const uint64_t from = at > offset ? at : offset;
-      const uint64_t to =
-          at + cache.sectorSize < offset + count ? at + cache.sectorSize : offset + count;
-      CopyBytes(SlotBytes({chunk, i}) + (from - at), buffer + (from - offset),
-                static_cast<uint32_t>(to - from));
+  for (uint32_t s = 0; s < cache.slots; ++s) {
+    const uint64_t at = cache.slotSector[s];
+    if (at == kNoSector || at >= offset + count || at + cache.sectorSize <= offset) continue;
+    if (status != kOk) {
+      cache.slotSector[s] = kNoSector;
+      continue;
     }
+    const uint64_t from = at > offset ? at : offset;
+    const uint64_t to =
+        at + cache.sectorSize < offset + count ? at + cache.sectorSize : offset + count;
+    CopyBytes(SlotBytes(s) + (from - at), buffer + (from - offset),
+              static_cast<uint32_t>(to - from));
   }
   return status;
 }
