@@ -124,7 +124,8 @@ platform::ImageFile MemoryImage() {
                    .readOnly = false,
                    .name = memoryName,
                    .memory = MemoryForCache},
-          .now = MemoryNow};
+          .now = MemoryNow,
+          .shiftJis = nullptr};
 }
 
 std::string Temp() {
