@@ -1178,10 +1178,17 @@ TEST_F(EndToEnd, ACtrlCAtTheMenuOfARawTerminalIsABreak) {
   }
   ASSERT_TRUE(WaitUntilInKeyWait(child));
   ASSERT_EQ(write(terminal, "\x03", 1), 1);
+  // A program that takes the byte for no key waits on: it is ended.
+  int status = 0;
+  for (int tries = 0; tries < 500 && waitpid(child, &status, WNOHANG) == 0; ++tries) {
+    usleep(10'000);
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
   std::string seen;
   ReadWhatIsLeft(terminal, &seen);
-  int status = 0;
-  waitpid(child, &status, 0);
   close(terminal);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 255) << seen;
