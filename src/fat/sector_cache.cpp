@@ -26,6 +26,7 @@ struct SectorCache {
   uint32_t sectorSize;
   uint64_t grid;  // a sector start: the volume's first byte
   uint32_t uses;
+  uint32_t lastUsed;  // the slot read from last
 };
 SectorCache cache = {};
 
@@ -40,7 +41,11 @@ uint64_t SectorOf(uint64_t offset) {
   return cache.grid + ((offset - cache.grid) & ~static_cast<uint64_t>(cache.sectorSize - 1));
 }
 
+// A folder read again in order finds its sectors one after another in the
+// slots they were first read into: the slot after the last one used first.
 uint32_t Find(uint64_t sector) {
+  const uint32_t next = cache.lastUsed + 1;
+  if (next < cache.slots && cache.slotSector[next] == sector) return next;
   for (uint32_t s = 0; s < cache.slots; ++s) {
     if (cache.slotSector[s] == sector) return s;
   }
@@ -101,6 +106,7 @@ Status CachedRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
       if (status != kOk) return status;
     }
     cache.slotUsed[s] = ++cache.uses;
+    cache.lastUsed = s;
     const uint32_t within = static_cast<uint32_t>(offset + done - at);
     uint32_t piece = cache.sectorSize - within;
     if (piece > count - done) piece = count - done;
