@@ -20,8 +20,9 @@ set(BAUDLIFT_WEB_FLAGS
 # of its own and printed by tools/bench_web.sh. (The disk formats beyond
 # HDI, NHD, FDI and D88 took it past 32 and 16 KiB; the checks of the whole
 # volume, the sector cache, the logical drives and the names shown as text
-# add about 4.5 KB, 2 KB gzipped.)
-set(BAUDLIFT_WEB_MAX_BYTES 39936)
+# add about 4.5 KB, 2 KB gzipped; folders at any depth with . and .., whole
+# candidate lists and a sector cache that grows a quarter KB more.)
+set(BAUDLIFT_WEB_MAX_BYTES 40192)
 set(BAUDLIFT_WEB_MAX_GZIP_BYTES 20480)
 set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
 set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)

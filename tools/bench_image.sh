@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Times the image mode against the route users take without it, on the same
-# images: a 512 MB HDI hard disk, a 1.44 MB floppy, and a 2 GB FAT16 HDI of
+# images: a 512 MB HDI hard disk, a 1.44 MB floppy, a 2 GB FAT16 HDI of
 # 32 KB clusters whose \WINDOWS\SYSTEM holds 300 files besides the driver,
-# each with \WINDOWS\SYSTEM\COMM.DRV. The mtools route: the volume's
+# and 512 MB HDIs whose \WINDOWS\SYSTEM holds 10,000 and 20,000 files, each
+# with \WINDOWS\SYSTEM\COMM.DRV. The mtools route: the volume's
 # offset (worked out here, by hand for a user), mcopy the driver out, run
 # the program on it, mcopy -m -o both files back. Prints the time of each
 # route (the best of RUNS), their ratio, the bytes each writes into the
-# image, and the image mode's reads: the 512-byte sectors it reads and how
-# many distinct ones they are (the goal: each read once).
+# image, the image mode's reads: the 512-byte sectors it reads and how
+# many distinct ones they are (the goal: each read once), and the flushes
+# of the image it makes.
 #
 #   tools/bench_image.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -34,6 +36,11 @@ sectors_read() {
     awk '{ first = int($1 / 512); last = int(($1 + $2 - 1) / 512)
            for (s = first; s <= last; ++s) { ++all; if (!(s in seen)) { seen[s] = 1; ++distinct } } }
          END { printf "%d %d\n", all, distinct }'
+}
+
+# Flushes of FILE by the traced commands in LOG.
+flushes() {
+  grep -cE "^[0-9]+ +f(data)?sync\([0-9]+<$1>" "$2" || true
 }
 
 # Bytes written into FILE by the traced commands in LOG.
@@ -70,16 +77,29 @@ best() {
   echo "$least"
 }
 
-mkdir "$work/files"
-for i in $(seq -w 1 300); do echo "file $i" > "$work/files/F$i.DLL"; done
+# COUNT small files in the folder FOLDER.
+make_files() {
+  mkdir -p "$1"
+  for i in $(seq -w 1 "$2"); do echo "file $i" > "$1/F$i.DLL"; done
+}
+make_files "$work/files-300" 300
+make_files "$work/files-10000" 10000
+make_files "$work/files-20000" 20000
 
-for form in hdi-fat16-512:512 floppy-1440 hdi-fat16-512:2000; do
+for bench in hdi-fat16-512:512 floppy-1440 hdi-fat16-512:2000:300 hdi-fat16-512:512:10000 \
+  hdi-fat16-512:512:20000; do
+  form=${bench%:*}
+  files=${bench##*:}
+  case "$bench" in
+    *:*:*) ;;
+    *) form=$bench files=0 ;;
+  esac
   name=${form%%:*}
-  [ "$form" = hdi-fat16-512:2000 ] && name=hdi-2gb-300-files
+  [ "$files" -ne 0 ] && name=hdi-${form##*:}mb-$files-files
   "$maker" format "$form" "$work/volume"
   mmd -i "$work/volume" ::/WINDOWS ::/WINDOWS/SYSTEM
-  if [ "$name" = hdi-2gb-300-files ]; then
-    mcopy -m -i "$work/volume" "$work/files/"* ::/WINDOWS/SYSTEM/
+  if [ "$files" -ne 0 ]; then
+    mcopy -m -i "$work/volume" "$work/files-$files/"* ::/WINDOWS/SYSTEM/
   fi
   mcopy -m -i "$work/volume" "$work/COMM.DRV" ::/WINDOWS/SYSTEM/
   "$maker" wrap "$form" "$work/volume" "$work/pristine"
@@ -88,15 +108,17 @@ for form in hdi-fat16-512:512 floppy-1440 hdi-fat16-512:2000; do
   imageTime=$(best image "$image" "$offset")
   mtoolsTime=$(best mtools "$image" "$offset")
   cp "$work/pristine" "$image"
-  strace -f -y -e trace=write,pwrite64,pread64 -o "$work/trace" "$program" --image "$image" /P > /dev/null
+  strace -f -y -e trace=write,pwrite64,pread64,fsync,fdatasync -o "$work/trace" \
+    "$program" --image "$image" /P > /dev/null
   imageBytes=$(written "$image" "$work/trace")
+  imageFlushes=$(flushes "$image" "$work/trace")
   read -r sectors distinct < <(sectors_read "$image" "$work/trace")
   cp "$work/pristine" "$image"
   strace -f -y -e trace=write,pwrite64 -o "$work/trace" bash -c "$(declare -f mtools_route); program=$program mtools_route $image $offset $work/out"
   mtoolsBytes=$(written "$image" "$work/trace")
   size=$(stat -c %s "$work/pristine")
   awk -v n="$name" -v s="$size" -v i="$imageTime" -v m="$mtoolsTime" -v ib="$imageBytes" -v mb="$mtoolsBytes" \
-    -v r="$sectors" -v d="$distinct" \
-    'BEGIN { printf "%-17s %10d bytes  --image %8.1f ms  mtools %8.1f ms  ratio %.2f  written: --image %d bytes, mtools %d bytes  --image read %d sectors, %d distinct\n",
-             n, s, i / 1000, m / 1000, i / m, ib, mb, r, d }'
+    -v r="$sectors" -v d="$distinct" -v f="$imageFlushes" \
+    'BEGIN { printf "%-23s %10d bytes  --image %8.1f ms  mtools %8.1f ms  ratio %.2f  written: --image %d bytes, mtools %d bytes  --image read %d sectors, %d distinct, %d flushes\n",
+             n, s, i / 1000, m / 1000, i / m, ib, mb, r, d, f }'
 done

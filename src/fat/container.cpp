@@ -82,6 +82,7 @@ struct Container {
   Opened opened;
   LocateFn locate;
   uint64_t fileEnd;  // grows with the sectors appended or written past it
+  bool unflushed;    // a write was asked for since the last flush
   char ambiguity[64];
   // The file's first bytes as the probe read them, kept in step with the
   // writes to them: a bare volume's boot sector, which the partition and
@@ -198,7 +199,7 @@ Status Piece(Op op, const SectorPlace& p, uint8_t* out, const uint8_t* in, uint3
     FillBytes(out + done, p.where == Where::kFill ? p.fill : kAbsentByte, n);
     return kOk;
   }
-  if (p.locked || p.where == Where::kAbsent) return kWriteFault;
+  if (p.where == Where::kAbsent) return kWriteFault;
   if (op == Op::kCheck) return kOk;
   if (p.where == Where::kFill) return AppendSector(p, in + done, within, n);
   // Every copy of the sector, so that no stale copy remains.
@@ -230,7 +231,7 @@ Status Span(Op op, uint64_t offset, uint8_t* out, const uint8_t* in, uint32_t co
     const uint32_t within = at % size;
     uint32_t n = size - within;
     if (n > count - done) n = count - done;
-    SectorPlace place = {Where::kStored, 0, 1, 0, 0, false};
+    SectorPlace place = {Where::kStored, 0, 1, 0, 0};
     Status s = container.locate(container.io, at / size, &place);
     if (s == kOk) s = Piece(op, place, out, in, done, within, n);
     if (s != kOk) return s;
@@ -256,6 +257,7 @@ Status OpenContainer(const DiskIo* image) {
       ContainerKind::kRaw, {512, 0, 0, 0}, 0, image->size, false, false, false, kOk};
   container.locate = nullptr;
   container.fileEnd = image->size;
+  container.unflushed = false;
   container.ambiguity[0] = 0;
   container.headKept = false;
   if (image->size < kProbeBytes) return kNotAContainer;
@@ -307,10 +309,21 @@ Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count) {
 
 Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   if (DiskReadOnly()) return kWriteProtected;
+  container.unflushed = true;
   return Span(Op::kWrite, offset, nullptr, buffer, count);
 }
 
-Status FlushDisk() { return DiskReadOnly() ? kOk : container.io->flush(); }
+// A stage with no write in it needs no flush of its own.
+Status FlushDisk() {
+  if (DiskReadOnly() || !container.unflushed) return kOk;
+  const Status s = container.io->flush();
+  if (s == kOk) container.unflushed = false;
+  return s;
+}
+
+uint8_t* TakeDiskMemory(uint32_t bytes) {
+  return container.io->memory == nullptr ? nullptr : container.io->memory(bytes);
+}
 
 bool DiskStored(uint64_t offset, uint32_t count) {
   return Span(Op::kCheck, offset, nullptr, nullptr, count) == kOk;

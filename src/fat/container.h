@@ -57,10 +57,12 @@ bool DiskReadOnly();
 Status ReadDisk(uint64_t offset, uint8_t* buffer, uint32_t count);
 Status WriteDisk(uint64_t offset, const uint8_t* buffer, uint32_t count);
 Status FlushDisk();
+// Memory the platform gives for the caches to grow into, or nullptr.
+uint8_t* TakeDiskMemory(uint32_t bytes);
 
 // False when part of the range has no place in the file that a write could
-// take (a track a DIM or DCP file does not store, a track of special-read
-// data): new clusters go elsewhere, so the file never grows in its middle.
+// take (a track a DIM or DCP file does not store): new clusters go
+// elsewhere, so the file never grows in its middle.
 bool DiskStored(uint64_t offset, uint32_t count);
 
 }  // namespace fat

@@ -49,7 +49,6 @@ struct SectorPlace {
   uint8_t copies;
   uint8_t fill;
   uint64_t idAt;  // kFill: the file offset of the sector's ID in the table
-  bool locked;    // a write there would touch special-read data: refused
 };
 
 // What the probes find of an image and the Locates read, a map for each
@@ -69,7 +68,6 @@ struct NfdMap {
   uint64_t trackData[kNfd1Tracks];  // file offset of each track's data
   uint32_t trackIds[kNfd1Tracks];   // r1: file offset of the track's sector IDs
   uint16_t idCount[kNfd1Tracks];
-  bool trackDiag[kNfd1Tracks];  // r1: the track holds special-read data
   // The sector IDs of the track last looked at.
   uint8_t ids[kNfdMaxIds * kNfdIdBytes];
   uint32_t idsTrack;

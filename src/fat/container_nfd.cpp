@@ -6,6 +6,10 @@
 // special-read IDs) and the IDs, the data packed track by track, each
 // sector in 1 + its retry count copies. A slot's sector is
 // found by its C/H/R: slots are in the order they were read, not R order.
+// A track's special-read records (a copy-protected track's raw reads) and
+// their data after its sectors are left as they are: the emulators take a
+// track's sectors from its sector records, which are written like any
+// other track's.
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
 #include "fat/layout.h"
@@ -77,7 +81,6 @@ Claim ProbeNfd0(const DiskIo* io, const uint8_t* h, Opened* o) {
   for (uint32_t t = 0; t < kNfd0Tracks; ++t) {
     nfd.trackData[t] = at;
     nfd.idCount[t] = kNfd0Slots;
-    nfd.trackDiag[t] = false;
     if (LoadIds(io, t) != kOk) return Claim::kDamaged;
     for (uint32_t j = 0; j < kNfd0Slots; ++j) {
       const uint8_t* id = nfd.ids + j * kNfdIdBytes;
@@ -110,7 +113,6 @@ Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
     const uint32_t block = Le32(offsets + t * 4);
     nfd.trackData[t] = at;
     nfd.idCount[t] = 0;
-    nfd.trackDiag[t] = false;
     if (block == 0) continue;
     uint8_t head[kNfdIdBytes];
     if (block < kNfd1HeaderBytes || block <= lastBlock || block > headSize - kNfdIdBytes ||
@@ -124,7 +126,6 @@ Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
     if (sectors > kNfdMaxIds || end > headSize) return Claim::kDamaged;
     nfd.trackIds[t] = block + kNfdIdBytes;
     nfd.idCount[t] = static_cast<uint16_t>(sectors);
-    nfd.trackDiag[t] = diag != 0;
     if (LoadIds(io, t) != kOk) return Claim::kDamaged;
     for (uint32_t j = 0; j < sectors; ++j) at += DataBytes(nfd.ids + j * kNfdIdBytes);
     for (uint32_t j = 0; j < diag; ++j) {
@@ -157,7 +158,6 @@ Status LocateNfd(const DiskIo* io, uint32_t sector, SectorPlace* place) {
     if (id[kIdRecord] == record && id[kIdSizeCode] == nfd.sizeCode) {
       place->at = at;
       place->copies = static_cast<uint8_t>(Copies(id));
-      place->locked = nfd.trackDiag[track];
       return kOk;
     }
     at += DataBytes(id);

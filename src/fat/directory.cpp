@@ -123,7 +123,10 @@ Status GrowFolder(uint32_t folder, uint32_t* firstNew) {
     s = WriteVolume(ClusterOffset(fresh) + done, zeros, SectorBytes());
     if (s != kOk) return s;
   }
-  s = SetNextCluster(fresh, kEndOfChain);
+  // The folder's chain takes the cluster only once its zeros are on the
+  // disk: the link goes into a chain in use.
+  s = FlushDisk();
+  if (s == kOk) s = SetNextCluster(fresh, kEndOfChain);
   if (s == kOk) s = SetNextCluster(last, fresh);
   if (s == kOk) s = SyncVolume();
   *firstNew = fresh;

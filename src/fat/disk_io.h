@@ -21,6 +21,10 @@ struct DiskIo {
   // The file's name as the user gave it (may hold a folder), or nullptr:
   // its extension picks the formats that have no magic.
   const char* name;
+  // Memory for the sector cache to grow into as the run needs it, never
+  // given back: `bytes` aligned for any type, or nullptr when there is no
+  // more. nullptr for a platform that gives none.
+  uint8_t* (*memory)(uint32_t bytes);
 };
 
 }  // namespace fat

@@ -56,13 +56,15 @@ Status ClaimFolder(uint32_t first) {
 }
 
 // A file's chain is claimed as far as it goes; where it meets a claimed
-// cluster it stops, marking it shared. Only a folder's cluster is damage
-// here: the folder would be walked, or was, through a file's bytes.
+// cluster it stops, marking it shared. A folder's cluster is damage here:
+// the folder would be walked, or was, through a file's bytes; and so is a
+// chain that comes back to itself, which DOS would follow for ever.
 Status ClaimFile(uint32_t first) {
   Volume& v = VolumeInUse();
   for (uint32_t c = first; InVolume(c);) {
     if (Has(v.claimed, c)) {
       if (Has(v.folderCluster, c)) return kChainShared;
+      if (InLoop(c)) return kChainLoops;
       Set(v.shared, c);
       return kOk;
     }
@@ -97,7 +99,7 @@ Status CheckFile(uint32_t first, uint32_t neededClusters) {
   return count < neededClusters ? kChainShort : kOk;
 }
 
-void AppendName(char* path, uint8_t* used, const uint8_t* e) {
+void AppendName(char* path, uint16_t* used, const uint8_t* e) {
   if (*used > 1 || path[0] != '\\') path[(*used)++] = '\\';
   for (uint32_t i = 0; i < kBaseBytes && e[i] != ' '; ++i)
     path[(*used)++] = static_cast<char>(e[i]);
@@ -110,9 +112,17 @@ void AppendName(char* path, uint8_t* used, const uint8_t* e) {
 struct Level {
   uint32_t folder;
   uint32_t next;  // the entry to read next
-  uint8_t pathUsed;
+  uint16_t pathUsed;
   bool hit;
 };
+
+// The characters of an 8.3 name as DOS shows it: base, then a dot and the
+// extension when there is one.
+uint16_t ShownLength(const uint8_t* shortName) {
+  uint16_t n = 0;
+  for (uint32_t i = 0; i < kNameBytes; ++i) n += shortName[i] != ' ';
+  return shortName[kBaseBytes] != ' ' ? n + 1 : n;
+}
 
 // Names of the folder worked in, for the check that none is there twice:
 // 16 bits of the name's hash above the entry's index, sorted.
@@ -160,6 +170,8 @@ Status CheckNamesOnce(uint32_t folder, uint32_t count) {
 Status FindRoute(const char* path, Route* route) {
   route->depth = 0;
   route->folders[0] = 0;
+  // The length of the path resolved so far at each depth, from its first \.
+  uint16_t shown[kMaxDepth + 1] = {1};
   // A drive letter names the volume the image holds.
   if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':')
     path += 2;
@@ -175,8 +187,16 @@ Status FindRoute(const char* path, Route* route) {
       part[n++] = *path++;
     }
     part[n] = 0;
+    if (part[0] == '.' && part[1] == 0) continue;
+    if (part[0] == '.' && part[1] == '.' && part[2] == 0) {
+      if (route->depth == 0) return kPathNotFound;
+      --route->depth;
+      continue;
+    }
     uint8_t shortName[kNameBytes];
     if (!ToShortName(part, shortName) || route->depth == kMaxDepth) return kPathNotFound;
+    const uint16_t length = shown[route->depth] + (route->depth > 0) + ShownLength(shortName);
+    if (length > kDosPathChars) return kPathNotFound;
     Entry found;
     const Status s = FindEntry(route->folders[route->depth], shortName, &found);
     if (s == kFileNotFound || (s == kOk && (found.bytes[kDirAttr] & kAttrFolder) == 0))
@@ -188,12 +208,12 @@ Status FindRoute(const char* path, Route* route) {
     }
     if (!InVolume(child)) return kChainLeavesVolume;
     route->folders[++route->depth] = child;
+    shown[route->depth] = length;
   }
   return kOk;
 }
 
-Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* count) {
-  *count = 0;
+Status WalkVolume(const char* name, HitSink sink, void* context) {
   Volume& v = VolumeInUse();
   v.walkedMount = 0;
   uint8_t wanted[kNameBytes];
@@ -201,8 +221,10 @@ Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* 
   FillBytes(v.claimed, 0, sizeof(v.claimed));
   FillBytes(v.shared, 0, sizeof(v.shared));
   FillBytes(v.folderCluster, 0, sizeof(v.folderCluster));
-  Level levels[kWalkDepth + 1];
-  char path[kPathBytes] = "\\";
+  Level levels[kMaxDepth + 1];
+  FolderHit hit;
+  hit.path[0] = '\\';
+  hit.path[1] = 0;
   uint8_t depth = 0;
   levels[0] = {0, 0, 1, false};
   for (;;) {
@@ -214,25 +236,20 @@ Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* 
     if (beyond || e[0] == 0) {
       if (depth == 0) break;
       --depth;
-      path[levels[depth].pathUsed] = 0;
+      hit.path[levels[depth].pathUsed] = 0;
       continue;
     }
     if (!IsLive(e) || IsDotEntry(e) || (e[kDirAttr] & kAttrVolume) != 0) continue;
     const uint32_t first = Le16(e + kDirFirstCluster);
     if ((e[kDirAttr] & kAttrFolder) == 0) {
-      if (looking && !level.hit && depth <= kSearchDepth && SameBytes(e, wanted, kNameBytes)) {
+      if (looking && !level.hit && SameBytes(e, wanted, kNameBytes)) {
         level.hit = true;
-        if (*count < capacity) {
-          FolderHit& hit = hits[*count];
-          CopyBytes(reinterpret_cast<uint8_t*>(hit.path), reinterpret_cast<const uint8_t*>(path),
-                    level.pathUsed + 1u);
-          hit.route.depth = depth;
-          for (uint8_t d = 0; d <= depth; ++d) {
-            hit.route.folders[d] = levels[d].folder;
-            if (d > 0) hit.ends[d - 1] = levels[d].pathUsed;
-          }
+        hit.route.depth = depth;
+        for (uint8_t d = 0; d <= depth; ++d) {
+          hit.route.folders[d] = levels[d].folder;
+          if (d > 0) hit.ends[d - 1] = levels[d].pathUsed;
         }
-        if (*count < 255) ++*count;
+        sink(hit, context);
       }
       s = ClaimFile(first);
       if (s != kOk) return s;
@@ -243,9 +260,9 @@ Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* 
     }
     s = ClaimFolder(first);
     if (s != kOk) return s;
-    if (depth == kWalkDepth) return kFoldersTooDeep;
-    uint8_t used = level.pathUsed;
-    if (depth < kSearchDepth) AppendName(path, &used, e);
+    if (depth == kMaxDepth) return kFoldersTooDeep;
+    uint16_t used = level.pathUsed;
+    AppendName(hit.path, &used, e);
     levels[++depth] = {first, 0, used, false};
   }
   v.walkedMount = MountNumber();

@@ -9,10 +9,12 @@
 
 namespace fat {
 
-constexpr uint8_t kMaxDepth = 6;     // folders below the root a route may have
-constexpr uint8_t kSearchDepth = 4;  // how deep the search for a file goes
-constexpr uint8_t kWalkDepth = 32;   // how deep folders may nest: DOS's paths reach no deeper
-constexpr uint8_t kPathBytes = kMaxDepth * 13 + 2;
+// How deep folders may nest: DOS's paths of 64 characters reach no deeper.
+constexpr uint8_t kMaxDepth = 32;
+// The characters of a folder's path that DOS takes, from its first \.
+constexpr uint16_t kDosPathChars = 64;
+// A path down to kMaxDepth folders of 8.3 names, with its end.
+constexpr uint16_t kPathBytes = kMaxDepth * 13 + 2;
 
 // The folders from the root (0) down to a folder.
 struct Route {
@@ -21,22 +23,28 @@ struct Route {
 };
 
 // A folder in DOS syntax (\WINDOWS\SYSTEM or C:\WINDOWS\SYSTEM; the root
-// is \ or empty), from the root. kPathNotFound when a part is missing or not a folder.
+// is \ or empty), from the root; `.` and `..` resolved as DOS resolves
+// them. kPathNotFound when a part is missing or not a folder, for `..` in
+// the root, and for a folder whose path is longer than DOS takes.
 Status FindRoute(const char* path, Route* route);
 
 struct FolderHit {
-  char path[kPathBytes];    // \WINDOWS\SYSTEM, or \ for the root
-  uint8_t ends[kMaxDepth];  // where each name ends: a Shift_JIS name may hold the separator's byte
-  Route route;              // the folders to it
+  char path[kPathBytes];     // \WINDOWS\SYSTEM, or \ for the root
+  uint16_t ends[kMaxDepth];  // where each name ends: a Shift_JIS name may hold the separator's byte
+  Route route;               // the folders to it
 };
 
+// Takes each folder the walk finds holding the file looked for, in the
+// walk's order; `context` as WalkVolume was given it.
+using HitSink = void (*)(const FolderHit& hit, void* context);
+
 // Walks every folder of the mounted volume, each directory cluster once,
-// and claims every chain. A folder's chain that loops, leaves the volume,
-// or is reached from a second entry or by a file's chain refuses the
-// volume; folders nested deeper than kWalkDepth too. Notes the folders
-// down to kSearchDepth levels holding a file `name` (8.3; nullptr for
-// none): `count` may exceed `capacity`, only the first `capacity` are kept.
-Status WalkVolume(const char* name, FolderHit* hits, uint8_t capacity, uint8_t* count);
+// and claims every chain. A chain that loops, anywhere, refuses the volume;
+// so does a folder's chain that leaves the volume or is reached from a
+// second entry or by a file's chain, and folders nested deeper than
+// kMaxDepth. Hands `sink` every folder holding a file `name` (8.3;
+// nullptr to look for none), at any depth.
+Status WalkVolume(const char* name, HitSink sink, void* context);
 
 // After the walk of the same mount, refuses a damaged folder to work in:
 // a chain of one of its files that loops, leaves the volume, is shorter

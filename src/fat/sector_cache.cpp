@@ -6,23 +6,33 @@
 namespace fat {
 namespace {
 
-constexpr uint32_t kPoolBytes = 256 * 1024;
-constexpr uint32_t kMinSectorBytes = 256;
-constexpr uint32_t kMaxSlots = kPoolBytes / kMinSectorBytes;
+constexpr uint32_t kPoolBytes = 256 * 1024;  // the pool's own
+// Sectors the pool may hold: more than the largest folder (65,536 entries)
+// has, at any sector size.
+constexpr uint32_t kMaxSlots = 16384;
 constexpr uint64_t kNoSector = ~static_cast<uint64_t>(0);
 
 struct SectorCache {
   uint8_t pool[kPoolBytes];
+  // A sector each, past the pool's, that the platform gave as the run
+  // needed them; kept for the next mount of the same sector size.
+  uint8_t* given[kMaxSlots];
+  uint32_t givenCount;
+  uint32_t givenSize;
   uint64_t slotSector[kMaxSlots];  // disk offset of the slot's sector, kNoSector when empty
   uint32_t slotUsed[kMaxSlots];    // the use count when the slot was last used
-  uint32_t slots;
+  uint32_t own;                    // slots in the pool
+  uint32_t slots;                  // 0 before the first mount
   uint32_t sectorSize;
   uint64_t grid;  // a sector start: the volume's first byte
   uint32_t uses;
+  uint32_t lastUsed;  // the slot read from last
 };
 SectorCache cache = {};
 
-uint8_t* SlotBytes(uint32_t slot) { return cache.pool + slot * cache.sectorSize; }
+uint8_t* SlotBytes(uint32_t slot) {
+  return slot < cache.own ? cache.pool + slot * cache.sectorSize : cache.given[slot - cache.own];
+}
 
 // The start of the sector holding disk byte `offset`; sector sizes are
 // powers of two.
@@ -31,23 +41,33 @@ uint64_t SectorOf(uint64_t offset) {
   return cache.grid + ((offset - cache.grid) & ~static_cast<uint64_t>(cache.sectorSize - 1));
 }
 
+// A folder read again in order finds its sectors one after another in the
+// slots they were first read into: the slot after the last one used first.
 uint32_t Find(uint64_t sector) {
+  const uint32_t next = cache.lastUsed + 1;
+  if (next < cache.slots && cache.slotSector[next] == sector) return next;
   for (uint32_t s = 0; s < cache.slots; ++s) {
     if (cache.slotSector[s] == sector) return s;
   }
   return cache.slots;
 }
 
+// An empty slot; when every slot holds a sector, one the platform gives,
+// so that each sector the run needs is read once; only when it gives none,
+// the slot used longest ago.
 uint32_t Victim() {
   uint32_t oldest = 0;
   for (uint32_t s = 0; s < cache.slots; ++s) {
     if (cache.slotSector[s] == kNoSector) return s;
     if (cache.slotUsed[s] < cache.slotUsed[oldest]) oldest = s;
   }
-  return oldest;
+  uint8_t* more = cache.slots < kMaxSlots ? TakeDiskMemory(cache.sectorSize) : nullptr;
+  if (more == nullptr) return oldest;
+  cache.given[cache.givenCount++] = more;
+  return cache.slots++;
 }
 
-// Reads the sector at `sector` into a slot: the oldest, or an empty one.
+// Reads the sector at `sector` into a slot.
 Status Load(uint64_t sector, uint32_t* slot) {
   const uint32_t s = Victim();
   cache.slotSector[s] = kNoSector;
@@ -61,8 +81,12 @@ Status Load(uint64_t sector, uint32_t* slot) {
 }  // namespace
 
 void ResetSectorCache(uint64_t origin, uint32_t sectorBytes) {
+  // Sectors given at another size do not fit: the platform keeps them.
+  if (sectorBytes != cache.givenSize) cache.givenCount = 0;
+  cache.givenSize = sectorBytes;
   cache.sectorSize = sectorBytes;
-  cache.slots = kPoolBytes / sectorBytes;
+  cache.own = kPoolBytes / sectorBytes;
+  cache.slots = cache.own + cache.givenCount;
   cache.grid = origin;
   for (uint32_t s = 0; s < kMaxSlots; ++s) cache.slotSector[s] = kNoSector;
 }
@@ -82,6 +106,7 @@ Status CachedRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
       if (status != kOk) return status;
     }
     cache.slotUsed[s] = ++cache.uses;
+    cache.lastUsed = s;
     const uint32_t within = static_cast<uint32_t>(offset + done - at);
     uint32_t piece = cache.sectorSize - within;
     if (piece > count - done) piece = count - done;

@@ -1,6 +1,9 @@
 // The volume's sectors as the run has read them, so that each is read from
-// the image once: a fixed pool of the last sectors used, in the sector size
-// of the volume mounted. Writes go through to the disk and into the pool.
+// the image once: a pool of its own, grown by the memory the platform gives
+// as the run needs it (the layer itself takes none from a heap), in the
+// sector size of the volume mounted; only when the platform gives no more
+// does a sector read again make room for another. Writes go through to the
+// disk and into the pool.
 #pragma once
 
 #include <stdint.h>

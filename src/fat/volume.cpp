@@ -137,22 +137,24 @@ Status SetNextCluster(uint32_t cluster, uint32_t next) {
 
 Status SyncVolume() {
   Volume& v = *inUse;
-  Status s = FlushDisk();
-  if (s != kOk || v.dirtyFrom >= v.dirtyTo) return s;
-  const uint32_t from = v.dirtyFrom;
-  const uint32_t count = v.dirtyTo - v.dirtyFrom;
-  v.dirtyFrom = kClean;
-  v.dirtyTo = 0;
-  // Every copy gets the first copy's bytes, one after the other, each made
-  // durable before the next, so that copies that differ come together and
-  // a cut leaves at worst one copy behind. Every copy is tried even after
-  // one fails.
-  for (uint8_t copy = 0; copy < v.shape.fatCopies; ++copy) {
-    Status w = WriteVolume(v.shape.fatOffset + copy * v.shape.fatBytes + from, v.fat + from, count);
-    if (w == kOk) w = FlushDisk();
-    if (s == kOk) s = w;
+  Status s = kOk;
+  if (v.dirtyFrom < v.dirtyTo) {
+    const uint32_t from = v.dirtyFrom;
+    const uint32_t count = v.dirtyTo - v.dirtyFrom;
+    v.dirtyFrom = kClean;
+    v.dirtyTo = 0;
+    // Every copy gets the first copy's bytes, in the stage of the data the
+    // chains hold: until an entry points at a new chain, a cut anywhere in
+    // it leaves at worst lost clusters. Every copy is tried even after one
+    // fails.
+    for (uint8_t copy = 0; copy < v.shape.fatCopies; ++copy) {
+      const Status w =
+          WriteVolume(v.shape.fatOffset + copy * v.shape.fatBytes + from, v.fat + from, count);
+      if (s == kOk) s = w;
+    }
   }
-  return s;
+  const Status flushed = FlushDisk();
+  return s == kOk ? flushed : s;
 }
 
 Status FindFreeCluster(uint32_t* cluster) {

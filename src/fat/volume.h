@@ -85,10 +85,9 @@ Status NextCluster(uint32_t cluster, uint32_t* next);
 // Sets a FAT entry (kEndOfChain or kFreeCluster or a cluster), keeping the
 // free count; the copies on the disk get it at the next SyncVolume.
 Status SetNextCluster(uint32_t cluster, uint32_t next);
-// Makes the writes so far durable, then writes the FAT entries set since
-// the last sync to each copy in turn, each copy made durable before the
-// next: the data a chain holds is on the disk before the chain, and the
-// chain before the entry written after the sync.
+// Writes the FAT entries set since the last sync to each copy, then makes
+// every write so far durable: the data a chain holds and the chain form one
+// stage, on the disk before the entry written after the sync.
 Status SyncVolume();
 // The lowest free cluster (not taken until SetNextCluster marks it), or 0
 // when the volume is full.

@@ -65,7 +65,9 @@ uint16_t CloseFile(FileHandle handle);
 // After a failure, the file CreateFile made as `handle`: closed without
 // being put in place, should it still be open, and removed; a file it was to
 // replace keeps its bytes. One that has already taken that file's place is
-// whole and stays. 0 when nothing of it is left but what is in place.
+// whole and stays. 0 when nothing of it is left but what is in place; 0
+// also where a host left it under a name of its own beside the file it was
+// to replace, which is whole: the host's last line names the file left.
 uint16_t DiscardFile(FileHandle handle);
 // Renames a closed file; fails when a file with the new name exists.
 uint16_t RenameFile(const char* from, const char* to);

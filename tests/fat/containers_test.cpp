@@ -225,28 +225,40 @@ Patched PatchBare() {
   return p;
 }
 
-TEST(Nfd, ATrackOfSpecialReadDataTakesNoneOfTheNewClustersAndKeepsItsBytes) {
+// A track with a special-read record is written like any other, every copy
+// of each sector, its record and data left as they are: with the record on
+// the track of the FAT, on the track where the root ends, and on the track
+// the new clusters go to, /P and then /B give the bare volume's files.
+TEST(Nfd, ATrackWithASpecialReadRecordIsPatchedAndRestoredLikeAnyOther) {
   const Patched bare = PatchBare();
-  const uint32_t diag = TrackOfNewClusters(bare.before, bare.after);
-  const std::string image = Temp() + "/diag.nfd";
-  const std::string wrapped = containerwriters::NfdR1(bare.before, k2hd, 3, diag);
-  hostfiles::WriteFile(image, wrapped);
-  const Ran run = Baudlift(image, "/P");
-  EXPECT_EQ(run.output, bare.run.output);
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  const std::string after = hostfiles::ReadFile(image);
-  ASSERT_EQ(after.size(), wrapped.size());
-  const std::string volume = containerwriters::FromNfdR1(after, k2hd);
-  const size_t track = k2hd.perTrack * k2hd.sectorSize;
-  EXPECT_EQ(volume.compare(diag * track, track, bare.before, diag * track, track), 0);
-  const std::string special(64, '\x6D');
-  ASSERT_NE(wrapped.find(special), std::string::npos);
-  EXPECT_EQ(after.find(special), wrapped.find(special)) << "the special-read data is kept";
-  EXPECT_TRUE(containerwriters::NfdR1CopiesAgree(after));
-  std::string report;
-  EXPECT_TRUE(Clean(volume, &report)) << report;
-  EXPECT_EQ(FileOnVolume(volume, "WINDOWS/SYSTEM/COMM.DRV"),
-            FileOnVolume(bare.after, "WINDOWS/SYSTEM/COMM.DRV"));
+  for (const uint32_t diag : {0u, 1u, TrackOfNewClusters(bare.before, bare.after)}) {
+    SCOPED_TRACE("the record on track " + std::to_string(diag));
+    const std::string image = Temp() + "/diag.nfd";
+    const std::string wrapped = containerwriters::NfdR1(bare.before, k2hd, 3, diag);
+    hostfiles::WriteFile(image, wrapped);
+    const Ran run = Baudlift(image, "/P");
+    ExpectSameRun(run, bare.run);
+    const std::string after = hostfiles::ReadFile(image);
+    ASSERT_EQ(after.size(), wrapped.size());
+    const std::string special(64, '\x6D');
+    ASSERT_NE(wrapped.find(special), std::string::npos);
+    EXPECT_EQ(after.find(special), wrapped.find(special)) << "the special-read data is kept";
+    const size_t record = wrapped.find(std::string("\x02", 1) + static_cast<char>(diag / 2));
+    EXPECT_EQ(after.compare(record, 16, wrapped, record, 16), 0) << "the record is kept";
+    EXPECT_TRUE(containerwriters::NfdR1CopiesAgree(after));
+    const std::string volume = containerwriters::FromNfdR1(after, k2hd);
+    std::string report;
+    EXPECT_TRUE(Clean(volume, &report)) << report;
+    for (const char* file : {"WINDOWS/SYSTEM/COMM.DRV", "WINDOWS/SYSTEM/COMM_ORG.DRV"})
+      EXPECT_EQ(FileOnVolume(volume, file), FileOnVolume(bare.after, file)) << file;
+    const Ran back = Baudlift(image, "/B");
+    EXPECT_EQ(back.exitCode, 0) << back.output << back.errors;
+    const std::string restored = hostfiles::ReadFile(image);
+    EXPECT_EQ(restored.find(special), wrapped.find(special));
+    EXPECT_TRUE(containerwriters::NfdR1CopiesAgree(restored));
+    EXPECT_EQ(FileOnVolume(containerwriters::FromNfdR1(restored, k2hd), "WINDOWS/SYSTEM/COMM.DRV"),
+              FileOnVolume(bare.before, "WINDOWS/SYSTEM/COMM.DRV"));
+  }
 }
 
 // The tracks of `volume` that hold anything, and the `spare` last ones.

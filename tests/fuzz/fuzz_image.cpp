@@ -82,11 +82,17 @@ bool Take(fat::DiskIo* io) {
     if (parts[i].kind != fat::PartitionKind::kFat ||
         fat::MountVolume(&volume, parts[i].offset, parts[i].length) != fat::kOk)
       continue;
-    fat::FolderHit hits[2];
-    uint8_t found = 0;
-    if (fat::WalkVolume("COMM.DRV", hits, 2, &found) != fat::kOk || found != 1) continue;
+    struct Found {
+      fat::FolderHit first;
+      uint32_t count;
+    } found = {};
+    const fat::HitSink note = [](const fat::FolderHit& hit, void* context) {
+      Found* f = static_cast<Found*>(context);
+      if (f->count++ == 0) f->first = hit;
+    };
+    if (fat::WalkVolume("COMM.DRV", note, &found) != fat::kOk || found.count != 1) continue;
     fat::Route route;
-    if (fat::FindRoute(hits[0].path, &route) != fat::kOk || fat::CheckRoute(route) != fat::kOk)
+    if (fat::FindRoute(found.first.path, &route) != fat::kOk || fat::CheckRoute(route) != fat::kOk)
       continue;
     workFolder = route.folders[route.depth];
     fat::WorkInFolder(workFolder);
@@ -280,7 +286,7 @@ fat::DiskIo Load(const uint8_t* data, size_t size) {
   if (named) std::memcpy(name + 6, data + 4, 3);
   image.assign(data + (named ? kNamedMarkerSize : kMarkerSize), data + size);
   writes = 0;
-  return {Read, Write, Flush, 0, false, named ? name : nullptr};
+  return {Read, Write, Flush, 0, false, named ? name : nullptr, nullptr};
 }
 
 bool TakesImage(const std::vector<uint8_t>& input) {

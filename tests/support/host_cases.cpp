@@ -14,6 +14,7 @@
 #include <cctype>
 #include <functional>
 
+#include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "support/child_process.h"
 #include "support/fixture_builder.h"
@@ -201,7 +202,8 @@ void HostRun::ExpectHelpTranscripts() const {
 // The host options come before the DOS options and never reach them: the
 // usage and the version at once, a wrong option refused with one line on
 // standard error (shown here after standard output), --in a folder, --image
-// a disk image. Where the host's own error is said, each host says it in
+// a disk image. Both hosts say their own lines in the same words; only the
+// system's words after them are each host's own.
 // its terms.
 void HostRun::ExpectHostOptions() const {
   const std::string in = host_.placesInside ? "IN" : directory_ + "-in";
@@ -216,7 +218,7 @@ void HostRun::ExpectHostOptions() const {
     std::vector<std::string> arguments;
     std::string expected;  // empty: the driver patched
     int exitCode;
-    const char* onWindows = nullptr;  // the Windows program's text, where its own
+    const char* onWindows = nullptr;  // the Windows program's text, where the system's words differ
   } cases[] = {
       {{"--version", "/P"}, "{VERSION}", 0},
       {{"--unknown", "/P"}, "baudlift: --unknown: unknown option\n", 64},
@@ -227,14 +229,14 @@ void HostRun::ExpectHostOptions() const {
       {{"--in", "{IN}", "--in", "{IN}", "/N"}, "baudlift: --in: given twice\n", 64},
       {{"--partition", "1", "/P"}, "baudlift: --partition: needs --image\n", 64},
       {{"--in", "none", "/N"},
-       "baudlift: --in none: No such file or directory\n",
+       "baudlift: --in none: cannot enter the folder: No such file or directory\n",
        66,
        "baudlift: --in none: cannot enter the folder: File not found.\n"},
       {{"--in", "{IN}", "/N"}, "", 0},
       {{"--image"}, "baudlift: --image: needs a value\n", 64},
       {{"--image", "{IMAGE}", "--image", "{IMAGE}", "/N"}, "baudlift: --image: given twice\n", 64},
       {{"--image", "NONE.HDI", "/P"},
-       "baudlift: --image NONE.HDI: No such file or directory\n",
+       "baudlift: --image NONE.HDI: cannot open it: No such file or directory\n",
        66,
        "baudlift: --image NONE.HDI: cannot open it: File not found.\n"},
       {{"--image", "{IMAGE}", "--partition", "2", "/N"},
@@ -310,8 +312,9 @@ void HostRun::ExpectNamesShownAsText() const {
     const char* onWindows = nullptr;
   } cases[] = {
       {{"--image", "{IMAGE}", "/P"},
-       "baudlift: --image: several folders hold COMM.DRV: \\WINDOWS\\SYSTEM \\日本\\SYSTEM "
-       "\\\\x1B[2J\\x07\\x08\\x9B\\SYSTEM; choose one with --in FOLDER\n",
+       "baudlift: --image: several folders hold COMM.DRV:\n  \\WINDOWS\\SYSTEM\n  \\日本\\SYSTEM\n "
+       " "
+       "\\\\x1B[2J\\x07\\x08\\x9B\\SYSTEM\nchoose one with --in FOLDER\n",
        64},
       {{"--image", "{IMAGE}", "--in", "\\\x1B]0;T\x07\xC2\x9B\xFF", "/P"},
        "baudlift: --image: no folder \\\\x1B]0;T\\x07\\x9B\\xFF\n",
@@ -791,6 +794,200 @@ void HostRun::ExpectADropRunsTheOptionItsKeyChooses() const {
   }
 }
 
+namespace {
+
+// A line of the host programs' table, in English or in Japanese.
+std::string Line(platform::HostLine line, bool japanese = false) {
+  const platform::HostLineText& text = platform::kHostLines[static_cast<int>(line)];
+  return japanese ? text.japanese : text.english;
+}
+
+// The menu's screen up to its prompt, without the CRs of a Windows console.
+std::string Screen(const std::string& output) {
+  std::string screen = output;
+  screen.erase(std::remove(screen.begin(), screen.end(), '\r'), screen.end());
+  return screen;
+}
+
+}  // namespace
+
+// Drops and arguments at the edges, each answered in one way: "/" is the
+// DOS option; names from the host and from inside an image are text in
+// the menu; several files, a file that is no image, get one line naming
+// why; a folder or an image without COMM.DRV shows why and offers only Q;
+// a driver's name in any case is a driver; a partitioned image's line
+// names its partition. Nothing is written by any of them.
+void HostRun::ExpectDropsAndArgumentsAnsweredAsTheyAre() const {
+  using platform::HostLine;
+  const char separator = host_.windows ? '\\' : '/';
+  const auto place = [this](const std::string& name) {
+    return std::pair{host_.placesInside ? name : directory_ + "-" + name,
+                     host_.placesInside ? Path(name) : directory_ + "-" + name};
+  };
+  const auto drop = [this](const std::vector<std::string>& arguments, const std::string& input) {
+    Launch launch{arguments, input};
+    launch.bothStreams = true;
+    return Start(launch);
+  };
+  const std::string driverLine = Line(HostLine::kMenuDriver) + std::to_string(kV3.size) +
+                                 Line(HostLine::kMenuBytes) + Line(HostLine::kDriverUnpatched);
+  const std::string keys = Line(HostLine::kMenuKeys) + "\n\n";
+  const std::string quitOnly = Line(HostLine::kMenuQuitOnly) + "\n\n";
+  const fixture::Image found = fixture::Unpatched(kV3);
+
+  // "/" alone: the DOS program's answer, no menu.
+  const Outcome slash = drop({"/"}, "");
+  EXPECT_TRUE(slash.output.starts_with(t::Banner(true))) << slash.output;
+  EXPECT_EQ(slash.output.find(Line(HostLine::kWorksOn)), std::string::npos) << slash.output;
+
+  // A host folder and an image named with ESC, BEL and a lone 9Bh, shown as
+  // text. Wine gives no Windows name to a host name with control
+  // characters, so only Linux has these.
+  if (!host_.windows) {
+    const std::string odd = "D\x1B]0;T\x07\x1B[31mR\x9B";
+    const std::string shown = "D\\x1B]0;T\\x07\\x1B[31mR\\x9B";
+    const auto [folder, folderPath] = place(odd);
+    hostfiles::MakeFolder(folderPath);
+    hostfiles::WriteFile(folderPath + "/COMM.DRV", std::string(found.begin(), found.end()));
+    const Outcome ofFolder = drop({folder}, "");
+    EXPECT_EQ(ofFolder.output, Line(HostLine::kWorksOn) + Line(HostLine::kMenuFolder) + directory_ +
+                                   "-" + shown + "\n" + driverLine + keys)
+        << ofFolder.output;
+    hostfiles::RemoveTree(folderPath);
+    const auto [image, imagePath] = place(odd + ".IMG");
+    // Made under a plain name: mtools takes no such name.
+    const std::string plain = directory_ + "-PLAIN.IMG";
+    MakeFloppy(plain);
+    ASSERT_EQ(rename(plain.c_str(), imagePath.c_str()), 0);
+    const Outcome ofImage = drop({image}, "");
+    EXPECT_EQ(ofImage.output, Line(HostLine::kWorksOn) + Line(HostLine::kMenuImage) + directory_ +
+                                  "-" + shown + ".IMG\n" + Line(HostLine::kMenuFolder) +
+                                  "\\WINDOWS\\SYSTEM\n" + driverLine + keys)
+        << ofImage.output;
+    unlink(imagePath.c_str());
+  }
+
+  // A folder inside the image named with ESC, BEL and 9Bh.
+  const auto [image, imagePath] = place("ODD.IMG");
+  MakeFloppy(imagePath);
+  std::string bytes = hostfiles::ReadFile(imagePath);
+  bytes.replace(bytes.find("WINDOWS    "), 11, "W\x9B\x1B[2J\x07X   ", 11);
+  hostfiles::WriteFile(imagePath, bytes);
+  const Outcome inImage = drop({image}, "");
+  EXPECT_EQ(Screen(inImage.output), Line(HostLine::kWorksOn) + Line(HostLine::kMenuImage) + image +
+                                        "\n" + Line(HostLine::kMenuFolder) +
+                                        "\\W\\x9B\\x1B[2J\\x07X\\SYSTEM\n" + driverLine + keys);
+  EXPECT_TRUE(hostfiles::ReadFile(imagePath) == bytes) << "the image is as it was";
+
+  // Two files at once; a file that is no image, named.
+  const auto [other, otherPath] = place("OTHER.IMG");
+  hostfiles::WriteFile(otherPath, bytes);
+  const Outcome two = drop({image, other}, "");
+  EXPECT_EQ(Screen(two.output), "baudlift: " + Line(HostLine::kOneAtATime) + "\n");
+  EXPECT_EQ(two.exitCode, 64);
+  unlink(otherPath.c_str());
+  unlink(imagePath.c_str());
+  const auto [notes, notesPath] = place("NOTES.TXT");
+  hostfiles::WriteFile(notesPath, std::string(4096, 'n'));
+  const Outcome noImage = drop({notes}, "");
+  EXPECT_EQ(Screen(noImage.output),
+            "baudlift: " + notes + ": neither a disk image nor a FAT volume\n");
+  EXPECT_EQ(noImage.exitCode, 65);
+  unlink(notesPath.c_str());
+
+  // A folder and an image without COMM.DRV: only Q, and P does nothing.
+  const auto [empty, emptyPath] = place("EMPTY");
+  hostfiles::MakeFolder(emptyPath);
+  const Outcome noDriver = drop({empty}, "P");
+  EXPECT_EQ(Screen(noDriver.output), Line(HostLine::kWorksOn) + Line(HostLine::kMenuFolder) +
+                                         empty + "\n" + Line(HostLine::kMenuDriver) +
+                                         Line(HostLine::kDriverMissing) + quitOnly);
+  EXPECT_EQ(noDriver.exitCode, 0);
+  EXPECT_TRUE(hostfiles::FilesIn(emptyPath).empty());
+  const auto [bare, barePath] = place("BARE.IMG");
+  const imagebuilder::DiskLayout floppy = {"floppy", imagebuilder::Container::kFloppy144};
+  std::string error;
+  EXPECT_TRUE(imagebuilder::FormatVolume(floppy, barePath, &error)) << error;
+  const Outcome noDriverInside = drop({bare}, "P");
+  EXPECT_EQ(Screen(noDriverInside.output), Line(HostLine::kWorksOn) + Line(HostLine::kMenuImage) +
+                                               bare + "\n  no COMM.DRV on the disk\n" + quitOnly);
+  EXPECT_EQ(noDriverInside.exitCode, 0);
+  unlink(barePath.c_str());
+
+  // A driver's name in small letters is a driver, its folder worked in.
+  hostfiles::WriteFile(emptyPath + "/comm.drv", std::string(found.begin(), found.end()));
+  const Outcome small = drop({empty + separator + "comm.drv"}, "");
+  EXPECT_EQ(Screen(small.output), Line(HostLine::kWorksOn) + Line(HostLine::kMenuFolder) + empty +
+                                      "\n" + driverLine + keys);
+  EXPECT_EQ(hostfiles::FilesIn(emptyPath).size(), 1u);
+  hostfiles::RemoveTree(emptyPath);
+
+  // A partitioned disk: the line names the partition the driver is on.
+  const auto [disk, diskPath] = place("DISK.HDI");
+  const imagebuilder::DiskLayout hdi = {"hdi", imagebuilder::Container::kHdi};
+  const std::string volume = diskPath + ".volume";
+  const std::string driver = diskPath + ".COMM.DRV";
+  hostfiles::WriteFile(driver, std::string(found.begin(), found.end()));
+  EXPECT_TRUE(imagebuilder::FormatVolume(hdi, volume, &error)) << error;
+  EXPECT_EQ(childprocess::Run({"mmd", "-i", volume, "::/WINDOWS", "::/WINDOWS/SYSTEM"}), 0);
+  EXPECT_EQ(childprocess::Run({"mcopy", "-i", volume, driver, "::/WINDOWS/SYSTEM/COMM.DRV"}), 0);
+  EXPECT_TRUE(imagebuilder::WrapVolume(hdi, volume, diskPath, &error)) << error;
+  unlink(volume.c_str());
+  unlink(driver.c_str());
+  const Outcome partitioned = drop({disk}, "");
+  EXPECT_EQ(Screen(partitioned.output), Line(HostLine::kWorksOn) + Line(HostLine::kMenuImage) +
+                                            disk + Line(HostLine::kMenuPartition) + "1\n" +
+                                            Line(HostLine::kMenuFolder) + "\\WINDOWS\\SYSTEM\n" +
+                                            driverLine + keys);
+  unlink(diskPath.c_str());
+  ExpectFiles({});
+}
+
+// The menu in Japanese for a Japanese user (LANG, or BAUDLIFT_LANG=ja),
+// in English where BAUDLIFT_LANG=en says so; the DOS transcript after it
+// is never translated. BAUDLIFT_REPORT_DIR, when set, keeps the Japanese
+// screen there.
+void HostRun::ExpectTheMenuInJapanese() const {
+  using platform::HostLine;
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  const auto menu = [](bool japanese) {
+    return Line(HostLine::kWorksOn, japanese) + Line(HostLine::kMenuFolder, japanese) + "." + "\n" +
+           Line(HostLine::kMenuDriver, japanese) + std::to_string(kV3.size) +
+           Line(HostLine::kMenuBytes, japanese) + Line(HostLine::kDriverUnpatched, japanese) +
+           Line(HostLine::kMenuKeys, japanese) + "N\n\n";
+  };
+  // Wine takes the user's language of its screens from LC_ALL where the
+  // system has no Japanese locale installed; LANG alone it leaves English.
+  const char* userLanguage = host_.windows ? "LC_ALL" : "LANG";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool japanese;
+  } rows[] = {
+      {{{userLanguage, "ja_JP.UTF-8"}}, true},
+      {{{"LANG", "C"}, {"BAUDLIFT_LANG", "ja"}}, true},
+      {{{"LANG", "ja_JP.UTF-8"}, {"BAUDLIFT_LANG", "en"}}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.environment.back().first + "=" + row.environment.back().second);
+    Launch launch{{"."}, "n"};
+    launch.environment = row.environment;
+    const Outcome outcome = Start(launch);
+    const std::string screen = Screen(outcome.output);
+    EXPECT_TRUE(screen.starts_with(menu(row.japanese))) << screen;
+    const std::string run = screen.substr(std::min(screen.size(), menu(row.japanese).size()));
+    EXPECT_TRUE(run.starts_with(t::Banner(true).substr(0, 20))) << run;
+    EXPECT_EQ(outcome.exitCode, 0);
+    const char* report = getenv("BAUDLIFT_REPORT_DIR");
+    if (row.japanese && report != nullptr && row.environment.size() == 1) {
+      hostfiles::WriteFile(
+          std::string(report) + "/drop-menu-ja-" + (host_.windows ? "wine" : "linux") + ".txt",
+          screen);
+    }
+    Clear();
+    Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  }
+}
+
 const std::vector<HostCase>& HostRun::Cases() {
   static const std::vector<HostCase> cases = {
       {"HelpTranscripts", &HostRun::ExpectHelpTranscripts},
@@ -809,6 +1006,8 @@ const std::vector<HostCase>& HostRun::Cases() {
       {"ADriverThatIsALinkIsReadThroughIt", &HostRun::ExpectADriverThatIsALinkIsReadThroughIt},
       {"TheSizeOfAHugeDriverIsToldInFull", &HostRun::ExpectTheSizeOfAHugeDriverToldInFull},
       {"ADropRunsTheOptionItsKeyChooses", &HostRun::ExpectADropRunsTheOptionItsKeyChooses},
+      {"DropsAndArgumentsAnsweredAsTheyAre", &HostRun::ExpectDropsAndArgumentsAnsweredAsTheyAre},
+      {"TheMenuInJapanese", &HostRun::ExpectTheMenuInJapanese},
   };
   return cases;
 }

@@ -12,6 +12,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/host_files.h"
@@ -35,6 +36,8 @@ struct Launch {
   bool outputGone = false;          // standard output a pipe whose reader has gone
   bool unprivileged = false;        // as the ordinary user, where the host has one
   int killAfterSeconds = 0;         // killed if still running then; 0: never
+  // Variables set for the program (the language: LANG, BAUDLIFT_LANG).
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 // What tells one host from the other, for the tables to go by.
@@ -98,6 +101,8 @@ class HostRun : public testing::Test {
   void ExpectADriverThatIsALinkIsReadThroughIt() const;
   void ExpectTheSizeOfAHugeDriverToldInFull() const;
   void ExpectADropRunsTheOptionItsKeyChooses() const;
+  void ExpectDropsAndArgumentsAnsweredAsTheyAre() const;
+  void ExpectTheMenuInJapanese() const;
 
   const Host& host_;
   std::string directory_;

@@ -132,8 +132,15 @@ void FilesWhole(const Record& r, const std::string& last, std::vector<std::strin
     if (!written && !before) {
       found->push_back("left " + file.name + ", a name the program never writes");
     }
+    if (last == file.name + t::kIsIncomplete) {
+      // Only a file that could not be removed is left to be named so; one
+      // that is the run's whole output was put in place, and is not.
+      if (f.removalsKnown && !f.removalFailed && AmongFiles(r.done, file, f.stampFailed)) {
+        found->push_back(file.name + " called incomplete, though it is the run's whole output");
+      }
+      continue;
+    }
     if (AmongFiles(r.before, file, f.stampFailed)) continue;
-    if (last == file.name + t::kIsIncomplete) continue;
     if ((f.powerCut || f.removalFailed) && file.bytes.empty()) continue;
     if (old != nullptr && file.bytes.size() != old->bytes.size()) {
       found->push_back(file.name + " is not the driver's size (" +

@@ -56,6 +56,9 @@ struct Faults {
   bool stampFailed = false;
   // Removing a file failed: an empty file may stay.
   bool removalFailed = false;
+  // The runner sets removalFailed whenever a removal failed, so a file
+  // named incomplete that is the run's whole output is a fault of its own.
+  bool removalsKnown = false;
   // The machine stopped: no transcript, no exit code; an empty file may stay.
   bool powerCut = false;
 };

@@ -140,6 +140,25 @@ const Case kCases[] = {
        r->transcript = kVerdict + kRunTimeError + "BAUDLIFT.DRV is incomplete\r\n";
      },
      nullptr},
+    {"a whole output in place called incomplete",
+     [](Record* r) {
+       FailedAsFound(r);
+       r->done = {{"COMM.DRV", kDriver, kFoundStamp}, {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
+       r->faults.removalsKnown = true;
+       r->after = r->done;
+       r->transcript = kVerdict + kRunTimeError + "BAUDLIFT.DRV is incomplete\r\n";
+     },
+     "BAUDLIFT.DRV called incomplete, though it is the run's whole output"},
+    {"a whole output that could not be removed called incomplete",
+     [](Record* r) {
+       FailedAsFound(r);
+       r->faults.removalFailed = true;
+       r->faults.removalsKnown = true;
+       r->done = {{"COMM.DRV", kDriver, kFoundStamp}, {"BAUDLIFT.DRV", kPatched, kPatchedStamp}};
+       r->after = r->done;
+       r->transcript = kVerdict + kRunTimeError + "BAUDLIFT.DRV is incomplete\r\n";
+     },
+     nullptr},
     {"an output's stamp not set, unreported",
      [](Record* r) {
        r->faults.failed = true;

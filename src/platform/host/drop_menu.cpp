@@ -1,5 +1,7 @@
 #include "platform/host/drop_menu.h"
 
+#include "platform/common/shown_text.h"
+#include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "platform/stores/image_store.h"
 #include "util/ascii.h"
@@ -16,18 +18,6 @@ struct MenuKey {
   const char* option;
 };
 constexpr MenuKey kMenuKeys[] = {{'P', "/P"}, {'N', "/N"}, {'B', "/B"}, {'R', "/R"}};
-
-constexpr char kMenu[] =
-    "\n"
-    "  P  patch: the patched driver becomes COMM.DRV, the driver as found\n"
-    "     stays as COMM_ORG.DRV\n"
-    "  N  patch into BAUDLIFT.DRV; nothing is renamed\n"
-    "  B  undo the patch: the restored driver becomes COMM.DRV, the patched\n"
-    "     one stays as BAUDLIFT.DRV\n"
-    "  R  undo the patch into COMM_ORG.DRV; nothing is renamed\n"
-    "  Q  quit, as Esc does\n"
-    "\n"
-    "Press P, N, B, R or Q: ";
 
 bool Contains(const char* set, char c) {
   for (; *set != 0; ++set) {
@@ -70,41 +60,51 @@ void FolderOf(const char* path, const char* separators, char* folder, uint16_t s
   folder[keep] = 0;
 }
 
+// The driver's state in words, in the order of program::DriverState.
+constexpr HostLine kStateLines[] = {
+    HostLine::kDriverMissing,   HostLine::kDriverTooLarge, HostLine::kDriverCompressed,
+    HostLine::kDriverUnpatched, HostLine::kDriverPatched,  HostLine::kDriverNeither,
+};
+
+void Write(const HostStartCalls& calls, HostLine line) {
+  calls.write(HostStream::kOutput, HostText(line));
+}
+
+// A name as text: four bytes for each byte shown as \xNN.
+constexpr uint32_t kShownNameSize = 4 * 4096 + 1;
+
+// `name` as text: from the host (UTF-8), or from inside the image when
+// `inImage` (Shift_JIS, through `decode`).
+void WriteName(const HostStartCalls& calls, const char* name, bool inImage,
+               ShiftJisDecoder decode) {
+  static char shown[kShownNameSize];
+  ShownLine line = {shown, sizeof(shown) - 1, 0, false};
+  if (inImage) {
+    AppendShownShortName(&line, name, decode);
+  } else {
+    AppendShownName(&line, name);
+  }
+  calls.write(HostStream::kOutput, shown);
+}
+
 // The driver's line of the menu, from the run's own checks.
-void ShowDriver(const HostStartCalls& calls) {
+program::DriverState ShowDriver(const HostStartCalls& calls) {
   uint64_t size = 0;
   const program::DriverState state = program::ProbeDriver(&size);
   char bytes[util::kMaxDecimalDigits + 1];
   util::FormatDecimal(size, bytes);
-  calls.write(HostStream::kOutput, "  COMM.DRV    ");
+  Write(calls, HostLine::kMenuDriver);
   if (state != program::DriverState::kMissing) {
     calls.write(HostStream::kOutput, bytes);
-    calls.write(HostStream::kOutput, " bytes, ");
+    Write(calls, HostLine::kMenuBytes);
   }
-  switch (state) {
-    case program::DriverState::kMissing:
-      calls.write(HostStream::kOutput, "not found\n");
-      break;
-    case program::DriverState::kTooLarge:
-      calls.write(HostStream::kOutput, "too large for a COMM.DRV\n");
-      break;
-    case program::DriverState::kCompressed:
-      calls.write(HostStream::kOutput, "compressed: EXPAND it first\n");
-      break;
-    case program::DriverState::kUnpatched:
-      calls.write(HostStream::kOutput, "not patched: P or N patches it\n");
-      break;
-    case program::DriverState::kPatched:
-      calls.write(HostStream::kOutput, "patched by BAUDLIFT: B or R undoes it\n");
-      break;
-    case program::DriverState::kNeither:
-      calls.write(HostStream::kOutput, "neither as shipped nor patched by BAUDLIFT\n");
-      break;
-  }
+  Write(calls, kStateLines[static_cast<int>(state)]);
+  return state;
 }
 
-// One key of the menu, upper case; 0 for the end of the input.
-char ReadMenuKey() {
+// One key of the menu, upper case; 0 for the end of the input. With
+// `quitOnly` only Q and Esc are keys.
+char ReadMenuKey(bool quitOnly) {
   for (;;) {
     uint8_t code = 0;
     const KeyEvent event = PollKey(&code);
@@ -115,6 +115,7 @@ char ReadMenuKey() {
     if (code == kEscape) return static_cast<char>(kEscape);
     const char key = util::AsciiUpper(static_cast<char>(code));
     if (key == 'Q') return key;
+    if (quitOnly) continue;
     for (const MenuKey& entry : kMenuKeys) {
       if (entry.key == key) return key;
     }
@@ -125,7 +126,8 @@ char ReadMenuKey() {
 
 bool TakeDrop(const char* path, const HostStartCalls& calls, const char** image,
               const char** folder, char* folderBuffer, uint16_t bufferSize) {
-  const bool dosOption = (path[0] == '/' || path[0] == '-') && Length(path) == 2;
+  // "/" alone is the DOS option it is, never the root folder.
+  const bool dosOption = (path[0] == '/' || path[0] == '-') && Length(path) <= 2;
   if (dosOption || (path[0] == '-' && path[1] == '-')) return false;
   switch (calls.pathKind(path)) {
     case PathKind::kNone:
@@ -145,27 +147,31 @@ bool TakeDrop(const char* path, const HostStartCalls& calls, const char** image,
   return true;
 }
 
-const char* AskForOption(const char* image, const char* folder, const HostStartCalls& calls) {
-  calls.write(HostStream::kOutput, "baudlift works on:\n");
+const char* AskForOption(const char* image, const char* folder, ShiftJisDecoder decode,
+                         const HostStartCalls& calls) {
+  Write(calls, HostLine::kWorksOn);
   if (image != nullptr) {
-    calls.write(HostStream::kOutput, "  disk image  ");
-    calls.write(HostStream::kOutput, image);
+    Write(calls, HostLine::kMenuImage);
+    WriteName(calls, image, false, nullptr);
     const uint8_t partition = ChosenPartition();
     if (partition != 0) {
       char number[util::kMaxDecimalDigits + 1];
       util::FormatDecimal(partition, number);
-      calls.write(HostStream::kOutput, ", partition ");
+      Write(calls, HostLine::kMenuPartition);
       calls.write(HostStream::kOutput, number);
     }
     calls.write(HostStream::kOutput, "\n");
-    folder = ChosenFolder();
   }
-  calls.write(HostStream::kOutput, "  folder      ");
-  calls.write(HostStream::kOutput, folder);
+  Write(calls, HostLine::kMenuFolder);
+  WriteName(calls, image != nullptr ? ChosenFolder() : folder, image != nullptr, decode);
   calls.write(HostStream::kOutput, "\n");
-  ShowDriver(calls);
-  calls.write(HostStream::kOutput, kMenu);
-  const char key = ReadMenuKey();
+  const bool quitOnly = ShowDriver(calls) == program::DriverState::kMissing;
+  return AskForKey(quitOnly, calls);
+}
+
+const char* AskForKey(bool quitOnly, const HostStartCalls& calls) {
+  Write(calls, quitOnly ? HostLine::kMenuQuitOnly : HostLine::kMenuKeys);
+  const char key = ReadMenuKey(quitOnly);
   char echo[2] = {key, 0};
   if (key >= 'A' && key <= 'Z') calls.write(HostStream::kOutput, echo);
   calls.write(HostStream::kOutput, "\n\n");

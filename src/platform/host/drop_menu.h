@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
 
 namespace platform {
@@ -18,7 +19,13 @@ bool TakeDrop(const char* path, const HostStartCalls& calls, const char** image,
 // Shows what the run would work on and the menu, reads the key and returns
 // the DOS option it chose ("/P", ...); Q, Esc or the end of the input end
 // the program with exit code 0, a break with 255. `image` is nullptr for a
-// host folder, `folder` the folder worked in.
-const char* AskForOption(const char* image, const char* folder, const HostStartCalls& calls);
+// host folder, `folder` the folder worked in; `decode` shows the image's
+// names. Where there is no COMM.DRV, only Q is offered.
+const char* AskForOption(const char* image, const char* folder, ShiftJisDecoder decode,
+                         const HostStartCalls& calls);
+
+// The menu's keys (only Q when `quitOnly`), after what was found has been
+// shown: the DOS option the key chose, as AskForOption.
+const char* AskForKey(bool quitOnly, const HostStartCalls& calls);
 
 }  // namespace platform

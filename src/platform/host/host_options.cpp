@@ -1,48 +1,13 @@
 #include "platform/host/host_options.h"
 
 #include "platform/common/shown_text.h"
+#include "platform/host/host_texts.h"
 
 namespace platform {
 
-const char kHostVersionText[] =
-    "baudlift 1.11\n"
-    "Copyright (c) the BAUDLIFT authors. MIT licence: see LICENSE.\n";
-
-const char kHostHelpText[] =
-    "Usage: baudlift [--in FOLDER] [--image FILE [--partition N]] /{P|N|B|R|O|?} [/C] [/F]\n"
-    "       baudlift DISK-IMAGE | FOLDER | DRIVER-FILE\n"
-    "       baudlift --help | --version\n"
-    "\n"
-    "Patches the MS-Windows 3.x serial driver COMM.DRV of NEC PC-98 machines so\n"
-    "that it accepts 38400 bps, and undoes the patch.\n"
-    "\n"
-    "Host options (before the DOS options):\n"
-    "  --in FOLDER     work in FOLDER instead of the current directory; with\n"
-    "                  --image, the folder inside the image (\\WINDOWS\\SYSTEM)\n"
-    "  --image FILE    work on the FAT volume inside the disk image FILE\n"
-    "  --partition N   with --image: take partition N of the disk\n"
-    "                  (also --in=FOLDER, --image=FILE, --partition=N)\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n"
-    "\n"
-    "DOS options:\n"
-    "  /P  patch; the patched driver becomes COMM.DRV, the driver as found\n"
-    "      stays as COMM_ORG.DRV\n"
-    "  /N  patch into BAUDLIFT.DRV; nothing is renamed\n"
-    "  /B  undo the patch; the restored driver becomes COMM.DRV, the patched\n"
-    "      one stays as BAUDLIFT.DRV\n"
-    "  /R  undo the patch into COMM_ORG.DRV; nothing is renamed\n"
-    "  /O  as /B, for drivers patched by versions up to 1.08\n"
-    "  /?  the two help pages of the DOS program\n"
-    "  /C  search for the patch sites even in a driver of known size\n"
-    "  /F  with /P or /N: the fax variant (2400 bps raised to 19200 bps)\n"
-    "\n"
-    "One disk image, folder or driver file alone (as when it is dropped onto\n"
-    "the program): shows what is there and asks which of /P, /N, /B, /R to run.\n";
-
 namespace {
 
-constexpr uint8_t kMaxPartition = 16;
+constexpr uint8_t kMaxPartition = 255;
 
 bool Same(const char* a, const char* b) {
   while (*a != 0 && *a == *b) {
@@ -112,33 +77,37 @@ HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* opt
     const bool flag = Same(option, "--help") || Same(option, "--version");
     const bool valued =
         Same(option, "--in") || Same(option, "--image") || Same(option, "--partition");
-    if (!flag && !valued) return Refuse(refusal, refusalSize, option, ": unknown option");
-    if (flag && joined != nullptr) return Refuse(refusal, refusalSize, option, ": takes no value");
+    if (!flag && !valued)
+      return Refuse(refusal, refusalSize, option, HostText(HostLine::kUnknownOption));
+    if (flag && joined != nullptr)
+      return Refuse(refusal, refusalSize, option, HostText(HostLine::kTakesNoValue));
     if (flag) {
       bool& seen = Same(option, "--help") ? help : version;
-      if (seen) return Refuse(refusal, refusalSize, option, ": given twice");
+      if (seen) return Refuse(refusal, refusalSize, option, HostText(HostLine::kGivenTwice));
       seen = true;
       continue;
     }
     if (joined == nullptr && i + 1 >= argc) {
-      return Refuse(refusal, refusalSize, option, ": needs a value");
+      return Refuse(refusal, refusalSize, option, HostText(HostLine::kNeedsValue));
     }
     const char* value = joined != nullptr ? joined : argv[++i];
     if (Same(option, "--partition")) {
-      if (partitionGiven) return Refuse(refusal, refusalSize, option, ": given twice");
+      if (partitionGiven)
+        return Refuse(refusal, refusalSize, option, HostText(HostLine::kGivenTwice));
       partitionGiven = true;
       if (!TakePartition(value, &options->partition)) {
-        return Refuse(refusal, refusalSize, option, ": needs a number from 1 to 16");
+        return Refuse(refusal, refusalSize, option, HostText(HostLine::kNeedsPartitionNumber));
       }
       continue;
     }
     const char*& slot = Same(option, "--in") ? options->folder : options->image;
-    if (slot != nullptr) return Refuse(refusal, refusalSize, option, ": given twice");
-    if (*value == 0) return Refuse(refusal, refusalSize, option, ": needs a value");
+    if (slot != nullptr)
+      return Refuse(refusal, refusalSize, option, HostText(HostLine::kGivenTwice));
+    if (*value == 0) return Refuse(refusal, refusalSize, option, HostText(HostLine::kNeedsValue));
     slot = value;
   }
   if (partitionGiven && options->image == nullptr) {
-    return Refuse(refusal, refusalSize, "--partition", ": needs --image");
+    return Refuse(refusal, refusalSize, "--partition", HostText(HostLine::kNeedsImage));
   }
   options->firstDosArgument = i;
   if (help) return HostRequest::kHelp;

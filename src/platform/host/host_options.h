@@ -18,8 +18,8 @@ struct HostOptions {
 
 enum class HostRequest : uint8_t {
   kRun,      // run the DOS options from `firstDosArgument` on
-  kHelp,     // print kHostHelpText, exit 0
-  kVersion,  // print kHostVersionText, exit 0
+  kHelp,     // print the usage, exit 0
+  kVersion,  // print the version, exit 0
   kRefused,  // print the refusal line to standard error, exit kExitUsage
 };
 
@@ -27,8 +27,5 @@ enum class HostRequest : uint8_t {
 // alone ends them. On kRefused `refusal` holds one line, LF-terminated.
 HostRequest ParseHostOptions(int argc, const char* const* argv, HostOptions* options, char* refusal,
                              uint16_t refusalSize);
-
-extern const char kHostHelpText[];
-extern const char kHostVersionText[];
 
 }  // namespace platform

@@ -35,7 +35,8 @@ struct HostStartCalls {
   // lives, or ends the program with kExitFolderInUse and a line naming the
   // folder (`folder`, the --in text, or nullptr for the folder the program
   // started in) when another run holds it. A folder that cannot be locked
-  // is worked in without the lock.
+  // for another reason is worked in without the lock, after one line on
+  // standard error that says so with the folder and the system's words.
   void (*lockFolder)(const char* folder);
 };
 
@@ -46,7 +47,7 @@ struct HostStartCalls {
 // arguments after them become the DOS command tail. One argument alone that
 // names a file or a folder (a drop onto the program) is worked on as
 // --image or --in would, after a menu of what was found, whose key chooses
-// the DOS option.
+// the DOS option; several such arguments are refused in one line.
 void StartHost(int argc, char** argv, const HostStartCalls& calls);
 
 }  // namespace platform

@@ -32,6 +32,7 @@
   X(lseek, off_t(int fd, off_t offset, int whence))                                                \
   X(fstat, int(int fd, struct stat* status))                                                       \
   X(lstat, int(const char* name, struct stat* status))                                             \
+  X(fstatat, int(int directory, const char* name, struct stat* status, int flags))                 \
   X(fsync, int(int fd))                                                                            \
   X(close, int(int fd))                                                                            \
   X(flock, int(int fd, int operation))                                                             \

@@ -11,9 +11,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/errors.h"
+#include "platform/posix/folder_store.h"
 #include "platform/posix/write_all.h"
 
 namespace platform {
@@ -219,17 +221,27 @@ namespace {
 
 constexpr uint8_t kCannotWorkExitCode = 1;
 
+void WriteLine(const char* const* parts, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint16_t moved = 0;
+    WriteAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(parts[i]),
+             static_cast<uint16_t>(strlen(parts[i])), &moved);
+  }
+}
+
 // After a run-time error's line, the system's own words for the failure
-// behind it, on standard error.
+// behind it, on standard error; then the output left under its side name,
+// if one is.
 void TellSystemError(uint8_t exitCode) {
   int error = 0;
   if (exitCode == 0 || exitCode == kCannotWorkExitCode || exitCode == kBreakExitCode) return;
-  if (!SystemErrorBehind(exitCode, &error)) return;
-  const char* parts[] = {"baudlift: the system's error: ", strerror(error), "\n"};
-  for (const char* part : parts) {
-    uint16_t moved = 0;
-    WriteAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(part),
-             static_cast<uint16_t>(strlen(part)), &moved);
+  if (SystemErrorBehind(exitCode, &error)) {
+    const char* parts[] = {"baudlift: ", HostText(HostLine::kSystemError), strerror(error), "\n"};
+    WriteLine(parts, sizeof(parts) / sizeof(parts[0]));
+  }
+  if (const char* left = LeftUnderSideName()) {
+    const char* parts[] = {"baudlift: ", left, HostText(HostLine::kLeftIncomplete), "\n"};
+    WriteLine(parts, sizeof(parts) / sizeof(parts[0]));
   }
 }
 

@@ -42,6 +42,7 @@ struct Output {
   char written[kNameSize];   // the name it is written under
   char replaces[kNameSize];  // the spelling of the file it replaces, or empty
   bool placed = false;       // it has taken that file's place
+  bool left = false;         // under its side name, which could not be removed
 };
 Output output;
 // The files this run opened as existing ones (the driver, through a link
@@ -94,17 +95,43 @@ uint16_t FindExisting(const char* name, char* found) {
   return posixCalls.lstat(found, &status) == 0 ? 0 : ErrnoToDos(errno);
 }
 
-// Flushes the current folder's entries to the disk. A folder this user may
-// search but not read cannot be opened to be flushed, and some file systems
-// keep no folder to flush: neither is a failure.
+// A folder removed while the run works in it holds none of its files.
+uint16_t CheckFolderStands() {
+  struct stat status;
+  if (posixCalls.lstat(".", &status) != 0) return ErrnoToDos(errno);
+  return status.st_nlink == 0 ? ErrnoToDos(ENOENT) : 0;
+}
+
+// Flushes the current folder's entries to the disk, and finds it still
+// there. A folder this user may search but not read cannot be opened to be
+// flushed, and some file systems keep no folder to flush: neither is a
+// failure.
 uint16_t FlushFolder() {
   const int fd = posixCalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return errno == EACCES ? 0 : ErrnoToDos(errno);
+  if (fd < 0 && errno == EACCES) return CheckFolderStands();
+  if (fd < 0) return ErrnoToDos(errno);
   uint16_t code = 0;
   const int error = SyncAll(fd);
   if (error != 0 && error != EINVAL) code = ErrnoToDos(error, Transfer::kWrite);
   if (posixCalls.close(fd) != 0 && code == 0) code = ErrnoToDos(errno);
-  return code;
+  return code != 0 ? code : CheckFolderStands();
+}
+
+// Only a plain file is ever opened as the driver or an output's old file:
+// a device, a named pipe, a socket or a folder of that name is refused from
+// its status alone, since opening some devices has effects. A link is left
+// to the open that follows, which reads through it (`follow`, the driver)
+// or refuses it.
+uint16_t CheckPlainFile(const char* name, bool follow) {
+  struct stat status;
+  if (posixCalls.fstatat(AT_FDCWD, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return ErrnoToDos(errno);
+  }
+  if (S_ISLNK(status.st_mode)) {
+    if (!follow) return 0;
+    if (posixCalls.fstatat(AT_FDCWD, name, &status, 0) != 0) return ErrnoToDos(errno);
+  }
+  return S_ISREG(status.st_mode) ? 0 : kErrorAccessDenied;
 }
 
 bool OpenedByThisRun(const struct stat& status) {
@@ -144,6 +171,8 @@ uint16_t FolderOpenExistingFile(const char* name, FileHandle* handle) {
   char found[kNameSize];
   const uint16_t lookup = FindExisting(name, found);
   if (lookup != 0) return lookup;
+  const uint16_t kind = CheckPlainFile(found, true);
+  if (kind != 0) return kind;
   // Read and write, as DOS opens the driver, so that a read-only driver is
   // refused; on a file system mounted read-only, for reading only, as DOS
   // reads a write-protected disk. A link is followed: the driver is read
@@ -176,6 +205,8 @@ uint16_t FolderOpenExistingFile(const char* name, FileHandle* handle) {
 // of one name, not a symbolic link (nor a named pipe, which is not waited
 // for), that this run did not open as its driver. Only looked at.
 uint16_t CheckReplaceable(const char* name) {
+  const uint16_t kind = CheckPlainFile(name, false);
+  if (kind != 0) return kind;
   const int fd = posixCalls.open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return ErrnoToDos(errno);
   struct stat status;
@@ -284,7 +315,13 @@ uint16_t FolderDiscardFile(FileHandle handle) {
     posixCalls.close(output.fd);
   }
   if (output.placed) return 0;
-  return posixCalls.unlink(output.written) != 0 ? ErrnoToDos(errno) : 0;
+  // Already gone (its folder removed): nothing of it is left.
+  if (posixCalls.unlink(output.written) == 0 || errno == ENOENT) return 0;
+  if (output.replaces[0] == 0) return ErrnoToDos(errno);
+  // Left under its side name, the file it was to replace untouched: that
+  // file is whole, and the line the run ends with names the one left.
+  output.left = true;
+  return 0;
 }
 
 uint16_t FolderRenameFile(const char* from, const char* to) {
@@ -363,6 +400,8 @@ uint16_t FolderGetFreeDiskSpace(uint64_t* bytes) {
 }
 
 }  // namespace
+
+const char* LeftUnderSideName() { return output.left ? output.written : nullptr; }
 
 void ResetFolderStore() {
   openedCount = 0;

@@ -8,4 +8,8 @@ namespace platform {
 // the program more than once.
 void ResetFolderStore();
 
+// The side name of an output that failed and could not be removed, which
+// the file it was to replace keeps its bytes beside; nullptr when none.
+const char* LeftUnderSideName();
+
 }  // namespace platform

@@ -14,6 +14,7 @@
 
 #include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
+#include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/local_time.h"
@@ -68,18 +69,23 @@ uint8_t DecodeShiftJis(const uint8_t* bytes, uint8_t count, char* utf8) {
   return static_cast<uint8_t>(4 - outLeft);
 }
 
-uint8_t Fail(char* message, uint16_t size, const char* path, const char* why, uint8_t code) {
+// "baudlift: --image FILE", the host's line, then the system's words.
+uint8_t Fail(char* message, uint16_t size, const char* path, HostLine why, const char* words,
+             uint8_t code) {
   ShownLine line = {message, size - 1u, 0, false};
   AppendPlain(&line, "baudlift: --image ");
   AppendShownName(&line, path);
-  AppendPlain(&line, ": ");
-  AppendPlain(&line, why);
+  AppendPlain(&line, HostText(why));
+  AppendPlain(&line, words);
   message[line.used++] = '\n';
   message[line.used] = 0;
   if (fd >= 0) posixCalls.close(fd);
   fd = -1;
   return code;
 }
+
+// The sector cache grows into the C library's heap as the run needs it.
+uint8_t* CacheMemory(uint32_t bytes) { return static_cast<uint8_t*>(malloc(bytes)); }
 
 }  // namespace
 
@@ -89,7 +95,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
   // every write go to the file it leads to.
   char target[PATH_MAX];
   if (realpath(path, target) == nullptr) {
-    return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
+    return Fail(message, messageSize, path, HostLine::kCannotOpenImage, strerror(errno),
+                kExitNoInput);
   }
   bool readOnly = false;
   fd = posixCalls.open(target, O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
@@ -97,10 +104,12 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
     readOnly = true;
     fd = posixCalls.open(target, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   }
-  if (fd < 0) return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
+  if (fd < 0)
+    return Fail(message, messageSize, path, HostLine::kCannotOpenImage, strerror(errno),
+                kExitNoInput);
   struct stat st;
   if (posixCalls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    return Fail(message, messageSize, path, "not a regular file", kExitNoInput);
+    return Fail(message, messageSize, path, HostLine::kImageNotAFile, "", kExitNoInput);
   }
   // A file without write bits is a write-protected disk, for root too, who
   // could open it for writing all the same.
@@ -108,7 +117,9 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
     readOnly = true;
     posixCalls.close(fd);
     fd = posixCalls.open(target, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
-    if (fd < 0) return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
+    if (fd < 0)
+      return Fail(message, messageSize, path, HostLine::kCannotOpenImage, strerror(errno),
+                  kExitNoInput);
   }
   // Both kinds of lock: an emulator may hold either.
   struct flock range = {};
@@ -117,16 +128,18 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
   if (posixCalls.flock(fd, LOCK_EX | LOCK_NB) != 0 ||
       posixCalls.fcntl(fd, F_OFD_SETLK, &range) != 0) {
     if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
-      return Fail(message, messageSize, path, "in use by another program", kExitImageLocked);
+      return Fail(message, messageSize, path, HostLine::kImageHeld, "", kExitImageLocked);
     }
-    return Fail(message, messageSize, path, strerror(errno), kExitNoInput);
+    return Fail(message, messageSize, path, HostLine::kCannotOpenImage, strerror(errno),
+                kExitNoInput);
   }
   file = {.disk = {.read = Read,
                    .write = Write,
                    .flush = Flush,
                    .size = static_cast<uint64_t>(st.st_size),
                    .readOnly = readOnly,
-                   .name = path},
+                   .name = path,
+                   .memory = CacheMemory},
           .now = Now,
           .shiftJis = DecodeShiftJis};
   *image = &file;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
+#include "platform/host/host_texts.h"
 #include "platform/posix/calls.h"
 #include "platform/posix/console.h"
 #include "platform/posix/folder_store.h"
@@ -56,17 +58,30 @@ PathKind KindOf(const char* path) {
   return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kNone;
 }
 
+// "baudlift: LEAD FOLDER" and `line`, then the system's words, if any.
+void WriteFolderLine(const char* lead, const char* folder, HostLine line, const char* words) {
+  char shown[kShownFolderBytes];
+  ShownLine text = {shown, sizeof(shown), 0, false};
+  AppendShownName(&text, folder);
+  WriteAllTo(STDERR_FILENO, "baudlift: ");
+  WriteAllTo(STDERR_FILENO, lead);
+  WriteAllTo(STDERR_FILENO, shown);
+  WriteAllTo(STDERR_FILENO, HostText(line));
+  WriteAllTo(STDERR_FILENO, words);
+  WriteAllTo(STDERR_FILENO, "\n");
+}
+
 void EnterFolder(const char* folder) {
   if (posixCalls.chdir(folder) == 0) return;
-  const char* reason = strerror(errno);
-  char shown[kShownFolderBytes];
-  ShownLine line = {shown, sizeof(shown), 0, false};
-  AppendShownName(&line, folder);
-  WriteAllTo(STDERR_FILENO, "baudlift: --in ");
-  WriteAllTo(STDERR_FILENO, shown);
-  WriteAllTo(STDERR_FILENO, ": ");
-  WriteAllTo(STDERR_FILENO, reason);
-  EndWith(STDERR_FILENO, "\n", kExitNoInput);
+  WriteFolderLine("--in ", folder, HostLine::kCannotEnterFolder, strerror(errno));
+  _exit(kExitNoInput);
+}
+
+// The folder as a line names it: the --in text, or the current folder.
+const char* NamedFolder(const char* folder, char* path, size_t size) {
+  if (folder != nullptr) return folder;
+  folder = posixCalls.getcwd(path, size);
+  return folder != nullptr ? folder : ".";
 }
 
 // The folder's lock: an exclusive flock on a descriptor of the folder, held
@@ -81,9 +96,17 @@ bool SameFolder(int fd, const struct stat& here) {
          status.st_ino == here.st_ino;
 }
 
+// A folder that cannot be locked for another reason than another run
+// holding it (no read permission, a file system without locks) is worked
+// in all the same, and the run says so.
 void LockFolder(const char* folder) {
+  char path[PATH_MAX];
   const int fd = posixCalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) {
+    const char* words = strerror(errno);
+    WriteFolderLine("", NamedFolder(folder, path, sizeof(path)), HostLine::kFolderNotLocked, words);
+    return;
+  }
   if (folderLock >= 0) {
     struct stat here;
     if (posixCalls.fstat(fd, &here) == 0 && SameFolder(folderLock, here)) {
@@ -96,15 +119,15 @@ void LockFolder(const char* folder) {
   folderLock = fd;
   while (posixCalls.flock(folderLock, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return;
-    char path[PATH_MAX];
-    if (folder == nullptr) folder = posixCalls.getcwd(path, sizeof(path));
-    char shown[kShownFolderBytes];
-    ShownLine line = {shown, sizeof(shown), 0, false};
-    AppendShownName(&line, folder != nullptr ? folder : ".");
-    WriteAllTo(STDERR_FILENO, "baudlift: ");
-    WriteAllTo(STDERR_FILENO, shown);
-    EndWith(STDERR_FILENO, ": in use by another run of baudlift\n", kExitFolderInUse);
+    const bool held = errno == EWOULDBLOCK;
+    const char* words = held ? "" : strerror(errno);
+    folder = NamedFolder(folder, path, sizeof(path));
+    if (!held) {
+      WriteFolderLine("", folder, HostLine::kFolderNotLocked, words);
+      return;
+    }
+    WriteFolderLine("", folder, HostLine::kFolderInUse, "");
+    _exit(kExitFolderInUse);
   }
 }
 
@@ -125,6 +148,17 @@ void IgnoreSignal(int signal) {
   posixCalls.sigaction(signal, &action, nullptr);
 }
 
+// The language of the user's messages: the first of LC_ALL, LC_MESSAGES
+// and LANG that is set, as the C library takes them.
+bool JapaneseUser() {
+  constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* name : kNames) {
+    const char* value = getenv(name);
+    if (value != nullptr && *value != 0) return IsJapaneseLocale(value);
+  }
+  return false;
+}
+
 }  // namespace
 
 void StartPosix(int argc, char** argv) {
@@ -136,6 +170,7 @@ void StartPosix(int argc, char** argv) {
   // a file that reaches the size limit.
   IgnoreSignal(SIGPIPE);
   IgnoreSignal(SIGXFSZ);
+  ChooseHostLanguage(LanguageOf(getenv("BAUDLIFT_LANG"), JapaneseUser()));
   StartHost(argc, argv, kPosixStart);
 }
 

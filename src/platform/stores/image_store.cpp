@@ -15,7 +15,6 @@ namespace platform {
 namespace {
 
 constexpr char kDriverName[] = "COMM.DRV";
-constexpr uint8_t kMaxHits = 4;
 
 const ImageFile* image = nullptr;
 
@@ -123,8 +122,9 @@ void CopyLabel(char* to, const char* from) {
   to[n] = 0;
 }
 
-// The one line an image that cannot be worked on gets. Names from the
-// image and from the command line go in as text.
+// What an image that cannot be worked on gets: one line, or a list of
+// candidates, each on a line of its own, and its hint. Names from the image
+// and from the command line go in as text.
 class Message {
  public:
   // One byte is kept for the line's end.
@@ -147,13 +147,13 @@ class Message {
   // A folder found in the image, each of its names decoded by itself.
   Message& Folder(const fat::FolderHit& hit) {
     if (hit.route.depth == 0) return Add("\\");
-    uint8_t from = 1;
+    uint16_t from = 1;
     for (uint8_t d = 0; d < hit.route.depth; ++d) {
       char name[13] = {};
-      const uint8_t end = hit.ends[d];
-      for (uint8_t i = from; i < end && i - from < 12; ++i) name[i - from] = hit.path[i];
+      const uint16_t end = hit.ends[d];
+      for (uint16_t i = from; i < end && i - from < 12; ++i) name[i - from] = hit.path[i];
       Add("\\").ImageName(name);
-      from = static_cast<uint8_t>(end + 1);
+      from = static_cast<uint16_t>(end + 1);
     }
     return *this;
   }
@@ -173,14 +173,25 @@ class Message {
 };
 
 // What one volume offers: the folder to work in, and whether it holds the
-// driver. `hits` counts the folders holding it when no folder was named.
+// driver. `hits` counts the folders holding it when no folder was named;
+// `hit` is the first of them.
 struct VolumeLook {
   fat::Status status;
   bool hasFolder;
   bool hasDriver;
-  uint8_t hits;
-  fat::FolderHit hit[kMaxHits];
+  uint32_t hits;
+  fat::FolderHit hit;
 };
+
+void NoteHit(const fat::FolderHit& hit, void* context) {
+  VolumeLook* look = static_cast<VolumeLook*>(context);
+  if (look->hits++ == 0) look->hit = hit;
+}
+
+// Each folder holding the driver on a line of its own.
+void ListHit(const fat::FolderHit& hit, void* context) {
+  static_cast<Message*>(context)->Add("\n  ").Folder(hit);
+}
 
 // The volumes looked at: the one the choice keeps so far, and the next.
 // The one chosen is mounted once, and worked in as its look left it.
@@ -193,8 +204,7 @@ VolumeLook LookAt(const fat::Partition& part, const char* folder, fat::Volume* v
   VolumeLook look = {};
   look.status = fat::MountVolume(volume, part.offset, part.length);
   if (look.status == fat::kOk) {
-    look.status =
-        fat::WalkVolume(folder == nullptr ? kDriverName : nullptr, look.hit, kMaxHits, &look.hits);
+    look.status = fat::WalkVolume(folder == nullptr ? kDriverName : nullptr, NoteHit, &look);
   }
   if (look.status != fat::kOk) return look;
   if (folder != nullptr) {
@@ -220,9 +230,10 @@ uint8_t Refuse(Message& m, fat::Status s) {
 
 constexpr uint64_t kMegabyte = 1024 * 1024;
 
-// " 1 (16 MB, WIN31)": a partition as the refusal of several lists it.
+// "1 (16 MB, WIN31)" on a line of its own: a partition as the refusal of
+// several lists it.
 void AddPartition(Message& m, const fat::Partition& part, const char* label) {
-  m.Add(" ").Number(part.number).Add(" (").Number((part.length + kMegabyte / 2) / kMegabyte);
+  m.Add("\n  ").Number(part.number).Add(" (").Number((part.length + kMegabyte / 2) / kMegabyte);
   m.Add(" MB");
   if (*label != 0) m.Add(", ").ImageName(label);
   m.Add(")");
@@ -298,14 +309,10 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     }
     if (withDriver > 1) {
       m.Add("several partitions hold ").Add(kDriverName).Add(":");
-      bool first = true;
       for (uint8_t i = 0; i < count; ++i) {
-        if (!holds[i]) continue;
-        if (!first) m.Add(",");
-        first = false;
-        AddPartition(m, parts[i], labels[i]);
+        if (holds[i]) AddPartition(m, parts[i], labels[i]);
       }
-      return m.Add("; choose one with --partition N").End(kExitUsage);
+      return m.Add("\nchoose one with --partition N").End(kExitUsage);
     }
     if (withDriver == 0 && folder != nullptr && withFolder == 1) chosen = onlyFolder;
     if (chosen == 0) {
@@ -333,10 +340,14 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
       return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
     if (look.hits > 1) {
       m.Add("several folders hold ").Add(kDriverName).Add(":");
-      for (uint8_t i = 0; i < look.hits && i < kMaxHits; ++i) m.Add(" ").Folder(look.hit[i]);
-      return m.Add("; choose one with --in FOLDER").End(kExitUsage);
+      s = fat::WalkVolume(kDriverName, ListHit, &m);
+      if (s != fat::kOk) {
+        Message again(message, messageSize);
+        return Refuse(again, s);
+      }
+      return m.Add("\nchoose one with --in FOLDER").End(kExitUsage);
     }
-    route = look.hit[0].route;
+    route = look.hit.route;
   }
   if (s == fat::kOk) s = fat::CheckRoute(route);
   if (s != fat::kOk) return Refuse(m, s);
@@ -344,7 +355,7 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   fat::PlaceNewEntriesBeside(kDriverName);
   UseFileStore(&kImageStore);
   chosenPartition = table == fat::TableKind::kNone ? 0 : chosen;
-  const char* path = folder != nullptr ? folder : look.hit[0].path;
+  const char* path = folder != nullptr ? folder : look.hit.path;
   uint16_t i = 0;
   for (; path[i] != 0 && i + 1u < sizeof(chosenFolder); ++i) chosenFolder[i] = path[i];
   chosenFolder[i] = 0;

@@ -32,12 +32,17 @@ inline fat::Status DeviceError(DosError error) { return static_cast<fat::Status>
 // What the one line of an image that cannot be worked on begins with.
 constexpr char kImageMessageLead[] = "baudlift: --image: ";
 
+// Room for the message of OpenImageStore: a refusal lists every folder or
+// partition that could be meant, each on a line of its own.
+constexpr uint16_t kImageMessageBytes = 16384;
+
 // Finds the volume (`partition` 1 and up, or 0 to take the one holding
 // COMM.DRV) and the folder (`folder` in DOS syntax, or nullptr for the one
 // folder holding COMM.DRV), then sends the file calls to it. 0 on success,
 // with `message` empty or holding one line to show on standard error (the
 // FAT copies differ); otherwise the exit code, with one line
-// (LF-terminated) in `message`.
+// (LF-terminated) in `message`, or the candidates to choose from each on a
+// line of its own, then the hint.
 uint8_t OpenImageStore(const ImageFile* image, uint8_t partition, const char* folder, char* message,
                        uint16_t messageSize);
 

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/stores/image_store.h"
 #include "platform/web/local_time.h"
+#include "platform/web/memory.h"
 #include "platform/web/page.h"
 
 extern "C" {
@@ -14,10 +15,8 @@ uint32_t PageWriteImage(uint64_t offset, const uint8_t* buffer, uint32_t count);
 namespace platform {
 namespace {
 
-constexpr uint16_t kMessageSize = 256;
-
 ImageFile image;
-char message[kMessageSize];
+char message[kImageMessageBytes];
 
 fat::Status ImageRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   return DeviceError(static_cast<DosError>(PageReadImage(offset, buffer, count)));
@@ -29,6 +28,9 @@ fat::Status ImageWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
 
 // The page's bytes are the image: nothing is held back to be flushed.
 fat::Status ImageFlush() { return fat::kOk; }
+
+// The sector cache grows into the page's memory as the run needs it.
+uint8_t* CacheMemory(uint32_t bytes) { return static_cast<uint8_t*>(Take(bytes)); }
 
 }  // namespace
 
@@ -44,7 +46,8 @@ uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder, const 
                     .flush = ImageFlush,
                     .size = size,
                     .readOnly = false,
-                    .name = name},
+                    .name = name,
+                    .memory = CacheMemory},
            .now = PageNow,
            .shiftJis = nullptr};
   return OpenImageStore(&image, static_cast<uint8_t>(partition), folder, message, sizeof(message));

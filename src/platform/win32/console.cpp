@@ -2,9 +2,11 @@
 // and the break, and the end of the program.
 #include "platform/win32/console.h"
 
+#include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/folder_store.h"
 #include "platform/win32/host_text.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32/write_all.h"
@@ -235,17 +237,26 @@ constexpr uint8_t kCannotWorkExitCode = 1;
 constexpr uint16_t kWordsSize = 512;
 
 // After a run-time error's line, the system's own words for the failure
-// behind it, on standard error.
+// behind it, on standard error; then the output left under its side name,
+// if one is.
 void TellSystemError(uint8_t exitCode) {
   DWORD error = 0;
   if (exitCode == 0 || exitCode == kCannotWorkExitCode || exitCode == kBreakExitCode) return;
-  if (!SystemErrorBehind(exitCode, &error)) return;
-  char words[kWordsSize];
-  ErrorWords(error, words, sizeof(words));
   const HANDLE stream = GetStdHandle(STD_ERROR_HANDLE);
-  WriteHostText(stream, "baudlift: the system's error: ", false);
-  WriteHostText(stream, words, false);
-  WriteHostText(stream, "\n", false);
+  if (SystemErrorBehind(exitCode, &error)) {
+    char words[kWordsSize];
+    ErrorWords(error, words, sizeof(words));
+    WriteHostText(stream, "baudlift: ", false);
+    WriteHostText(stream, HostText(HostLine::kSystemError), false);
+    WriteHostText(stream, words, false);
+    WriteHostText(stream, "\n", false);
+  }
+  if (const char* left = LeftUnderSideName()) {
+    WriteHostText(stream, "baudlift: ", false);
+    WriteHostText(stream, left, false);
+    WriteHostText(stream, HostText(HostLine::kLeftIncomplete), false);
+    WriteHostText(stream, "\n", false);
+  }
 }
 
 // A console of the program's own (a double-click, a drop onto it) closes
@@ -257,7 +268,7 @@ void WaitInAConsoleOfItsOwn() {
   if (!win32Calls.GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return;
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!win32Calls.GetConsoleMode(output, &mode)) return;
-  WriteHostText(output, "\nPress a key to close this window.", false);
+  WriteHostText(output, HostText(HostLine::kPressAKeyToClose), false);
   uint8_t code = 0;
   while (PollKey(&code) == KeyEvent::kNone) {
   }

@@ -47,6 +47,7 @@ struct Output {
   wchar_t written[kNameSize];   // the name it is written under
   wchar_t replaces[kNameSize];  // the spelling of the file it replaces, or empty
   bool placed;                  // it has taken that file's place
+  bool left;                    // under its side name, which could not be removed
 };
 Output output;
 
@@ -292,7 +293,13 @@ uint16_t FolderDiscardFile(FileHandle handle) {
     if (file != INVALID_HANDLE_VALUE) win32Calls.CloseHandle(file);
   }
   if (output.placed) return 0;
-  return win32Calls.DeleteFileW(output.written) ? 0 : LastDosError();
+  // Already gone (its folder removed): nothing of it is left.
+  if (win32Calls.DeleteFileW(output.written) || GetLastError() == ERROR_FILE_NOT_FOUND) return 0;
+  if (output.replaces[0] == 0) return LastDosError();
+  // Left under its side name, the file it was to replace untouched: that
+  // file is whole, and the line the run ends with names the one left.
+  output.left = true;
+  return 0;
 }
 
 uint16_t FolderRenameFile(const char* from, const char* to) {
@@ -368,6 +375,15 @@ uint16_t FolderGetFreeDiskSpace(uint64_t* bytes) {
 }
 
 }  // namespace
+
+const char* LeftUnderSideName() {
+  static char name[kNameSize * 3];
+  if (!output.left || WideCharToMultiByte(CP_UTF8, 0, output.written, -1, name, sizeof(name),
+                                          nullptr, nullptr) == 0) {
+    return nullptr;
+  }
+  return name;
+}
 
 void ResetFolderStore() {
   for (FileSlot& slot : slots) slot = {};

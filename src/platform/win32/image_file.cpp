@@ -1,7 +1,10 @@
 #include "platform/win32/image_file.h"
 
+#include <stdlib.h>
+
 #include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
+#include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/errors.h"
@@ -73,16 +76,17 @@ uint8_t DecodeShiftJis(const uint8_t* bytes, uint8_t count, char* utf8) {
   return written > 0 ? static_cast<uint8_t>(written) : 0;
 }
 
-uint8_t Refuse(char* text, uint16_t size, const char* path, const char* why, DWORD error,
+// "baudlift: --image FILE", the host's line, then the system's words for
+// `error` when it is not 0.
+uint8_t Refuse(char* text, uint16_t size, const char* path, HostLine why, DWORD error,
                uint8_t exitCode) {
   ShownLine line = {text, size - 1u, 0, false};
   AppendPlain(&line, "baudlift: --image ");
   AppendShownName(&line, path);
-  AppendPlain(&line, why);
+  AppendPlain(&line, HostText(why));
   if (error != 0) {
     char words[kWordsSize];
     ErrorWords(error, words, sizeof(words));
-    AppendPlain(&line, ": ");
     AppendPlain(&line, words);
   }
   text[line.used++] = '\n';
@@ -90,13 +94,17 @@ uint8_t Refuse(char* text, uint16_t size, const char* path, const char* why, DWO
   return exitCode;
 }
 
+// The sector cache grows into the C library's heap as the run needs it.
+uint8_t* CacheMemory(uint32_t bytes) { return static_cast<uint8_t*>(malloc(bytes)); }
+
 }  // namespace
 
 uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                       uint16_t messageSize) {
   static wchar_t wide[kPathSize];
   if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kPathSize) == 0) {
-    return Refuse(message, messageSize, path, ": cannot open it", GetLastError(), kExitNoInput);
+    return Refuse(message, messageSize, path, HostLine::kCannotOpenImage, GetLastError(),
+                  kExitNoInput);
   }
   // An image with the read-only attribute is a write-protected disk, also
   // where the system would open it for writing (an administrator; root
@@ -118,19 +126,19 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-      return Refuse(message, messageSize, path, ": another program holds it", 0, kExitImageLocked);
+      return Refuse(message, messageSize, path, HostLine::kImageHeld, 0, kExitImageLocked);
     }
-    return Refuse(message, messageSize, path, ": cannot open it", error, kExitNoInput);
+    return Refuse(message, messageSize, path, HostLine::kCannotOpenImage, error, kExitNoInput);
   }
   LARGE_INTEGER size;
   if (win32Calls.GetFileType(file) != FILE_TYPE_DISK) {
     win32Calls.CloseHandle(file);
-    return Refuse(message, messageSize, path, ": not a file", 0, kExitNoInput);
+    return Refuse(message, messageSize, path, HostLine::kImageNotAFile, 0, kExitNoInput);
   }
   if (!win32Calls.GetFileSizeEx(file, &size)) {
     const DWORD error = GetLastError();
     win32Calls.CloseHandle(file);
-    return Refuse(message, messageSize, path, ": cannot open it", error, kExitNoInput);
+    return Refuse(message, messageSize, path, HostLine::kCannotOpenImage, error, kExitNoInput);
   }
   imageHandle = file;
   imageFile = {.disk = {.read = ReadImage,
@@ -138,7 +146,8 @@ uint8_t OpenImageFile(const char* path, const ImageFile** image, char* message,
                         .flush = FlushImage,
                         .size = static_cast<uint64_t>(size.QuadPart),
                         .readOnly = readOnly,
-                        .name = path},
+                        .name = path,
+                        .memory = CacheMemory},
                .now = Now,
                .shiftJis = DecodeShiftJis};
   *image = &imageFile;

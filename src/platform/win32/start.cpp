@@ -3,6 +3,7 @@
 #include "platform/common/host_exit_codes.h"
 #include "platform/common/shown_text.h"
 #include "platform/host/host_start.h"
+#include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/console.h"
@@ -34,6 +35,24 @@ void WriteAllTo(DWORD stream, const char* text) {
   EndProgram(static_cast<uint8_t>(exitCode));
 }
 
+// "baudlift: LEAD FOLDER" and `line`, then the system's words for `error`
+// when it is not 0.
+void WriteFolderLine(const char* lead, const char* folder, HostLine line, DWORD error) {
+  static char shown[kShownFolderBytes];
+  ShownLine text = {shown, sizeof(shown), 0, false};
+  AppendShownName(&text, folder);
+  WriteAllTo(STD_ERROR_HANDLE, "baudlift: ");
+  WriteAllTo(STD_ERROR_HANDLE, lead);
+  WriteAllTo(STD_ERROR_HANDLE, shown);
+  WriteAllTo(STD_ERROR_HANDLE, HostText(line));
+  if (error != 0) {
+    char words[kWordsSize];
+    ErrorWords(error, words, sizeof(words));
+    WriteAllTo(STD_ERROR_HANDLE, words);
+  }
+  WriteAllTo(STD_ERROR_HANDLE, "\n");
+}
+
 void EnterFolder(const char* folder) {
   static wchar_t wide[kFolderSize];
   DWORD error = ERROR_FILENAME_EXCED_RANGE;
@@ -41,16 +60,8 @@ void EnterFolder(const char* folder) {
     if (win32Calls.SetCurrentDirectoryW(wide)) return;
     error = GetLastError();
   }
-  char words[kWordsSize];
-  ErrorWords(error, words, sizeof(words));
-  static char shown[kShownFolderBytes];
-  ShownLine line = {shown, sizeof(shown), 0, false};
-  AppendShownName(&line, folder);
-  WriteAllTo(STD_ERROR_HANDLE, "baudlift: --in ");
-  WriteAllTo(STD_ERROR_HANDLE, shown);
-  WriteAllTo(STD_ERROR_HANDLE, ": cannot enter the folder: ");
-  WriteAllTo(STD_ERROR_HANDLE, words);
-  EndWith(STD_ERROR_HANDLE, "\n", kExitNoInput);
+  WriteFolderLine("--in ", folder, HostLine::kCannotEnterFolder, error);
+  EndProgram(kExitNoInput);
 }
 
 void WriteOn(HostStream stream, const char* text) {
@@ -89,15 +100,37 @@ void AddHex(wchar_t* name, int* at, DWORD value) {
   }
 }
 
+// The folder as a line names it: the --in text, or the current folder.
+const char* NamedFolder(const char* folder) {
+  static char path[kArgumentBytes];
+  static wchar_t wide[kFolderSize];
+  if (folder != nullptr) return folder;
+  const DWORD length = win32Calls.GetCurrentDirectoryW(kFolderSize, wide);
+  if (length != 0 && length < kFolderSize &&
+      WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof(path), nullptr, nullptr) != 0) {
+    return path;
+  }
+  return ".";
+}
+
+// A folder that cannot be locked for another reason than another run
+// holding it is worked in all the same, and the run says so.
 void LockFolder(const char* folder) {
   const HANDLE here =
       win32Calls.CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (here == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION information;
-  const bool known = win32Calls.GetFileInformationByHandle(here, &information);
-  win32Calls.CloseHandle(here);
-  if (!known) return;
+  bool known = here != INVALID_HANDLE_VALUE;
+  if (known) {
+    known = win32Calls.GetFileInformationByHandle(here, &information);
+    const DWORD error = GetLastError();
+    win32Calls.CloseHandle(here);
+    SetLastError(error);
+  }
+  if (!known) {
+    WriteFolderLine("", NamedFolder(folder), HostLine::kFolderNotLocked, GetLastError());
+    return;
+  }
   wchar_t name[kLockNameSize] = L"Global\\baudlift-folder-";
   int at = lstrlenW(name);
   AddHex(name, &at, information.dwVolumeSerialNumber);
@@ -106,7 +139,10 @@ void LockFolder(const char* folder) {
   AddHex(name, &at, information.nFileIndexLow);
   name[at] = 0;
   const HANDLE lock = win32Calls.CreateMutexW(nullptr, FALSE, name);
-  if (lock == nullptr) return;
+  if (lock == nullptr) {
+    WriteFolderLine("", NamedFolder(folder), HostLine::kFolderNotLocked, GetLastError());
+    return;
+  }
   const bool taken = GetLastError() == ERROR_ALREADY_EXISTS;
   if (folderLock != nullptr && SameName(name, lockedName)) {
     win32Calls.CloseHandle(lock);
@@ -116,21 +152,8 @@ void LockFolder(const char* folder) {
   folderLock = lock;
   for (int i = 0; i <= at; ++i) lockedName[i] = name[i];
   if (!taken) return;
-  static char path[kArgumentBytes];
-  static wchar_t wide[kFolderSize];
-  if (folder == nullptr) {
-    const DWORD length = win32Calls.GetCurrentDirectoryW(kFolderSize, wide);
-    if (length != 0 && length < kFolderSize &&
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof(path), nullptr, nullptr) != 0) {
-      folder = path;
-    }
-  }
-  static char shown[kShownFolderBytes];
-  ShownLine line = {shown, sizeof(shown), 0, false};
-  AppendShownName(&line, folder != nullptr ? folder : ".");
-  WriteAllTo(STD_ERROR_HANDLE, "baudlift: ");
-  WriteAllTo(STD_ERROR_HANDLE, shown);
-  EndWith(STD_ERROR_HANDLE, ": in use by another run of baudlift\n", kExitFolderInUse);
+  WriteFolderLine("", NamedFolder(folder), HostLine::kFolderInUse, 0);
+  EndProgram(kExitFolderInUse);
 }
 
 void EndWithOn(HostStream stream, const char* text, int exitCode) {
@@ -165,11 +188,26 @@ int NarrowArguments(int argc, wchar_t** argv) {
   return count;
 }
 
+// Japanese for a user whose language of the Windows screens is Japanese,
+// unless BAUDLIFT_LANG says en or ja.
+HostLanguage UsersLanguage() {
+  constexpr LANGID kJapanese = 0x11;
+  wchar_t wide[8];
+  char override[8];
+  const DWORD length = GetEnvironmentVariableW(L"BAUDLIFT_LANG", wide, 8);
+  const bool given =
+      length > 0 && length < 8 &&
+      WideCharToMultiByte(CP_UTF8, 0, wide, -1, override, sizeof(override), nullptr, nullptr) != 0;
+  return LanguageOf(given ? override : nullptr,
+                    PRIMARYLANGID(GetUserDefaultUILanguage()) == kJapanese);
+}
+
 }  // namespace
 
 void StartWin32(int argc, wchar_t** argv) {
   InstallBreakHandler();
   ResetFolderStore();
+  ChooseHostLanguage(UsersLanguage());
   StartHost(NarrowArguments(argc, argv), narrowArguments, kWin32Start);
   EnableEscapeSequences();
 }

@@ -8,8 +8,11 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -109,6 +113,12 @@ class EndToEnd : public hostcases::HostRun {
           if (chdir(directory_.c_str()) != 0)
             hostfiles::EndChildSetup("cannot enter " + directory_);
           setenv("TZ", "UTC", 1);
+          // The host's lines in English, its texts UTF-8, unless the case asks
+          // for a language.
+          for (const char* name : {"LC_ALL", "LC_MESSAGES", "BAUDLIFT_LANG"}) unsetenv(name);
+          setenv("LANG", "C.UTF-8", 1);
+          for (const auto& [name, value] : launch.environment)
+            setenv(name.c_str(), value.c_str(), 1);
           if (launch.fileSizeLimit != RLIM_INFINITY) {
             // The signal the limit sends keeps its default action, which would
             // end the program: the program itself ignores it.
@@ -596,10 +606,11 @@ TEST_F(EndToEnd, AnImageNamedThroughALinkIsTheFileItLeadsTo) {
 
 // The image file's flushes seen from outside, on a 1.44 MB floppy: every
 // write of --image falls in the data clusters, a FAT copy or the folder's
-// entries, and between writes of two of them, and after the last, the
-// image is flushed; so a power cut leaves a chain only over data on the
-// disk, an entry only over a chain on the disk.
-TEST_F(EndToEnd, AnImagesWritesAreFlushedBetweenTheDataTheFatCopiesAndTheEntries) {
+// entries; the data and the FAT copies are one stage, and between it and
+// the entries, and after the last write, the image is flushed; so a power
+// cut leaves an entry only over a chain on the disk, and a chain's release
+// only after the entry that held it.
+TEST_F(EndToEnd, AnImagesWritesAreFlushedBetweenTheChainsAndTheEntries) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   constexpr size_t kFat2 = 512 + 9 * 512;
   constexpr size_t kRoot = 512 + 18 * 512;
@@ -645,8 +656,11 @@ TEST_F(EndToEnd, AnImagesWritesAreFlushedBetweenTheDataTheFatCopiesAndTheEntries
     }
     std::string order;
     for (const auto& stage : stages) order += (order.empty() ? "" : ", ") + stage;
+    auto kind = [](const std::string& stage) { return stage == "entries" ? 0 : 1; };
     for (size_t i = 1; i < stages.size(); ++i) {
-      EXPECT_TRUE(stages[i - 1] == "flush" || stages[i] == "flush") << order;
+      EXPECT_TRUE(stages[i - 1] == "flush" || stages[i] == "flush" ||
+                  kind(stages[i - 1]) == kind(stages[i]))
+          << order;
     }
     for (const char* stage : {"data", "FAT 1", "FAT 2", "entries"})
       EXPECT_NE(std::find(stages.begin(), stages.end(), stage), stages.end())
@@ -956,5 +970,231 @@ INSTANTIATE_TEST_SUITE_P(
       return (info.param.option == "/?" ? std::string("Help") : info.param.option.substr(1)) +
              (info.param.backup.empty() ? "" : "OverTheBackup");
     });
+
+// A run paused at its menu, with its input a pipe still open, holds its
+// folder: a second run there, or a second drop of it, is refused with 75,
+// until the first has quit.
+TEST_F(EndToEnd, ARunPausedAtItsMenuHoldsTheFolder) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t paused = fork();
+  if (paused == 0) {
+    dup2(input[0], 0);
+    close(input[1]);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, directory_.c_str(), static_cast<char*>(nullptr));
+    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
+  }
+  close(input[0]);
+  ASSERT_TRUE(WaitUntilInKeyWait(paused));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/P"}, std::vector<std::string>{directory_}}) {
+    Launch launch{arguments, "P"};
+    launch.bothStreams = true;
+    const Outcome refused = Start(launch);
+    EXPECT_EQ(refused.output, "baudlift: " + directory_ + ": in use by another run of baudlift\n");
+    EXPECT_EQ(refused.exitCode, 75);
+  }
+  ASSERT_EQ(write(input[1], "Q", 1), 1);
+  close(input[1]);
+  int status = 0;
+  waitpid(paused, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Run("/P").exitCode, 0);
+}
+
+// A folder that cannot be locked for another reason than another run
+// holding it is worked in all the same, and one line on standard error
+// says so, with the folder and the system's words: a folder without read
+// permission (its owner's too), and a lock call that fails.
+TEST_F(EndToEnd, AFolderThatCannotBeLockedIsWorkedInAndSaysSo) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  Launch unreadable{{"/N"}, ""};
+  unreadable.unprivileged = true;
+  unreadable.bothStreams = true;
+  chmod(directory_.c_str(), 0333);
+  const Outcome denied = Start(unreadable);
+  chmod(directory_.c_str(), 0700);
+  const std::string lead = "baudlift: " + directory_ +
+                           ": cannot be locked against other runs of baudlift; worked on without "
+                           "the lock: ";
+  EXPECT_TRUE(denied.output.starts_with(lead + "Permission denied\n")) << denied.output;
+  EXPECT_EQ(denied.exitCode, 0) << denied.output;
+  EXPECT_EQ(access(Path("BAUDLIFT.DRV").c_str(), F_OK), 0);
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Clear();
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  Launch failing{{"/N"}, ""};
+  failing.bothStreams = true;
+  const Outcome failed = StartWrapped(failing, {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e",
+                                                "inject=flock:error=EIO:when=1"});
+  EXPECT_TRUE(failed.output.starts_with(lead + "Input/output error\n")) << failed.output;
+  EXPECT_EQ(failed.exitCode, 0) << failed.output;
+}
+
+// An output written beside the file it replaces, whose flush and then
+// removal fail: the file it was to replace keeps its bytes and stamp, and
+// the last line on standard error names the file left by its side name,
+// after the system's words; the transcript calls no file incomplete.
+TEST_F(EndToEnd, AnOutputLeftUnderItsSideNameIsNamedByIt) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const fixture::Image unpatched = fixture::Unpatched(kV3);
+  const fixture::Image patched = fixture::Patched(kV3);
+  const fixture::Image old(kV3.size, 0x5A);
+  constexpr uint32_t kOld = 0x3A210000;
+  const struct {
+    const char* option;
+    const fixture::Image& driver;
+    const char* replaced;
+    const char* left;
+  } rows[] = {
+      {"/R", patched, "COMM_ORG.DRV", "COMM_ORG.$00"},
+      {"/B", patched, "COMM_ORG.DRV", "COMM_ORG.$00"},
+      {"/N", unpatched, "BAUDLIFT.DRV", "BAUDLIFT.$00"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    Clear();
+    Put({"COMM.DRV", row.driver, kFound});
+    Put({row.replaced, old, kOld});
+    Launch launch{{row.option}, ""};
+    launch.bothStreams = true;
+    const Outcome failed = StartWrapped(
+        launch, {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "inject=fsync:error=EIO:when=1",
+                 "-e", "inject=unlink:error=EACCES:when=1"});
+    EXPECT_EQ(failed.exitCode, 160);
+    EXPECT_TRUE(failed.output.ends_with(std::string("baudlift: the system's error: Input/output "
+                                                    "error\nbaudlift: ") +
+                                        row.left + " is left incomplete\n"))
+        << failed.output;
+    EXPECT_EQ(failed.output.find("DRV is incomplete"), std::string::npos) << failed.output;
+    const auto left = Files();
+    ASSERT_EQ(left.size(), 3u);
+    for (const auto& file : left) {
+      if (file.name == "COMM.DRV") {
+        EXPECT_TRUE(file.bytes == row.driver);
+        EXPECT_EQ(file.stamp, kFound);
+      } else if (file.name == row.replaced) {
+        EXPECT_TRUE(file.bytes == old) << "the old file untouched";
+        EXPECT_EQ(file.stamp, kOld);
+      } else {
+        EXPECT_EQ(file.name, row.left);
+      }
+    }
+  }
+}
+
+// A folder removed while the run works in it, at its last flush: the run
+// never says it succeeded.
+TEST_F(EndToEnd, AFolderRemovedAtTheLastFlushIsNoSuccess) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Put({"COMM.DRV", fixture::Patched(kV3), kFound});
+  const std::string output = directory_ + "-output.txt";
+  const pid_t run = fork();
+  if (run == 0) {
+    if (chdir(directory_.c_str()) != 0) _exit(hostfiles::kChildSetupFailed);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    // The folder's flush after the output's is the run's last.
+    execl("/usr/bin/strace", "strace", "-qq", "-o", "/dev/null", "-e",
+          "inject=fsync:delay_exit=1000000:when=2", BAUDLIFT_PROGRAM, "/R", nullptr);
+    _exit(hostfiles::kChildSetupFailed);
+  }
+  for (int tries = 0; tries < 500; ++tries) {
+    struct stat status;
+    if (stat(Path("COMM_ORG.DRV").c_str(), &status) == 0 && status.st_size == kV3.size) break;
+    usleep(10'000);
+  }
+  usleep(300'000);
+  hostfiles::RemoveTree(directory_);
+  int status = 0;
+  waitpid(run, &status, 0);
+  mkdir(directory_.c_str(), 0700);
+  const std::string said = hostfiles::ReadFile(output);
+  unlink(output.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0) << said;
+  EXPECT_EQ(said.find("RePatch Up Ok !!"), std::string::npos) << said;
+  EXPECT_NE(said.find("Runtime error 002"), std::string::npos) << said;
+}
+
+// A named pipe, a socket or a device under the driver's name or an
+// output's is refused from its status: the program never opens it.
+TEST_F(EndToEnd, AFileThatIsNoPlainFileIsNeverOpened) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const auto make = [this](const char* kind, const std::string& name) {
+    const std::string path = Path(name);
+    if (std::string(kind) == "pipe") return mkfifo(path.c_str(), 0666) == 0;
+    if (std::string(kind) == "device")
+      return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) return false;
+    memcpy(address.sun_path, path.c_str(), path.size());
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return bound;
+  };
+  for (const char* kind : {"pipe", "socket", "device"}) {
+    for (const char* name : {"COMM.DRV", "BAUDLIFT.DRV"}) {
+      SCOPED_TRACE(std::string(kind) + " as " + name);
+      Clear();
+      if (std::string(name) != "COMM.DRV") Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+      if (!make(kind, name)) {
+        std::printf("skipped: a %s cannot be made here: %s\n", kind, strerror(errno));
+        continue;
+      }
+      const std::string trace = directory_ + "-trace.txt";
+      Launch launch{{"/N"}, ""};
+      const Outcome refused = StartWrapped(
+          launch, {"/usr/bin/strace", "-qq", "-o", trace, "-e", "trace=open,openat,openat2"});
+      const std::string calls = hostfiles::ReadFile(trace);
+      unlink(trace.c_str());
+      EXPECT_EQ(refused.exitCode, 1) << refused.output;
+      EXPECT_EQ(calls.find(std::string("\"") + name + "\""), std::string::npos) << calls;
+      unlink(Path(name).c_str());
+    }
+  }
+}
+
+// A terminal without signals for its keys (stty -isig) hands Ctrl-C to the
+// menu as a byte: a break, exit 255, and nothing run.
+TEST_F(EndToEnd, ACtrlCAtTheMenuOfARawTerminalIsABreak) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    struct termios settings;
+    tcgetattr(0, &settings);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    tcsetattr(0, TCSANOW, &settings);
+    execl(BAUDLIFT_PROGRAM, BAUDLIFT_PROGRAM, directory_.c_str(), static_cast<char*>(nullptr));
+    hostfiles::EndChildSetup("cannot run " BAUDLIFT_PROGRAM);
+  }
+  ASSERT_TRUE(WaitUntilInKeyWait(child));
+  ASSERT_EQ(write(terminal, "\x03", 1), 1);
+  // A program that takes the byte for no key waits on: it is ended.
+  int status = 0;
+  for (int tries = 0; tries < 500 && waitpid(child, &status, WNOHANG) == 0; ++tries) {
+    usleep(10'000);
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  std::string seen;
+  ReadWhatIsLeft(terminal, &seen);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 255) << seen;
+  const auto left = Files();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].name, "COMM.DRV");
+}
 
 }  // namespace

@@ -910,6 +910,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
                                       bool persistent = false) const {
     judge::Record record = Record(clean, run);
     record.faults.failed = true;
+    record.faults.removalsKnown = true;
     for (const auto& call : calls) {
       record.faults.numbers.insert(ExpectedNumber(call, error));
       // A write may be the console's: one that fails cuts its line, and one
@@ -920,6 +921,7 @@ class HostLayerUnderFaults : public testing::TestWithParam<Mode> {
         record.faults.consoleLost = record.faults.consoleLost || persistent || calls.size() > 1;
       }
       record.faults.stampFailed = record.faults.stampFailed || call == "futimens";
+      record.faults.removalFailed = record.faults.removalFailed || call == "unlink";
     }
     return judge::Violations(record);
   }

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "fat/bytes.h"
 #include "fat/container.h"
 #include "fat/partitions.h"
+#include "fat/sector_cache.h"
 #include "fat/volume.h"
 #include "platform/platform.h"
 #include "platform/posix/start.h"
@@ -34,7 +36,8 @@ using imagebuilder::DiskLayout;
 std::string memory;
 const char* memoryName = "image";
 int writes = 0;
-int logFd = -1;  // where a recording child sends its writes
+int logFd = -1;      // where a recording child sends its writes
+int readLogFd = -1;  // and the offsets and lengths of its reads
 
 // A disk error injected into the image's requests of a child's run: the
 // nth read, write or flush fails, once or from then on. The counts live in
@@ -71,6 +74,10 @@ fat::Status MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   if (Fails(Request::kRead)) return fat::kReadFault;
   if (offset + count > memory.size()) return fat::kReadFault;
   if (offset == watchedOffset) ++watchedReads;
+  if (readLogFd >= 0) {
+    const uint64_t head[2] = {offset, count};
+    if (write(readLogFd, head, sizeof(head)) != sizeof(head)) _exit(203);
+  }
   memcpy(buffer, memory.data() + offset, count);
   return fat::kOk;
 }
@@ -89,11 +96,25 @@ fat::Status MemoryWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) 
   return fat::kOk;
 }
 
-fat::Status MemoryFlush() { return Fails(Request::kFlush) ? fat::kWriteFault : fat::kOk; }
+// A flush the recording child makes is logged as a record of no bytes at
+// this offset.
+constexpr uint64_t kFlushMark = ~uint64_t{0};
+
+fat::Status MemoryFlush() {
+  if (Fails(Request::kFlush)) return fat::kWriteFault;
+  if (logFd >= 0) {
+    const uint64_t head[2] = {kFlushMark, 0};
+    if (write(logFd, head, sizeof(head)) != sizeof(head)) _exit(203);
+  }
+  return fat::kOk;
+}
 
 // The clock of the image's platform, for files written without a stamp set.
 constexpr uint32_t kImageNow = 0x5D94A000;
 uint32_t MemoryNow() { return kImageNow; }
+
+// The sector cache grows into the heap, as on the host platforms.
+uint8_t* MemoryForCache(uint32_t bytes) { return static_cast<uint8_t*>(malloc(bytes)); }
 
 platform::ImageFile MemoryImage() {
   return {.disk = {.read = MemoryRead,
@@ -101,7 +122,8 @@ platform::ImageFile MemoryImage() {
                    .flush = MemoryFlush,
                    .size = memory.size(),
                    .readOnly = false,
-                   .name = memoryName},
+                   .name = memoryName,
+                   .memory = MemoryForCache},
           .now = MemoryNow,
           .shiftJis = nullptr};
 }
@@ -280,6 +302,56 @@ const DiskLayout kIbm = {"ibm", Container::kIbmDisk, 512, false, 16};
 const DiskLayout kLogical = {"logical", Container::kIbmLogical, 512, false, 16};
 const DiskLayout kHdi256 = {"hdi256", Container::kHdi, 1024, false, 12, 2048, 256};
 
+// Seven folders holding the driver, one to eight folders down, two of them five.
+std::string SevenDriverFolders() {
+  return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "A/B/C/D", "A/B/C/D/E", "A/B/C/D/E/F/G",
+                             "A/B/C/D/E/F/G/H", "P/Q/R/S/T", "A"});
+}
+
+// Folders of full 8.3 names: \ABCDEFGH.IJK four times, then \ABCDEFGH.IJ
+// is a path of 64 characters, the longest DOS takes; one more folder below.
+constexpr char kPathOf64[] =
+    "\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJ";
+constexpr char kPathOf65[] =
+    "\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK\\ABCDEFGH.IJK";
+std::string LongestPaths() {
+  return MakeImage(kFloppy, {"ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJ",
+                             "ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK/ABCDEFGH.IJK"});
+}
+
+// An IBM disk whose extended partition chains 20 logical drives, numbered
+// 5 to 24, each a copy of a floppy's volume holding the driver.
+constexpr uint32_t kLogicalDrives = 20;
+std::string TwentyLogicalDrives() {
+  const std::string volume = MakeImage(kFloppy);
+  const uint32_t sectors = static_cast<uint32_t>(volume.size() / 512);
+  const uint32_t link = sectors + 1;  // a link sector, then its drive
+  std::string s(512 * (1 + size_t{link} * kLogicalDrives), '\0');
+  AddIbmSlot(&s, 0, 0x05, 1, link * kLogicalDrives);
+  s[510] = 0x55;
+  s[511] = static_cast<char>(0xAA);
+  for (uint32_t i = 0; i < kLogicalDrives; ++i) {
+    const size_t at = 512 * (1 + size_t{link} * i);
+    std::string sector(512, '\0');
+    AddIbmSlot(&sector, 0, 0x01, 1, sectors);
+    if (i + 1 < kLogicalDrives) AddIbmSlot(&sector, 1, 0x05, link * (i + 1), link);
+    sector[510] = 0x55;
+    sector[511] = static_cast<char>(0xAA);
+    s.replace(at, 512, sector);
+    s.replace(at + 512, volume.size(), volume);
+  }
+  return s;
+}
+const char* TwentyDrivesListed() {
+  static const std::string listed = [] {
+    std::string text = "several partitions hold COMM.DRV:\n";
+    for (uint32_t n = 5; n < 5 + kLogicalDrives; ++n)
+      text += "  " + std::to_string(n) + " (1 MB, BAUDLIFT)\n";
+    return text + "choose one with --partition N\n";
+  }();
+  return listed.c_str();
+}
+
 struct BadImage {
   const char* name;
   std::function<std::string()> make;
@@ -448,9 +520,8 @@ const std::vector<BadImage>& BadImages() {
          return s;
        },
        64,
-       "several partitions hold COMM.DRV: 1 (16 MB, BAUDLIFT), 2 (16 MB, BAUDLIFT); choose one "
-       "with "
-       "--partition N"},
+       "several partitions hold COMM.DRV:\n  1 (16 MB, BAUDLIFT)\n  2 (16 MB, BAUDLIFT)\nchoose "
+       "one with --partition N\n"},
       {"NoDriver", [] { return MakeImage(kFloppy, {}); }, 66, "no COMM.DRV"},
       {"CrossLinkWithAFileInAnotherFolder",
        [] {
@@ -505,7 +576,54 @@ const std::vector<BadImage>& BadImages() {
        [] {
          return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "WIN31/SYSTEM"});
        },
-       64, "\\WINDOWS\\SYSTEM \\WIN31\\SYSTEM; choose one with --in"},
+       64, ":\n  \\WINDOWS\\SYSTEM\n  \\WIN31\\SYSTEM\nchoose one with --in FOLDER\n"},
+      {"SevenFoldersAtAnyDepthHoldTheDriver", SevenDriverFolders, 64,
+       "baudlift: --image: several folders hold COMM.DRV:\n  \\WINDOWS\\SYSTEM\n  \\A\\B\\C\\D\n  "
+       "\\A\\B\\C\\D\\E\n  \\A\\B\\C\\D\\E\\F\\G\n  \\A\\B\\C\\D\\E\\F\\G\\H\n  \\A\n  "
+       "\\P\\Q\\R\\S\\T\nchoose one with --in FOLDER\n"},
+      {"ASecondCopyFiveFoldersDown",
+       [] {
+         return MakeImage(kFloppy, {"WINDOWS/SYSTEM", "P/Q/R/S/T"});
+       },
+       64, ":\n  \\WINDOWS\\SYSTEM\n  \\P\\Q\\R\\S\\T\nchoose one with --in FOLDER\n"},
+      {"TheParentOfTheRoot", SevenDriverFolders, 66, "no folder \\A\\..\\..", "\\A\\..\\.."},
+      {"AFolderPastTheLongestPathDosTakes", LongestPaths, 66, "no folder", kPathOf65},
+      {"TwentyLogicalDrivesHoldTheDriver", TwentyLogicalDrives, 64, TwentyDrivesListed()},
+      {"ALoopingChainOutsideTheFolder",
+       [] {
+         auto s = MakeImage(kFloppy);
+         hostfiles::WriteFile(Temp() + "/looped", s);
+         hostfiles::WriteFile(Temp() + "/B.BIN", std::string(3000, 'b'));
+         Must({"mcopy", "-i", Temp() + "/looped", Temp() + "/B.BIN", "::/B.BIN"});
+         s = hostfiles::ReadFile(Temp() + "/looped");
+         const uint32_t first = FirstCluster(s, "B       BIN");
+         SetFat12(&s, first + 5, static_cast<uint16_t>(first + 2));
+         return s;
+       },
+       65, "a cluster chain loops"},
+      // Listed after the folders it runs into, so the walk has claimed them.
+      {"AFileRunsIntoAFolderListedBeforeIt",
+       [] {
+         auto s = MakeImage(kFloppy);
+         hostfiles::WriteFile(Temp() + "/after", s);
+         hostfiles::WriteFile(Temp() + "/B.BIN", std::string(3000, 'b'));
+         Must({"mcopy", "-i", Temp() + "/after", Temp() + "/B.BIN", "::/B.BIN"});
+         s = hostfiles::ReadFile(Temp() + "/after");
+         SetFat12(&s, FirstCluster(s, "B       BIN") + 5,
+                  static_cast<uint16_t>(FirstCluster(s, "WINDOWS    ")));
+         return s;
+       },
+       65, "two files share a cluster"},
+      {"ALongNameWhoseChecksumIsNotItsEntrys",
+       [] {
+         auto s = MakeImage(kHdi);
+         std::vector<std::string> entries = LongNameEntries("Serial driver", "COMM    DRX");
+         entries.push_back(EntryBytes(s, "COMM    DRV"));
+         entries.push_back(EntryBytes(s, "README  TXT"));
+         LayFolder(&s, entries);
+         return s;
+       },
+       65, "a long name without its entry"},
   };
   return table;
 }
@@ -520,12 +638,15 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
   memoryName = bad.fileName;
   const platform::ImageFile image = MemoryImage();
   memoryName = "image";
-  char message[256] = {};
+  char message[platform::kImageMessageBytes] = {};
   EXPECT_EQ(platform::OpenImageStore(&image, bad.partition, bad.folder, message, sizeof(message)),
             bad.exitCode);
   const std::string line = message;
   EXPECT_NE(line.find(bad.says), std::string::npos) << line;
-  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  // One line, or a list that ends with its hint.
+  if (std::string(bad.says).find('\n') == std::string::npos)
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.back(), '\n') << line;
   EXPECT_EQ(line.rfind("baudlift: --image: ", 0), 0u) << line;
   EXPECT_EQ(writes, 0);
   EXPECT_TRUE(memory == before);
@@ -543,6 +664,8 @@ struct GoodImage {
   std::function<std::string()> make;
   const char* says;
   uint8_t partition = 0;
+  const char* folder = nullptr;
+  const char* chosen = "\\WINDOWS\\SYSTEM";  // the folder worked in, as the store tells it
 };
 
 void PrintTo(const GoodImage& good, std::ostream* out) { *out << good.name; }
@@ -587,6 +710,17 @@ const std::vector<GoodImage>& GoodImages() {
          return s;
        },
        ""},
+      {"TheDriverEightFoldersDown", [] { return MakeImage(kFloppy, {"A/B/C/D/E/F/G/H"}); }, "", 0,
+       nullptr, "\\A\\B\\C\\D\\E\\F\\G\\H"},
+      {"AFolderEightDownByName", SevenDriverFolders, "", 0, "\\A\\B\\C\\D\\E\\F\\G\\H",
+       "\\A\\B\\C\\D\\E\\F\\G\\H"},
+      {"AFolderNamedWithDotAndDotDot", SevenDriverFolders, "", 0,
+       "a:A\\.\\B\\C\\..\\C/D\\E\\F\\G\\.", "a:A\\.\\B\\C\\..\\C/D\\E\\F\\G\\."},
+      {"AFolderUpFromEightDownAndDownAgain", SevenDriverFolders, "", 0,
+       "\\A\\B\\C\\D\\E\\F\\G\\H\\..\\..\\..\\..\\..\\..\\..\\..\\P\\Q\\R\\S\\T",
+       "\\A\\B\\C\\D\\E\\F\\G\\H\\..\\..\\..\\..\\..\\..\\..\\..\\P\\Q\\R\\S\\T"},
+      {"TheLongestPathDosTakes", LongestPaths, "", 0, kPathOf64, kPathOf64},
+      {"TheTwentiethLogicalDrive", TwentyLogicalDrives, "", 24},
   };
   return table;
 }
@@ -599,10 +733,12 @@ TEST_P(ImageStoreTakes, WithItsLineAndNoWrite) {
   const std::string before = memory;
   writes = 0;
   const platform::ImageFile image = MemoryImage();
-  char message[256] = {};
-  EXPECT_EQ(platform::OpenImageStore(&image, good.partition, nullptr, message, sizeof(message)), 0)
+  char message[platform::kImageMessageBytes] = {};
+  EXPECT_EQ(platform::OpenImageStore(&image, good.partition, good.folder, message, sizeof(message)),
+            0)
       << message;
   EXPECT_EQ(std::string(message), good.says);
+  EXPECT_STREQ(platform::ChosenFolder(), good.chosen);
   EXPECT_TRUE(platform::FileExists("COMM.DRV"));
   EXPECT_EQ(writes, 0);
   EXPECT_TRUE(memory == before);
@@ -623,7 +759,7 @@ TEST(ImageStoreChoice, MountsTheChosenVolumeOnceWhenOthersAreLookedAtAfterIt) {
   watchedOffset = uint64_t{chosenAt} * 512;
   watchedReads = 0;
   const platform::ImageFile image = MemoryImage();
-  char message[256] = {};
+  char message[platform::kImageMessageBytes] = {};
   ASSERT_EQ(platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message)), 0) << message;
   watchedOffset = ~uint64_t{0};
   EXPECT_EQ(watchedReads, 1);
@@ -642,6 +778,27 @@ TEST(ImageStoreChoice, MountsTheChosenVolumeOnceWhenOthersAreLookedAtAfterIt) {
 
 fat::Status FatFlush() { return fat::kOk; }
 
+fat::Status FailedWrite(uint64_t, const uint8_t*, uint32_t) { return fat::kWriteFault; }
+
+// A sector whose write failed is not kept: what the disk holds then is
+// unknown, so the next read goes to the disk, and an undo never builds on
+// bytes the disk may not hold.
+TEST(SectorCache, ASectorWhoseWriteFailedIsReadFromTheDiskAgain) {
+  memory = std::string(4096, '\x11');
+  const fat::DiskIo failing = {MemoryRead, FailedWrite, FatFlush, memory.size(),
+                               false,      "disk",      nullptr};
+  ASSERT_EQ(fat::OpenContainer(&failing), fat::kOk);
+  fat::ResetSectorCache(0, 512);
+  uint8_t bytes[512];
+  ASSERT_EQ(fat::CachedRead(512, bytes, sizeof(bytes)), fat::kOk);
+  const std::vector<uint8_t> changed(512, 0x22);
+  EXPECT_EQ(fat::CachedWrite(512, changed.data(), 512), fat::kWriteFault);
+  memory.replace(512, 512, std::string(512, '\x33'));
+  ASSERT_EQ(fat::CachedRead(512, bytes, sizeof(bytes)), fat::kOk);
+  EXPECT_EQ(bytes[0], 0x33) << "the disk's bytes, not the failed write's nor the old ones";
+  EXPECT_EQ(bytes[511], 0x33);
+}
+
 // Each container by its content alone: the kind, the table, the volume's
 // FAT width and logical sector size.
 TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
@@ -653,7 +810,8 @@ TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
     SCOPED_TRACE(layout.name);
     memory = MakeImage(layout);
     const std::string name = "DISK." + imagebuilder::Extension(layout);
-    const fat::DiskIo io = {MemoryRead, MemoryWrite, FatFlush, memory.size(), false, name.c_str()};
+    const fat::DiskIo io = {MemoryRead, MemoryWrite,  FatFlush, memory.size(),
+                            false,      name.c_str(), nullptr};
     ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
     ContainerKind kind = ContainerKind::kRaw;
     TableKind table = TableKind::kNone;
@@ -747,7 +905,7 @@ void OpenOn(const std::string& image, bool readOnly = false) {
   static platform::ImageFile file;
   file = MemoryImage();
   file.disk.readOnly = readOnly;
-  char message[256] = {};
+  char message[platform::kImageMessageBytes] = {};
   ASSERT_EQ(platform::OpenImageStore(&file, 0, nullptr, message, sizeof(message)), 0) << message;
   writes = 0;
 }
@@ -981,6 +1139,7 @@ childprocess::Ended RecordRun(const char* tail, const std::string& logPath) {
   return childprocess::RunForked([&] {
     if (chdir(folder) != 0) _exit(1);
     logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    readLogFd = open((logPath + "-reads").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     static char program[] = "baudlift";
     static char argument[16];
     snprintf(argument, sizeof(argument), "%s", tail);
@@ -1004,13 +1163,19 @@ struct Write {
   std::string bytes;
 };
 
-std::vector<Write> ReadLog(const std::string& path) {
+// The writes of a recorded run, in order; `flushes` (when given) gets the
+// count of writes before each flush.
+std::vector<Write> ReadLog(const std::string& path, std::vector<size_t>* flushes = nullptr) {
   const std::string log = hostfiles::ReadFile(path);
   std::vector<Write> all;
   for (size_t at = 0; at + 16 <= log.size();) {
     uint64_t head[2];
     memcpy(head, log.data() + at, sizeof(head));
-    all.push_back({head[0], log.substr(at + 16, head[1])});
+    if (head[0] == kFlushMark) {
+      if (flushes != nullptr) flushes->push_back(all.size());
+    } else {
+      all.push_back({head[0], log.substr(at + 16, head[1])});
+    }
     at += 16 + head[1];
   }
   return all;
@@ -1067,6 +1232,8 @@ struct PowerCut {
   const char* newName;              // where the run's new driver goes
   const char* oldName;              // where the driver as found is at the end
   std::string (*make)() = nullptr;  // the image, when not the layout's as MakeImage makes it
+  size_t flushes = 0;               // the flushes the run makes, when given
+  bool acrossSectors = false;       // the rename pair spans two sectors: its window is a state
 };
 
 // \WINDOWS\SYSTEM of an HDI with free slots in its first sector and the
@@ -1077,6 +1244,25 @@ std::string FreeSlotsBeforeTheDriversSector() {
   std::vector<std::string> entries(14, DeletedEntry());
   entries.push_back(EntryBytes(s, "COMM    DRV"));
   entries.push_back(EntryBytes(s, "README  TXT"));
+  LayFolder(&s, entries);
+  return s;
+}
+
+// \WINDOWS\SYSTEM of an HDI whose first sector is full, the driver in it:
+// the output's entry goes into the second sector, so that the rename pair
+// spans two sectors.
+std::string TheDriversSectorFull() {
+  auto s = MakeImage(kHdi);
+  std::vector<std::string> entries = {EntryBytes(s, "COMM    DRV"), EntryBytes(s, "README  TXT")};
+  for (int i = 0; entries.size() < 14; ++i) {
+    std::string empty = EntryBytes(s, "README  TXT");
+    char name[12];
+    snprintf(name, sizeof(name), "EMPTY%03dTXT", i);
+    empty.replace(0, 11, name, 11);
+    PutWord(&empty, 26, 0);
+    PutDword(&empty, 28, 0);
+    entries.push_back(empty);
+  }
   LayFolder(&s, entries);
   return s;
 }
@@ -1094,6 +1280,27 @@ std::string Replayed(std::string bytes, const std::vector<Write>& log, size_t co
   return bytes;
 }
 
+// True when bytes `from` to `to` (exclusive) of the bare FAT12 or FAT16
+// `volume` lie wholly in clusters its FAT holds free.
+bool InFreeClusters(const std::string& volume, size_t from, size_t to) {
+  const Volume v = VolumeIn(volume, 0);
+  const uint32_t sector = Word(volume, 11);
+  uint32_t total = Word(volume, 19);
+  if (total == 0) total = Word(volume, 32) | uint32_t{Word(volume, 34)} << 16;
+  const size_t clusters = (size_t{total} * sector - v.data) / v.cluster;
+  if (from < v.data || to <= from) return false;
+  const size_t first = (from - v.data) / v.cluster + 2;
+  const size_t last = (to - 1 - v.data) / v.cluster + 2;
+  for (size_t c = first; c <= last; ++c) {
+    if (c >= clusters + 2) return false;
+    const size_t at = clusters < 4085 ? v.fat + c + c / 2 : v.fat + 2 * c;
+    const uint16_t pair = Word(volume, at);
+    const uint16_t next = clusters >= 4085 ? pair : (c & 1) ? pair >> 4 : pair & 0xFFF;
+    if (next != 0) return false;
+  }
+  return true;
+}
+
 TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   const PowerCut& cut = GetParam();
   memory = cut.make != nullptr ? cut.make() : MakeImage(cut.layout);
@@ -1108,12 +1315,15 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   }
   const std::string original = memory;
   ASSERT_EQ(RecordRun(cut.tail, logPath).exitCode, 0);
-  const auto log = ReadLog(logPath);
+  std::vector<size_t> flushes;
+  const auto log = ReadLog(logPath, &flushes);
   ASSERT_GT(log.size(), 2u);
+  ASSERT_FALSE(flushes.empty());
+  EXPECT_EQ(flushes.back(), log.size()) << "the last write is flushed";
   const std::string image = Temp() + "/cut";
   const std::string volume = Temp() + "/cut-volume";
-  auto folderAfter = [&](size_t writes) {
-    hostfiles::WriteFile(image, Replayed(original, log, writes));
+  auto folderOf = [&](const std::string& state) {
+    hostfiles::WriteFile(image, state);
     std::string error;
     EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
     return DriverFolder(volume);
@@ -1121,33 +1331,102 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   judge::Record record;
   record.mode = cut.tail[1];
   record.faults.powerCut = true;
-  record.before = folderAfter(0);
-  record.done = folderAfter(log.size());
-  int betweenTheRenames = 0;
-  for (size_t k = 0; k <= log.size(); ++k) {
-    SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
-    record.after = folderAfter(k);
+  record.before = folderOf(original);
+  record.done = folderOf(Replayed(original, log, log.size()));
+  // The judge of one state the cut may leave: COMM.DRV whole or the rename
+  // window, at worst lost clusters, and the next run works: /B where the
+  // driver as found was moved aside, else /P; it leaves COMM.DRV whole,
+  // and at worst lost clusters.
+  auto judgeState = [&](const std::string& state) {
+    record.after = folderOf(state);
     for (const auto& violation : judge::Violations(record)) ADD_FAILURE() << violation;
-    betweenTheRenames += judge::BetweenTheRenames(record) ? 1 : 0;
     std::string report;
     EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << report;
-    // The next run works: /B where the driver as found was moved aside,
-    // else /P; it leaves COMM.DRV whole, and at worst lost clusters.
     bool movedAside = false;
     for (const auto& file : record.after) movedAside = movedAside || file.name == "COMM_ORG.DRV";
     const char* next = movedAside ? "/B" : "/P";
-    memory = Replayed(original, log, k);
+    memory = state;
     const childprocess::Ended again = RecordRun(next, logPath + "-next");
+    // In the rename window the next run finds no COMM.DRV, and no damage.
+    if (judge::BetweenTheRenames(record)) {
+      EXPECT_EQ(again.exitCode, 66) << next << ": " << again.output;
+      return;
+    }
     EXPECT_EQ(again.exitCode, 0) << next << ": " << again.output;
     const auto nextLog = ReadLog(logPath + "-next");
-    hostfiles::WriteFile(image, Replayed(memory, nextLog, nextLog.size()));
+    hostfiles::WriteFile(image, Replayed(state, nextLog, nextLog.size()));
     std::string error;
     EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
     EXPECT_EQ(FileOnVolume(volume, "WINDOWS/SYSTEM/COMM.DRV").size(), kDriver.size()) << next;
     EXPECT_TRUE(AtWorstLostClusters(volume, &report)) << next << ": " << report;
+  };
+  int betweenTheRenames = 0;
+  for (size_t k = 0; k <= log.size(); ++k) {
+    SCOPED_TRACE("after " + std::to_string(k) + " of " + std::to_string(log.size()) + " writes");
+    judgeState(Replayed(original, log, k));
+    betweenTheRenames += judge::BetweenTheRenames(record) ? 1 : 0;
+  }
+  // A disk makes the writes between two flushes durable in any order: every
+  // subset of a stage's writes on top of all the stages before it. Writes
+  // that by themselves change nothing the volume shows (a second copy of a
+  // sector, a sector appended but not yet pointed at) or change only
+  // clusters free before the stage are taken together, all or none: no
+  // entry reaches a free cluster and no reader those bytes, so which of
+  // them a cut keeps is not seen; every other write of the stage is taken
+  // or left on its own.
+  // Where a write lands on the volume is seen by taking the volume out of
+  // the image before it and after it alone.
+  auto volumeOf = [&](const std::string& state) {
+    hostfiles::WriteFile(image, state);
+    std::string error;
+    EXPECT_TRUE(imagebuilder::UnwrapVolume(cut.layout, image, volume, &error)) << error;
+    return hostfiles::ReadFile(volume);
+  };
+  size_t subsets = 0;
+  size_t stageStart = 0;
+  for (const size_t stageEnd : flushes) {
+    const std::string earlier = Replayed(original, log, stageStart);
+    const std::string before = volumeOf(earlier);
+    std::vector<size_t> alone;
+    std::vector<size_t> together;
+    for (size_t w = stageStart; w < stageEnd; ++w) {
+      std::string one = earlier;
+      const size_t end = log[w].offset + log[w].bytes.size();
+      if (end > one.size()) one.resize(end, '\0');
+      one.replace(log[w].offset, log[w].bytes.size(), log[w].bytes);
+      const std::string after = volumeOf(one);
+      size_t from = 0;
+      while (from < before.size() && before[from] == after[from]) ++from;
+      size_t to = after.size();
+      while (to > from && before[to - 1] == after[to - 1]) --to;
+      const bool seen = after.size() != before.size();
+      const bool unseen = !seen && (from == to || InFreeClusters(before, from, to));
+      (unseen ? together : alone).push_back(w);
+    }
+    ASSERT_LE(alone.size(), 12u) << "a stage too large to sweep";
+    const size_t units = alone.size() + (together.empty() ? 0 : 1);
+    for (size_t pick = 1; units > 1 && pick + 1 < (size_t{1} << units); ++pick) {
+      std::string state = earlier;
+      std::string taken;
+      for (size_t w = stageStart; w < stageEnd; ++w) {
+        const auto inAlone = std::find(alone.begin(), alone.end(), w);
+        const size_t unit = inAlone != alone.end() ? inAlone - alone.begin() : alone.size();
+        if ((pick >> unit & 1) == 0) continue;
+        const size_t end = log[w].offset + log[w].bytes.size();
+        if (end > state.size()) state.resize(end, '\0');
+        state.replace(log[w].offset, log[w].bytes.size(), log[w].bytes);
+        taken += " " + std::to_string(w);
+      }
+      SCOPED_TRACE("the writes" + taken + " of the stage of writes " + std::to_string(stageStart) +
+                   " to " + std::to_string(stageEnd - 1));
+      judgeState(state);
+      ++subsets;
+    }
+    stageStart = stageEnd;
   }
   // The whole run: a new driver of the old one's size under its name, the
-  // old one under its own; never a moment between two renames.
+  // old one under its own; a moment between two renames only where the pair
+  // spans two sectors.
   auto bytesOf = [](const judge::Files& files, const char* name) {
     for (const auto& file : files) {
       if (file.name == name) return file.bytes;
@@ -1159,8 +1438,10 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   EXPECT_NE(made, found);
   EXPECT_EQ(made.size(), found.size());
   EXPECT_EQ(bytesOf(record.done, cut.oldName), found);
-  EXPECT_EQ(betweenTheRenames, 0);
-  printf("%s: %zu writes, every prefix judged\n", cut.name, log.size());
+  EXPECT_EQ(betweenTheRenames, cut.acrossSectors ? 1 : 0);
+  if (cut.flushes != 0) EXPECT_EQ(flushes.size(), cut.flushes);
+  printf("%s: %zu writes in %zu flushes, every prefix and %zu more subsets of a stage judged\n",
+         cut.name, log.size(), flushes.size(), subsets);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1172,12 +1453,160 @@ INSTANTIATE_TEST_SUITE_P(
                              "COMM.DRV"},
                     PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
                     PowerCut{"HdiPatchBesideTheDriver", kHdi, nullptr, "/P", "COMM.DRV",
-                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector},
+                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector, 3},
+                    // The chains, the new entry, each sector of the pair.
+                    PowerCut{"HdiPatchAcrossSectors", kHdi, nullptr, "/P", "COMM.DRV",
+                             "COMM_ORG.DRV", TheDriversSectorFull, 4, true},
                     // Sectors appended, then their IDs; a short disk grown.
                     PowerCut{"VfdPatch", kVfd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
                     PowerCut{"ThdPatch", kThd, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"},
                     PowerCut{"NfdR1Patch", kNfd1, nullptr, "/P", "COMM.DRV", "COMM_ORG.DRV"}),
     [](const testing::TestParamInfo<PowerCut>& info) { return std::string(info.param.name); });
+
+// A Virtual98 sector stored as its fill byte is written at the file's end
+// and flushed before the ID that points at it is written: a cut between
+// them leaves the ID pointing at the old sector, never past the file.
+TEST(ImageFlushes, AVirtual98SectorAppendedIsFlushedBeforeItsIdPointsAtIt) {
+  memory = MakeImage(kVfd);
+  static std::string fileName;
+  fileName = "DISK." + imagebuilder::Extension(kVfd);
+  memoryName = fileName.c_str();
+  const uint64_t end = memory.size();
+  const std::string logPath = Temp() + "/vfd-writes";
+  ASSERT_EQ(RecordRun("/P", logPath).exitCode, 0);
+  std::vector<size_t> flushes;
+  const auto log = ReadLog(logPath, &flushes);
+  int pointed = 0;
+  for (size_t w = 0; w < log.size(); ++w) {
+    if (log[w].offset < end || log[w].offset >= end + 0x100000) continue;
+    for (size_t id = w + 1; id < log.size(); ++id) {
+      const std::string& b = log[id].bytes;
+      if (log[id].offset >= end || b.size() != 8) continue;
+      uint32_t at = 0;
+      memcpy(&at, b.data() + 4, 4);
+      if (at != log[w].offset) continue;
+      ++pointed;
+      const bool between =
+          std::any_of(flushes.begin(), flushes.end(), [&](size_t f) { return f > w && f <= id; });
+      EXPECT_TRUE(between) << "no flush between the sector at " << at << " and its ID";
+    }
+  }
+  EXPECT_GT(pointed, 0) << "the run appends sectors";
+  memoryName = "image";
+}
+
+// The 512-byte pieces of the image a recorded run read, and how many
+// distinct ones they are.
+struct SectorsRead {
+  size_t all = 0;
+  size_t distinct = 0;
+};
+SectorsRead ReadsOf(const std::string& logPath) {
+  const std::string log = hostfiles::ReadFile(logPath + "-reads");
+  SectorsRead read;
+  std::set<uint64_t> seen;
+  for (size_t at = 0; at + 16 <= log.size(); at += 16) {
+    uint64_t head[2];
+    memcpy(head, log.data() + at, sizeof(head));
+    if (head[1] == 0) continue;
+    for (uint64_t sector = head[0] / 512; sector <= (head[0] + head[1] - 1) / 512; ++sector) {
+      ++read.all;
+      read.distinct += seen.insert(sector).second ? 1 : 0;
+    }
+  }
+  return read;
+}
+
+// Sets FAT16 entry `cluster` of every copy of the HDI's volume.
+void SetFat16(std::string* s, const Volume& v, uint32_t cluster, uint16_t value) {
+  for (size_t copy = 0; copy < static_cast<uint8_t>((*s)[kHdiVolume + 16]); ++copy)
+    PutWord(s, v.fat + copy * v.fatBytes + 2 * cluster, value);
+}
+std::vector<uint32_t> FreeClustersOf(const std::string& s, const Volume& v) {
+  std::vector<uint32_t> free;
+  for (uint32_t c = 2; v.data + (c - 1) * size_t{v.cluster} <= s.size() && 2 * c < v.fatBytes; ++c)
+    if (Word(s, v.fat + 2 * c) == 0) free.push_back(c);
+  return free;
+}
+
+// \WINDOWS\SYSTEM of an HDI holding `files` empty files besides the driver
+// and README.TXT, its chain grown into the free clusters.
+std::string FolderOfFiles(uint32_t files) {
+  auto s = MakeImage(kHdi);
+  const Volume v = VolumeIn(s, kHdiVolume);
+  const uint32_t first = FirstCluster(s, "SYSTEM     ");
+  std::string entries = s.substr(ClusterByte(v, first), 64) + EntryBytes(s, "COMM    DRV") +
+                        EntryBytes(s, "README  TXT");
+  for (uint32_t i = 0; i < files; ++i) {
+    std::string e = EntryBytes(s, "README  TXT");
+    char name[12];
+    snprintf(name, sizeof(name), "F%07uDLL", i);
+    e.replace(0, 11, name, 11);
+    PutWord(&e, 26, 0);
+    PutDword(&e, 28, 0);
+    entries += e;
+  }
+  const std::vector<uint32_t> free = FreeClustersOf(s, v);
+  std::vector<uint32_t> chain = {first};
+  for (size_t i = 0; chain.size() * v.cluster < entries.size(); ++i) chain.push_back(free[i]);
+  entries.resize(chain.size() * v.cluster, '\0');
+  for (size_t i = 0; i < chain.size(); ++i) {
+    SetFat16(&s, v, chain[i], i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0xFFFF);
+    s.replace(ClusterByte(v, chain[i]), v.cluster, entries.substr(i * v.cluster, v.cluster));
+  }
+  return s;
+}
+
+// An HDI whose free clusters but every 40th are taken by one file in the
+// root, in a chain that runs back and forth: the new driver's clusters lie
+// apart, between those of a file of 15 MB.
+std::string FragmentedNearlyFull() {
+  auto s = MakeImage(kHdi);
+  const Volume v = VolumeIn(s, kHdiVolume);
+  const std::vector<uint32_t> free = FreeClustersOf(s, v);
+  std::vector<uint32_t> taken;
+  for (size_t i = 0; i < free.size(); ++i)
+    if (i % 40 != 0) taken.push_back(free[i]);
+  // Odd places forward, then even ones back: every link a jump.
+  std::vector<uint32_t> chain;
+  for (size_t i = 1; i < taken.size(); i += 2) chain.push_back(taken[i]);
+  for (size_t i = (taken.size() - 1) / 2 * 2 + 1; i-- > 0;)
+    if (i % 2 == 0) chain.push_back(taken[i]);
+  for (size_t i = 0; i < chain.size(); ++i)
+    SetFat16(&s, v, chain[i], i + 1 < chain.size() ? static_cast<uint16_t>(chain[i + 1]) : 0xFFFF);
+  std::string fill = EntryBytes(s, "README  TXT");
+  fill.replace(0, 11, "FILL    BIN", 11);
+  PutWord(&fill, 26, static_cast<uint16_t>(chain[0]));
+  PutDword(&fill, 28, static_cast<uint32_t>(chain.size() * v.cluster));
+  size_t slot = v.root;
+  while (s[slot] != 0) slot += 32;
+  s.replace(slot, 32, fill);
+  return s;
+}
+
+// Each sector the run needs is read from the image once, whatever the
+// folder's size and however the volume's chains lie.
+TEST(ImageReads, EachSectorARunNeedsIsReadOnce) {
+  const struct {
+    const char* name;
+    std::string (*make)();
+  } cases[] = {
+      {"a folder of 10,000 files", [] { return FolderOfFiles(10000); }},
+      {"a fragmented, nearly full volume", FragmentedNearlyFull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    memory = c.make();
+    memoryName = "DISK.HDI";
+    const std::string logPath = Temp() + "/read-once";
+    const childprocess::Ended run = RecordRun("/P", logPath);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const SectorsRead read = ReadsOf(logPath);
+    EXPECT_EQ(read.all, read.distinct);
+    printf("%s: %zu sectors read, %zu distinct\n", c.name, read.all, read.distinct);
+    memoryName = "image";
+  }
+}
 
 // A disk error at every request of a run on the image: each read, write
 // and flush in turn fails with the image file's read or write fault, once

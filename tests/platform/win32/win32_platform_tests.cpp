@@ -544,7 +544,7 @@ void AnImageFileIsReadAndWrittenAtOffsetsAndHeldAlone() {
   WIN_CHECK_EQ(image->disk.read(4094, back, 3), platform::DeviceError(kErrorShortRead));
   // Another holder, a missing image, a failing medium.
   WIN_CHECK_EQ(platform::OpenImageFile("DISK.HDM", &image, message, sizeof(message)), 75);
-  WIN_CHECK(std::string(message) == "baudlift: --image DISK.HDM: another program holds it\n");
+  WIN_CHECK(std::string(message) == "baudlift: --image DISK.HDM: in use by another program\n");
   WIN_CHECK_EQ(platform::OpenImageFile("NONE.HDM", &image, message, sizeof(message)), 66);
   WIN_CHECK(std::string(message) ==
             "baudlift: --image NONE.HDM: cannot open it: File not found.\n");

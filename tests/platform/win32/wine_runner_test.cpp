@@ -83,6 +83,11 @@ class UnderWine : public hostcases::HostRun {
       }
       if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
       SetWineEnvironment();
+      // The host's lines in English, its texts UTF-8, unless the case asks
+      // for a language.
+      for (const char* name : {"LC_ALL", "LC_MESSAGES", "BAUDLIFT_LANG"}) unsetenv(name);
+      setenv("LANG", "C.UTF-8", 1);
+      for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
       if (launch.fileSizeLimit != RLIM_INFINITY) {
         signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
@@ -153,6 +158,54 @@ TEST_F(UnderWine, ABreakAtThePromptShowsTheCursorAgainAndEndsWith255) {
   const Outcome outcome = StartOnWine({}, true);
   EXPECT_EQ(outcome.exitCode, 255);
   EXPECT_EQ(outcome.output, hostcases::BrokenAtThePrompt());
+}
+
+// A run paused at its menu, its input a pipe still open, holds its folder
+// under wine too: a second run there is refused with 75 until the first
+// has quit.
+TEST_F(UnderWine, ARunPausedAtItsMenuHoldsTheFolder) {
+  Put({"COMM.DRV", fixture::Unpatched(kV3), kFound});
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t paused = fork();
+  if (paused == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    close(input[1]);
+    close(output[0]);
+    if (chdir(directory_.c_str()) != 0) hostfiles::EndChildSetup("cannot enter " + directory_);
+    SetWineEnvironment();
+    execl(kWine, kWine, BAUDLIFT_WIN32_EXE, ".", static_cast<char*>(nullptr));
+    hostfiles::EndChildSetup("cannot run wine");
+  }
+  close(input[0]);
+  close(output[1]);
+  std::string seen;
+  char buffer[4096];
+  while (seen.find("Press P, N, B, R or Q: ") == std::string::npos) {
+    struct pollfd ready = {output[0], POLLIN, 0};
+    if (poll(&ready, 1, 30'000) <= 0) break;
+    const ssize_t got = read(output[0], buffer, sizeof(buffer));
+    if (got <= 0) break;
+    seen.append(buffer, got);
+  }
+  ASSERT_NE(seen.find("Press P, N, B, R or Q: "), std::string::npos) << seen;
+  Launch second{{"/P"}, ""};
+  second.bothStreams = true;
+  const Outcome refused = Start(second);
+  EXPECT_TRUE(refused.output.ends_with(": in use by another run of baudlift\n")) << refused.output;
+  EXPECT_EQ(refused.exitCode, 75);
+  ASSERT_EQ(write(input[1], "Q", 1), 1);
+  close(input[1]);
+  while (read(output[0], buffer, sizeof(buffer)) > 0) {
+  }
+  close(output[0]);
+  int status = 0;
+  waitpid(paused, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Start({{"/P"}, ""}).exitCode, 0);
 }
 
 // A disk image in the test's folder, as DISK.<extension>, with the driver in
