@@ -40,6 +40,8 @@ plants=(
   "platform/host/host_start.cpp|platform/posix/start.h"
   "platform/strays.cpp|platform/platform.h"
   "app/strays.cpp|base/console.h"
+  "util/ascii.h|fat/bytes.h"
+  "util/ascii.h|platform/platform.h"
 )
 
 rm -rf "$work"

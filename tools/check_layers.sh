@@ -17,6 +17,8 @@
 # - the shared folders include no platform's folder, and each only what is
 #   below it: common the seam alone, stores common and the FAT layer, host
 #   stores and common.
+# Under everything, src/util (small freestanding helpers) includes nothing
+# of the project, and every folder may include it.
 # Lists every include that breaks a rule and fails; quiet when all hold.
 # A file that cannot be read fails the check too.
 #
@@ -90,9 +92,11 @@ report "the stores include only the seam, common and the FAT layer" \
   "$(files_of platform/stores | includes "platform/(${all%|}|host)/")"
 report "the host folder includes no platform's folder" \
   "$(files_of platform/host | includes "platform/(${all%|})/")"
+report "util includes nothing of the project" \
+  "$(files_of util | includes '')"
 report "only the seam's headers stand at the top of src/platform" \
   "$(find "$src/platform" -maxdepth 1 -type f ! -name platform.h ! -name file_store.h)"
 report "every source lies in a folder of a layer" \
   "$(find "$src" -mindepth 1 -maxdepth 1 -type d ! -name program ! -name patch ! -name driverfile \
-    ! -name base ! -name fat ! -name platform -exec find {} -type f \;)"
+    ! -name base ! -name fat ! -name platform ! -name util -exec find {} -type f \;)"
 exit $broken

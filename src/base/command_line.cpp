@@ -1,6 +1,7 @@
 #include "base/command_line.h"
 
 #include "platform/platform.h"
+#include "util/ascii.h"
 
 namespace base {
 
@@ -19,10 +20,6 @@ constexpr uint8_t kFaxSeen = 8;
 
 constexpr uint8_t kMaxArguments = 3;
 
-char UpperCase(char letter) {
-  return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-}
-
 // Records an invalid command line; the help pages follow.
 void Refuse(bool showHelp) {
   ParamError = true;
@@ -38,7 +35,7 @@ bool ReadArguments(uint8_t count, uint8_t* flags) {
       Refuse(true);
       return false;
     }
-    const char letter = UpperCase(argument[1]);
+    const char letter = util::AsciiUpper(argument[1]);
     switch (letter) {
       case 'P':
       case 'N':

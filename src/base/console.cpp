@@ -2,34 +2,12 @@
 
 #include "base/runtime_error.h"
 #include "platform/platform.h"
+#include "util/ascii.h"
 
 namespace base {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
-
-// Powers of ten for decimal output without 64-bit division, which the 16-bit
-// build has no run-time support for.
-constexpr uint64_t kPowersOfTen[] = {10000000000000000000ull,
-                                     1000000000000000000ull,
-                                     100000000000000000ull,
-                                     10000000000000000ull,
-                                     1000000000000000ull,
-                                     100000000000000ull,
-                                     10000000000000ull,
-                                     1000000000000ull,
-                                     100000000000ull,
-                                     10000000000ull,
-                                     1000000000ull,
-                                     100000000ull,
-                                     10000000ull,
-                                     1000000ull,
-                                     100000ull,
-                                     10000ull,
-                                     1000ull,
-                                     100ull,
-                                     10ull,
-                                     1ull};
 
 }  // namespace
 
@@ -55,17 +33,8 @@ void WriteLine(const char* text) {
 void WriteEmptyLine() { WritePiece(kLineEnd); }
 
 void WriteDecimal(uint64_t value) {
-  char digits[20];
-  uint16_t count = 0;
-  for (uint64_t power : kPowersOfTen) {
-    char digit = '0';
-    while (value >= power) {
-      value -= power;
-      ++digit;
-    }
-    if (digit != '0' || count != 0 || power == 1) digits[count++] = digit;
-  }
-  WritePiece(digits, count);
+  char digits[util::kMaxDecimalDigits + 1];
+  WritePiece(digits, util::FormatDecimal(value, digits));
 }
 
 }  // namespace base

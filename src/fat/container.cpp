@@ -3,6 +3,7 @@
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
 #include "fat/layout.h"
+#include "util/ascii.h"
 
 namespace fat {
 namespace {
@@ -89,10 +90,9 @@ struct Container {
   bool headKept;
   // A Virtual98 sector on its way to the file's end.
   uint8_t appended[kMaxMappedSector];
+  FormatMaps maps;
 };
 Container container = {};
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True when the file name's extension is one of the words of `list`.
 bool NamedBy(const char* name, const char* list) {
@@ -105,7 +105,7 @@ bool NamedBy(const char* name, const char* list) {
   if (ext == nullptr) return false;
   for (const char* word = list; *word != 0;) {
     uint32_t i = 0;
-    while (word[i] != 0 && word[i] != ' ' && Lower(ext[i]) == word[i]) ++i;
+    while (word[i] != 0 && word[i] != ' ' && util::AsciiLower(ext[i]) == word[i]) ++i;
     if ((word[i] == 0 || word[i] == ' ') && ext[i] == 0) return true;
     while (*word != 0 && *word != ' ') ++word;
     while (*word == ' ') ++word;
@@ -294,6 +294,7 @@ Status OpenContainer(const DiskIo* image) {
   return kOk;
 }
 
+FormatMaps& Maps() { return container.maps; }
 const char* AmbiguousFormats() { return container.ambiguity; }
 ContainerKind Kind() { return container.opened.kind; }
 const DiskGeometry& Geometry() { return container.opened.geometry; }

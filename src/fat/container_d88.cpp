@@ -10,25 +10,19 @@ namespace {
 
 constexpr uint32_t kMaxSectorsPerTrack = 64;
 
-// What the probe found of the floppy taken.
-struct D88Map {
-  uint32_t tracks;
-  DiskGeometry geometry;
-};
-D88Map d88 = {};
-
 Status ReadTrackOffset(const DiskIo* io, uint32_t track, uint32_t* offset) {
-  uint8_t field[4];
-  const Status s = io->read(kD88TrackTable + track * 4, field, 4);
+  uint8_t field[sizeof(uint32_t)];
+  const Status s = io->read(kD88TrackTable + track * sizeof(field), field, sizeof(field));
   *offset = Le32(field);
   return s;
 }
 
 }  // namespace
 
-// A D88 floppy: its disk size field is the file's size, its d88.tracks lie
-// inside the file, and the first track's first sector gives the d88.geometry.
+// A D88 floppy: its disk size field is the file's size, its tracks lie
+// inside the file, and the first track's first sector gives the geometry.
 Claim ProbeD88(const DiskIo* io, const uint8_t* h, Opened* o) {
+  D88Map& d88 = Maps().d88;
   const uint32_t first = Le32(h + kD88TrackTable);
   const bool mine = io->size >= kD88HeaderBytes && Le32(h + kD88DiskSize) == io->size &&
                     first >= kD88TrackTable && first <= kD88HeaderBytes;
@@ -58,6 +52,7 @@ Claim ProbeD88(const DiskIo* io, const uint8_t* h, Opened* o) {
 // Sector R of a track is found by its header: the sectors of a track may
 // be stored in any order.
 Status LocateD88(const DiskIo* io, uint32_t sector, SectorPlace* place) {
+  D88Map& d88 = Maps().d88;
   const uint32_t track = sector / d88.geometry.sectorsPerTrack;
   const uint32_t record = sector % d88.geometry.sectorsPerTrack + 1;
   uint32_t offset = 0;

@@ -8,6 +8,7 @@
 #include "fat/bytes.h"
 #include "fat/container_formats.h"
 #include "fat/layout.h"
+#include "fat/partitions.h"
 
 namespace fat {
 namespace {
@@ -46,10 +47,7 @@ bool PartitionsFit(const DiskIo* io, uint32_t perTrack) {
   for (uint32_t i = 0; i < kHdnSectorBytes / kPc98EntryBytes; ++i) {
     const uint8_t* e = table + i * kPc98EntryBytes;
     if (e[kPc98EntryBoot] == 0 && e[kPc98EntrySystem] == 0) continue;
-    const uint64_t sector = (static_cast<uint64_t>(Le16(e + kPc98EntryStartCylinder)) * kHdnHeads +
-                             e[kPc98EntryStartHead]) *
-                                perTrack +
-                            e[kPc98EntryStartSector];
+    const uint64_t sector = Pc98FirstSector(e, kHdnHeads, perTrack);
     uint8_t boot[kBootProbeBytes];
     const uint64_t at = sector * kHdnSectorBytes;
     if (at + sizeof(boot) > io->size || io->read(at, boot, sizeof(boot)) != kOk ||

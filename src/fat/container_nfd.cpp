@@ -16,26 +16,9 @@ namespace {
 constexpr uint8_t kMagic0[] = "T98FDDIMAGE.R0";
 constexpr uint8_t kMagic1[] = "T98FDDIMAGE.R1";
 constexpr uint8_t kUnused = 0xFF;  // a slot's C byte when it holds no sector
-constexpr uint32_t kMaxIds = 64;   // sector IDs of one r1 track this reader takes
 constexpr uint32_t kMaxN = 3;      // 1024-byte sectors
 
-// What the probe found of the floppy taken.
-struct NfdMap {
-  bool revision1;
-  uint32_t tracks;                  // tracks holding sectors, from 0
-  uint32_t sizeCode;                // N of the disk's sectors
-  uint32_t perTrack;                // sectors of that size on track 0
-  uint64_t trackData[kNfd1Tracks];  // file offset of each track's data
-  uint32_t trackIds[kNfd1Tracks];   // r1: file offset of the track's sector IDs
-  uint16_t idCount[kNfd1Tracks];
-  bool trackDiag[kNfd1Tracks];  // r1: the track holds special-read data
-  // The sector IDs of the track last looked at.
-  uint8_t ids[kMaxIds * kNfdIdBytes];
-  uint32_t idsTrack;
-};
-NfdMap nfd = {.idsTrack = 0xFFFFFFFF};
-
-uint32_t Copies(const uint8_t* id) { return nfd.revision1 ? 1u + id[kNfd1IdRetries] : 1u; }
+uint32_t Copies(const uint8_t* id) { return Maps().nfd.revision1 ? 1u + id[kNfd1IdRetries] : 1u; }
 uint32_t DataBytes(const uint8_t* id) { return SizeOfCode(id[kIdSizeCode]) * Copies(id); }
 
 Claim ProbeHeader(const DiskIo* io, const uint8_t* h, const uint8_t* magic, uint32_t least) {
@@ -47,6 +30,7 @@ Claim ProbeHeader(const DiskIo* io, const uint8_t* h, const uint8_t* magic, uint
 
 // The geometry from track 0: its sectors' count and size, 2 heads.
 Claim Finish(const DiskIo* io, const uint8_t* h, uint64_t dataEnd, Opened* o) {
+  NfdMap& nfd = Maps().nfd;
   if (nfd.tracks == 0 || dataEnd > io->size) return Claim::kDamaged;
   nfd.idsTrack = 0xFFFFFFFF;
   nfd.perTrack = 0;
@@ -70,6 +54,7 @@ Claim Finish(const DiskIo* io, const uint8_t* h, uint64_t dataEnd, Opened* o) {
 }
 
 Status LoadIds(const DiskIo* io, uint32_t track) {
+  NfdMap& nfd = Maps().nfd;
   if (track == nfd.idsTrack) return kOk;
   nfd.idsTrack = 0xFFFFFFFF;
   const uint64_t at =
@@ -82,6 +67,7 @@ Status LoadIds(const DiskIo* io, uint32_t track) {
 }  // namespace
 
 Claim ProbeNfd0(const DiskIo* io, const uint8_t* h, Opened* o) {
+  NfdMap& nfd = Maps().nfd;
   const Claim claim = ProbeHeader(io, h, kMagic0, kNfd0HeaderBytes);
   if (claim != Claim::kYes) return claim;
   nfd.revision1 = false;
@@ -104,11 +90,12 @@ Claim ProbeNfd0(const DiskIo* io, const uint8_t* h, Opened* o) {
   return Finish(io, h, at, o);
 }
 
-// Revision 1. The data of the nfd.tracks follows in track order, which is the
+// Revision 1. The data of the tracks follows in track order, which is the
 // order of their blocks in every file the format's writers make; a file
 // whose blocks lie in another order is refused, since its readers disagree
 // on where such a file's data lies.
 Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
+  NfdMap& nfd = Maps().nfd;
   const Claim claim = ProbeHeader(io, h, kMagic1, kNfd1HeaderBytes);
   if (claim != Claim::kYes) return claim;
   nfd.revision1 = true;
@@ -134,7 +121,7 @@ Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
     const uint32_t sectors = Le16(head + kNfd1TrackSectors);
     const uint32_t diag = Le16(head + kNfd1TrackDiags);
     const uint64_t end = block + kNfdIdBytes + static_cast<uint64_t>(sectors + diag) * kNfdIdBytes;
-    if (sectors > kMaxIds || end > headSize) return Claim::kDamaged;
+    if (sectors > kNfdMaxIds || end > headSize) return Claim::kDamaged;
     nfd.trackIds[t] = block + kNfdIdBytes;
     nfd.idCount[t] = static_cast<uint16_t>(sectors);
     nfd.trackDiag[t] = diag != 0;
@@ -157,6 +144,7 @@ Claim ProbeNfd1(const DiskIo* io, const uint8_t* h, Opened* o) {
 // Sector R of the track, by its R and N as the emulators look it up; the
 // data of the slots before it comes first.
 Status LocateNfd(const DiskIo* io, uint32_t sector, SectorPlace* place) {
+  NfdMap& nfd = Maps().nfd;
   const uint32_t track = sector / nfd.perTrack;
   const uint32_t record = sector % nfd.perTrack + 1;
   if (track >= nfd.tracks) return kReadFault;

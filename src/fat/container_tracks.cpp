@@ -12,8 +12,6 @@
 namespace fat {
 namespace {
 
-constexpr uint32_t kMaxTracks = 170;
-
 struct Media {
   uint8_t type;
   uint8_t cylinders;
@@ -40,24 +38,6 @@ constexpr uint8_t kDcpDisputed[] = {0x08, 0x21};
 // N88-BASIC 2HD: track 0 of 128-byte sectors, the rest of 256; no DOS disk.
 constexpr uint8_t kDcpBasic = 0x11;
 
-struct TrackMap {
-  uint64_t base;
-  uint32_t perTrack;
-  uint32_t sectorSize;
-  uint32_t tracks;
-  bool stored[kMaxTracks];
-  uint32_t trackAt[kMaxTracks];  // from `base`
-};
-
-// One map per format: a probe of the other format never spoils the map of
-// the one taken.
-struct TrackMaps {
-  TrackMap dim;
-  TrackMap dcp;
-  const TrackMap* taken;
-};
-TrackMaps maps = {};
-
 const Media* FindMedia(const Media* table, uint32_t count, uint8_t type) {
   for (uint32_t i = 0; i < count; ++i) {
     if (table[i].type == type) return &table[i];
@@ -69,9 +49,10 @@ const Media* FindMedia(const Media* table, uint32_t count, uint8_t type) {
 // they do.
 Claim Place(const DiskIo* io, const Media& m, uint32_t tracks, ContainerKind kind, TrackMap* map,
             Opened* o) {
+  TrackMaps& maps = Maps().tracks;
   const uint32_t length = m.perTrack * m.sectorSize;
   uint32_t at = 0;
-  for (uint32_t t = 0; t < kMaxTracks; ++t) {
+  for (uint32_t t = 0; t < kMaxMappedTracks; ++t) {
     map->trackAt[t] = at;
     if (map->stored[t]) at += length;
   }
@@ -90,6 +71,7 @@ Claim Place(const DiskIo* io, const Media& m, uint32_t tracks, ContainerKind kin
 }  // namespace
 
 Claim ProbeDim(const DiskIo* io, const uint8_t* h, Opened* o) {
+  TrackMaps& maps = Maps().tracks;
   if (!SameBytes(h + kDimMagicAt, kDimMagic, sizeof(kDimMagic) - 1)) return Claim::kNo;
   if (h[kTrackMedia] == kDimDisputed) {
     o->refusal = kContainerDisputed;
@@ -99,15 +81,16 @@ Claim ProbeDim(const DiskIo* io, const uint8_t* h, Opened* o) {
   if (m == nullptr) return Claim::kDamaged;
   // Tracks past the nominal ones may be stored (an emulator writes all 170
   // back), but only the overtrack flag makes them part of the disk.
-  const uint32_t tracks = h[kDimOvertrack] != 0 ? kMaxTracks : m->cylinders * 2u;
-  for (uint32_t t = 0; t < kMaxTracks; ++t) maps.dim.stored[t] = h[kTrackFlags + t] != 0;
+  const uint32_t tracks = h[kDimOvertrack] != 0 ? kMaxMappedTracks : m->cylinders * 2u;
+  for (uint32_t t = 0; t < kMaxMappedTracks; ++t) maps.dim.stored[t] = h[kTrackFlags + t] != 0;
   maps.dim.base = kDimHeaderBytes;
   return Place(io, *m, tracks, ContainerKind::kDim, &maps.dim, o);
 }
 
-// A map that matches the file is maps.taken; a file holding every track is
-// maps.taken whole whatever its map says, as some images' maps are wrong.
+// A map that matches the file is taken; a file holding every track is
+// taken whole whatever its map says, as some images' maps are wrong.
 Claim ProbeDcp(const DiskIo* io, const uint8_t* h, Opened* o) {
+  TrackMaps& maps = Maps().tracks;
   for (uint8_t type : kDcpDisputed) {
     if (h[kTrackMedia] == type) {
       o->refusal = kContainerDisputed;
@@ -125,13 +108,14 @@ Claim ProbeDcp(const DiskIo* io, const uint8_t* h, Opened* o) {
   const uint64_t whole =
       maps.dcp.base + static_cast<uint64_t>(tracks) * m->perTrack * m->sectorSize;
   const bool all = h[kDcpAllTracks] == 1 || io->size == whole;
-  for (uint32_t t = 0; t < kMaxTracks; ++t) {
+  for (uint32_t t = 0; t < kMaxMappedTracks; ++t) {
     maps.dcp.stored[t] = t < tracks && t < kDcpMaxTracks && (all || h[kTrackFlags + t] != 0);
   }
   return Place(io, *m, tracks, ContainerKind::kDcp, &maps.dcp, o);
 }
 
 Status LocateTracks(const DiskIo*, uint32_t sector, SectorPlace* place) {
+  TrackMaps& maps = Maps().tracks;
   const TrackMap& map = *maps.taken;
   const uint32_t track = sector / map.perTrack;
   if (track >= map.tracks) return kReadFault;

@@ -12,34 +12,26 @@ namespace fat {
 namespace {
 
 constexpr uint8_t kMagic[] = {'V', 'F', 'D', '1', '.', '0'};
-constexpr uint32_t kRowBytes = kVfdSlots * kVfdIdBytes;
 constexpr uint8_t kUnused = 0xFF;  // a slot's C byte when it holds no sector
 constexpr uint32_t kNotStored = 0xFFFFFFFF;
 constexpr uint32_t kMaxN = 3;
-
-// What the probe found of the floppy taken, and the row of IDs last read.
-struct VfdMap {
-  uint32_t tracks;
-  uint32_t perTrack;
-  uint32_t sizeCode;
-  uint8_t row[kRowBytes];
-};
-VfdMap vfd = {};
 
 bool Stored(const uint8_t* id) {
   const uint32_t data = Le32(id + kVfdIdData);
   return data != kNotStored && data != 0;
 }
 
-// The track's vfd.row of IDs, read each time: an appended sector changes it.
+// The track's row of IDs, read each time: an appended sector changes it.
 Status LoadRow(const DiskIo* io, uint32_t track) {
-  return io->read(kVfdTable + track * kRowBytes, vfd.row, kRowBytes);
+  VfdMap& vfd = Maps().vfd;
+  return io->read(kVfdTable + track * kVfdRowBytes, vfd.row, kVfdRowBytes);
 }
 
 }  // namespace
 
 // Every stored sector must lie in the file, past the header.
 Claim ProbeVfd(const DiskIo* io, const uint8_t* h, Opened* o) {
+  VfdMap& vfd = Maps().vfd;
   if (!SameBytes(h, kMagic, sizeof(kMagic))) return Claim::kNo;
   if (io->size < kVfdHeaderBytes) return Claim::kDamaged;
   vfd.tracks = 0;
@@ -71,6 +63,7 @@ Claim ProbeVfd(const DiskIo* io, const uint8_t* h, Opened* o) {
 }
 
 Status LocateVfd(const DiskIo* io, uint32_t sector, SectorPlace* place) {
+  VfdMap& vfd = Maps().vfd;
   const uint32_t track = sector / vfd.perTrack;
   const uint32_t record = sector % vfd.perTrack + 1;
   if (track >= vfd.tracks) return kReadFault;
@@ -85,7 +78,7 @@ Status LocateVfd(const DiskIo* io, uint32_t sector, SectorPlace* place) {
     } else {
       place->where = Where::kFill;
       place->fill = id[kVfdIdFill];
-      place->idAt = kVfdTable + track * kRowBytes + j * kVfdIdBytes;
+      place->idAt = kVfdTable + track * kVfdRowBytes + j * kVfdIdBytes;
     }
     return kOk;
   }

@@ -3,6 +3,7 @@
 #include "fat/bytes.h"
 #include "fat/container.h"
 #include "fat/volume.h"
+#include "util/ascii.h"
 
 namespace fat {
 namespace {
@@ -35,8 +36,6 @@ bool Refused(char c) {
   }
   return static_cast<uint8_t>(c) < 0x20;
 }
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The volume offset of entry `index` of `folder`.
 Status EntryOffset(uint32_t folder, uint32_t index, uint64_t* offset, bool* beyond) {
@@ -153,7 +152,7 @@ bool ToShortName(const char* name, uint8_t* shortName) {
       continue;
     }
     if (Refused(*name) || *name == ' ') return false;
-    if (at < limit) shortName[at++] = static_cast<uint8_t>(Upper(*name));
+    if (at < limit) shortName[at++] = static_cast<uint8_t>(util::AsciiUpper(*name));
   }
   if (shortName[kDirName] == kDeleted) shortName[kDirName] = kDeletedLeadStored;
   return true;

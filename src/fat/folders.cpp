@@ -8,6 +8,9 @@ namespace fat {
 namespace {
 
 constexpr uint32_t kMaxFolderEntries = 65536;
+// A part of a path, up to 15 characters and its NUL: longer than 8.3, it
+// is cut to 8.3 as DOS cuts it.
+constexpr uint32_t kPathPartBytes = 16;
 
 bool Has(const uint8_t* bits, uint32_t c) { return (bits[c / 8] >> (c % 8)) & 1; }
 void Set(uint8_t* bits, uint32_t c) {
@@ -165,7 +168,7 @@ Status FindRoute(const char* path, Route* route) {
       ++path;
       continue;
     }
-    char part[16];
+    char part[kPathPartBytes];
     uint8_t n = 0;
     while (*path != 0 && *path != '\\' && *path != '/') {
       if (n + 1u >= sizeof(part)) return kPathNotFound;

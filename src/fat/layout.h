@@ -84,7 +84,6 @@ constexpr uint32_t kNhdHeaderBytes = 512;
 // A sector ID as the floppy formats store it (D88's sector header, NFD's
 // and Virtual98's IDs): C, H, R, N first.
 constexpr uint32_t kIdCylinder = 0;
-constexpr uint32_t kIdHead = 1;
 constexpr uint32_t kIdRecord = 2;
 constexpr uint32_t kIdSizeCode = 3;
 

@@ -45,10 +45,7 @@ Status ReadPc98(Partition* list, uint8_t* count) {
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* e = table + i * kPc98EntryBytes;
     if (e[kPc98EntryBoot] == 0 || e[kPc98EntrySystem] == 0) continue;
-    const uint64_t start = (static_cast<uint64_t>(Le16(e + kPc98EntryStartCylinder)) * g.heads +
-                            e[kPc98EntryStartHead]) *
-                               track +
-                           static_cast<uint64_t>(e[kPc98EntryStartSector]) * g.sectorSize;
+    const uint64_t start = Pc98FirstSector(e, g.heads, g.sectorsPerTrack) * g.sectorSize;
     const uint64_t end =
         (static_cast<uint64_t>(Le16(e + kPc98EntryEndCylinder)) + 1) * g.heads * track;
     if (start >= end || end > DiskBytes()) return kPartitionDamaged;
@@ -132,6 +129,13 @@ Status ReadIbm(const uint8_t* sector, Partition* list, uint8_t* count) {
 }
 
 }  // namespace
+
+uint64_t Pc98FirstSector(const uint8_t* e, uint32_t heads, uint32_t perTrack) {
+  return (static_cast<uint64_t>(Le16(e + kPc98EntryStartCylinder)) * heads +
+          e[kPc98EntryStartHead]) *
+             perTrack +
+         e[kPc98EntryStartSector];
+}
 
 Status ReadPartitions(Partition* list, uint8_t* count, TableKind* table) {
   *count = 0;

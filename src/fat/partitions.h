@@ -25,6 +25,10 @@ struct Partition {
                        // PC-98 entries in order from 1
 };
 
+// The first sector a PC-98 partition entry gives, counted from the disk's
+// start in a geometry of `heads` heads and `perTrack` sectors a track.
+uint64_t Pc98FirstSector(const uint8_t* entry, uint32_t heads, uint32_t perTrack);
+
 // The disk's partitions in table order (IBM: the slots, then the logical
 // drives); a table entry outside the disk, or a disk with neither a boot
 // sector nor a table, is refused.

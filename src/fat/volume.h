@@ -16,9 +16,8 @@ constexpr uint32_t kMaxFatBytes = (kMaxFat16Clusters + 2) * 2;
 // A bit for every cluster number a FAT16 entry can hold.
 constexpr uint32_t kClusterBitBytes = 65536 / 8;
 
-// A mounted volume, as FatFs keeps its FATFS: the caller keeps one object
-// for each volume it holds at once, and the layer works on the one mounted
-// or used last.
+// A mounted volume: the caller keeps one object for each volume it holds
+// at once, and the layer works on the one mounted or used last.
 struct Volume {
   uint32_t mount;   // the mount's number
   uint64_t offset;  // disk bytes

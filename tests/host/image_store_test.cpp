@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "fat/bytes.h"
 #include "fat/container.h"
 #include "fat/partitions.h"
 #include "fat/volume.h"
@@ -61,9 +62,15 @@ bool Fails(Request kind) {
   return kind == failKind && (n == failNth || (failOn && n > failNth));
 }
 
+// Reads that start at this offset are counted: a volume's boot sector read
+// once for each mount.
+uint64_t watchedOffset = ~uint64_t{0};
+int watchedReads = 0;
+
 fat::Status MemoryRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
   if (Fails(Request::kRead)) return fat::kReadFault;
   if (offset + count > memory.size()) return fat::kReadFault;
+  if (offset == watchedOffset) ++watchedReads;
   memcpy(buffer, memory.data() + offset, count);
   return fat::kOk;
 }
@@ -95,7 +102,8 @@ platform::ImageFile MemoryImage() {
                    .size = memory.size(),
                    .readOnly = false,
                    .name = memoryName},
-          .now = MemoryNow};
+          .now = MemoryNow,
+          .shiftJis = nullptr};
 }
 
 std::string Temp() {
@@ -604,6 +612,33 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageStoreTakes, testing::ValuesIn(GoodImages())
                          [](const testing::TestParamInfo<GoodImage>& info) {
                            return std::string(info.param.name);
                          });
+
+// A volume the store looks at after the one it chooses takes nothing from
+// the choice: the chosen one is mounted once, and worked in as it is.
+TEST(ImageStoreChoice, MountsTheChosenVolumeOnceWhenOthersAreLookedAtAfterIt) {
+  memory = MakeImage(kIbm);
+  const uint32_t chosenAt = fat::Le32(reinterpret_cast<const uint8_t*>(memory.data()) + 0x1BE + 8);
+  // A second FAT slot, after the driver's, holding no volume.
+  AddIbmSlot(&memory, 1, 0x06, 1, 16);
+  watchedOffset = uint64_t{chosenAt} * 512;
+  watchedReads = 0;
+  const platform::ImageFile image = MemoryImage();
+  char message[256] = {};
+  ASSERT_EQ(platform::OpenImageStore(&image, 0, nullptr, message, sizeof(message)), 0) << message;
+  watchedOffset = ~uint64_t{0};
+  EXPECT_EQ(watchedReads, 1);
+  EXPECT_EQ(platform::ChosenPartition(), 1);
+  EXPECT_TRUE(platform::FileExists("COMM.DRV"));
+  platform::FileHandle handle = 0;
+  ASSERT_EQ(platform::OpenExistingFile("COMM.DRV", &handle), 0);
+  uint8_t head[2] = {};
+  uint16_t moved = 0;
+  EXPECT_EQ(platform::ReadFile(handle, head, sizeof(head), &moved), 0);
+  EXPECT_EQ(moved, sizeof(head));
+  EXPECT_EQ(head[0], kDriver[0]);
+  EXPECT_EQ(head[1], kDriver[1]);
+  EXPECT_EQ(platform::CloseFile(handle), 0);
+}
 
 fat::Status FatFlush() { return fat::kOk; }
 

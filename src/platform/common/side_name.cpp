@@ -1,4 +1,5 @@
 #include "platform/common/side_name.h"
+#include "util/ascii.h"
 
 namespace platform {
 namespace {
@@ -12,10 +13,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void MakeSideName(const char* name, uint8_t attempt, char out[kSideNameSize]) {
   uint8_t i = 0;
-  for (; i < kBaseLength && name[i] != 0 && name[i] != '.'; ++i) {
-    const char c = name[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (; i < kBaseLength && name[i] != 0 && name[i] != '.'; ++i) out[i] = util::AsciiUpper(name[i]);
   out[i++] = '.';
   out[i++] = kSideMark;
   out[i++] = static_cast<char>('0' + attempt / 10 % 10);

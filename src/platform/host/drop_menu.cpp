@@ -4,6 +4,7 @@
 #include "platform/host/host_texts.h"
 #include "platform/platform.h"
 #include "platform/stores/image_store.h"
+#include "util/ascii.h"
 
 namespace platform {
 namespace {
@@ -31,14 +32,13 @@ uint16_t Length(const char* text) {
   return n;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // A name ending in .DRV is a driver file; any other file a disk image.
 bool IsDriverFile(const char* path) {
   const uint16_t n = Length(path);
   if (n < 4) return false;
   const char* end = path + n - 4;
-  return end[0] == '.' && Upper(end[1]) == 'D' && Upper(end[2]) == 'R' && Upper(end[3]) == 'V';
+  return end[0] == '.' && util::AsciiUpper(end[1]) == 'D' && util::AsciiUpper(end[2]) == 'R' &&
+         util::AsciiUpper(end[3]) == 'V';
 }
 
 // The folder part of a file's path: up to its last separator, which stays
@@ -58,17 +58,6 @@ void FolderOf(const char* path, const char* separators, char* folder, uint16_t s
   if (keep >= size) keep = size - 1;
   for (int i = 0; i < keep && last >= 0; ++i) folder[i] = path[i];
   folder[keep] = 0;
-}
-
-void Decimal(uint64_t value, char* text) {
-  char digits[21];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-  text[n] = 0;
 }
 
 // The driver's state in words, in the order of program::DriverState.
@@ -102,8 +91,8 @@ void WriteName(const HostStartCalls& calls, const char* name, bool inImage,
 program::DriverState ShowDriver(const HostStartCalls& calls) {
   uint64_t size = 0;
   const program::DriverState state = program::ProbeDriver(&size);
-  char bytes[24];
-  Decimal(size, bytes);
+  char bytes[util::kMaxDecimalDigits + 1];
+  util::FormatDecimal(size, bytes);
   Write(calls, HostLine::kMenuDriver);
   if (state != program::DriverState::kMissing) {
     calls.write(HostStream::kOutput, bytes);
@@ -124,7 +113,7 @@ char ReadMenuKey(bool quitOnly) {
     if (event == KeyEvent::kConsoleKey && code == kControlC) EndProgram(kBreakExitCode);
     if (event == KeyEvent::kRedirectedKey && code == 0) return 0;
     if (code == kEscape) return static_cast<char>(kEscape);
-    const char key = Upper(static_cast<char>(code));
+    const char key = util::AsciiUpper(static_cast<char>(code));
     if (key == 'Q') return key;
     if (quitOnly) continue;
     for (const MenuKey& entry : kMenuKeys) {
@@ -166,8 +155,8 @@ const char* AskForOption(const char* image, const char* folder, ShiftJisDecoder 
     WriteName(calls, image, false, nullptr);
     const uint8_t partition = ChosenPartition();
     if (partition != 0) {
-      char number[4];
-      Decimal(partition, number);
+      char number[util::kMaxDecimalDigits + 1];
+      util::FormatDecimal(partition, number);
       Write(calls, HostLine::kMenuPartition);
       calls.write(HostStream::kOutput, number);
     }

@@ -22,6 +22,7 @@
 #include "platform/posix/errors.h"
 #include "platform/posix/local_time.h"
 #include "platform/posix/write_all.h"
+#include "util/ascii.h"
 
 namespace platform {
 namespace {
@@ -56,10 +57,7 @@ size_t openedCount = 0;
 
 void UpperCaseName(const char* name, char* out) {
   size_t i = 0;
-  for (; name[i] != 0 && i + 1 < kNameSize; ++i) {
-    const char c = name[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (; name[i] != 0 && i + 1 < kNameSize; ++i) out[i] = util::AsciiUpper(name[i]);
   out[i] = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "fat/volume.h"
 #include "platform/common/shown_text.h"
 #include "platform/file_store.h"
+#include "util/ascii.h"
 
 namespace platform {
 namespace {
@@ -156,16 +157,10 @@ class Message {
     }
     return *this;
   }
-  Message& Number(unsigned n) {
-    char digits[4];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0 && count < 4);
-    char part[5] = {};
-    for (int i = 0; i < count; ++i) part[i] = digits[count - 1 - i];
-    return Add(part);
+  Message& Number(uint64_t n) {
+    char digits[util::kMaxDecimalDigits + 1];
+    util::FormatDecimal(n, digits);
+    return Add(digits);
   }
   uint8_t End(uint8_t exitCode) {
     line_.text[line_.used++] = '\n';
@@ -227,10 +222,7 @@ constexpr uint64_t kMegabyte = 1024 * 1024;
 
 // " 1 (16 MB, WIN31)": a partition as the refusal of several lists it.
 void AddPartition(Message& m, const fat::Partition& part, const char* label) {
-  m.Add(" ")
-      .Number(part.number)
-      .Add(" (")
-      .Number(static_cast<unsigned>((part.length + kMegabyte / 2) / kMegabyte));
+  m.Add(" ").Number(part.number).Add(" (").Number((part.length + kMegabyte / 2) / kMegabyte);
   m.Add(" MB");
   if (*label != 0) m.Add(", ").ImageName(label);
   m.Add(")");

@@ -5,6 +5,7 @@
 #include "platform/web/local_time.h"
 #include "platform/web/memory.h"
 #include "platform/web/page.h"
+#include "util/ascii.h"
 
 namespace platform {
 namespace {
@@ -40,12 +41,10 @@ char renamedFrom[kMaxName + 1];
 char renamedTo[kMaxName + 1];
 uint64_t freeBytes;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Names match without regard to case, as on DOS.
 bool SameName(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
-    if (Upper(*a) != Upper(*b)) return false;
+    if (util::AsciiUpper(*a) != util::AsciiUpper(*b)) return false;
   }
   return *a == *b;
 }

@@ -45,7 +45,8 @@ uint32_t OpenImage(uint64_t size, uint32_t partition, const char* folder, const 
                     .size = size,
                     .readOnly = false,
                     .name = name},
-           .now = PageNow};
+           .now = PageNow,
+           .shiftJis = nullptr};
   return OpenImageStore(&image, static_cast<uint8_t>(partition), folder, message, sizeof(message));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win32/local_time.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32/write_all.h"
+#include "util/ascii.h"
 
 namespace platform {
 namespace {
@@ -58,8 +59,7 @@ wchar_t renamedTo[kNameSize];
 void WideName(const char* name, wchar_t* out, bool upper) {
   int i = 0;
   for (; name[i] != 0 && i + 1 < kNameSize; ++i) {
-    const char c = name[i];
-    out[i] = static_cast<unsigned char>(upper && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    out[i] = static_cast<unsigned char>(upper ? util::AsciiUpper(name[i]) : name[i]);
   }
   out[i] = 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/win32/host_text.h"
 
 #include "platform/win32/calls.h"
+#include "util/ascii.h"
 
 namespace platform {
 namespace {
@@ -77,13 +78,9 @@ void ErrorWords(DWORD error, char* words, uint16_t size) {
     for (const char c : kLead) {
       if (c != 0 && n + 1 < size) words[n++] = c;
     }
-    char digits[12];
-    int at = sizeof(digits);
-    do {
-      digits[--at] = static_cast<char>('0' + error % 10);
-      error /= 10;
-    } while (error != 0);
-    for (; at < static_cast<int>(sizeof(digits)) && n + 1 < size; ++at) words[n++] = digits[at];
+    char digits[util::kMaxDecimalDigits + 1];
+    util::FormatDecimal(error, digits);
+    for (const char* d = digits; *d != 0 && n + 1 < size; ++d) words[n++] = *d;
   }
   words[n] = 0;
 }
