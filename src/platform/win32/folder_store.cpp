@@ -259,6 +259,11 @@ uint16_t FolderGetFileLength(FileHandle handle, uint64_t* length) {
   return 0;
 }
 
+// A folder removed while the run works in it holds none of its files.
+uint16_t CheckFolderStands() {
+  return win32Calls.GetFileAttributesW(L".") != INVALID_FILE_ATTRIBUTES ? 0 : LastDosError();
+}
+
 uint16_t FolderCloseFile(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
   if (file == INVALID_HANDLE_VALUE) return kErrorInvalidHandle;
@@ -272,13 +277,15 @@ uint16_t FolderCloseFile(FileHandle handle) {
   slots[handle] = {};
   if (!win32Calls.CloseHandle(file) && code == 0) code = LastDosError();
   if (isOutput) output.open = false;
-  if (!isOutput || code != 0 || output.replaces[0] == 0) return code;
-  if (!win32Calls.MoveFileExW(output.written, output.replaces,
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return LastDosError();
+  if (!isOutput || code != 0) return code;
+  if (output.replaces[0] != 0) {
+    if (!win32Calls.MoveFileExW(output.written, output.replaces,
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastDosError();
+    }
+    output.placed = true;
   }
-  output.placed = true;
-  return 0;
+  return CheckFolderStands();
 }
 
 // Once in place the output stays: the file it replaced is gone, and it is

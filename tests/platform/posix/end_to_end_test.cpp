@@ -800,6 +800,8 @@ class EndToEndUnderStrace : public EndToEnd, public testing::WithParamInterface<
       came.keyWaitFailed = call.stage == Stage::kHeld && !GetParam().keys.empty();
       came.stampFailed = call.name == "utimensat";
       came.consoleFailed = call.console;
+      came.removalFailed = call.name == "unlink";
+      came.removalsKnown = true;
     }
     return judge::Violations(record);
   }

@@ -93,6 +93,7 @@ std::vector<std::string> Violations(const Mode& mode,
     // A create that fails after making its file, and then cannot remove it,
     // leaves it empty: nothing that looks like a driver.
     came.removalFailed = injection.alsoCall >= 0;
+    came.removalsKnown = true;
   }
   return judge::Violations(record);
 }

@@ -109,6 +109,21 @@ void RenamesWriteThroughAndNeverReplaceANameTakenMeanwhile() {
     WIN_CHECK_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));
 }
 
+// A folder removed while the run works in it (the system finds no "."):
+// the output's close fails, so no run there reports success.
+void AFolderThatIsGoneFailsTheOutputsClose() {
+  Make("COMM.DRV", "driver");
+  FileHandle handle = 0;
+  WIN_CHECK_EQ(platform::CreateFile("BAUDLIFT.DRV", &handle), 0);
+  win32Calls.GetFileAttributesW = [](LPCWSTR name) -> DWORD {
+    if (lstrcmpW(name, L".") != 0) return platform::kSystemWin32Calls.GetFileAttributesW(name);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  };
+  WIN_CHECK_EQ(platform::CloseFile(handle), kErrorFileNotFound);
+  win32Calls = platform::kSystemWin32Calls;
+}
+
 // Central European time: one hour east of UTC, two from the last Sunday of
 // March to the last Sunday of October.
 const TIME_ZONE_INFORMATION* CentralEurope() {
@@ -867,6 +882,7 @@ int wmain() {
   } cases[] = {
 #define CASE(name) {#name, name}
       CASE(RenamesWriteThroughAndNeverReplaceANameTakenMeanwhile),
+      CASE(AFolderThatIsGoneFailsTheOutputsClose),
       CASE(StampsTakeTheDaylightOffsetOfTheirOwnDate),
       CASE(StampsTakeTheRulesOfTheirOwnYear),
       CASE(TheProgramCarriesItsVersionAndAManifest),
