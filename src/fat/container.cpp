@@ -83,7 +83,11 @@ struct Container {
   LocateFn locate;
   uint64_t fileEnd;  // grows with the sectors appended or written past it
   bool unflushed;    // a write was asked for since the last flush
-  char ambiguity[64];
+  // The two formats that claimed an image refused as ambiguous, and the
+  // phrase made of them.
+  const char* claimedFirst = "";
+  const char* claimedSecond = "";
+  char ambiguity[96];
   // The file's first bytes as the probe read them, kept in step with the
   // writes to them: a bare volume's boot sector, which the partition and
   // volume layers read too, is read from the file once.
@@ -121,11 +125,8 @@ void Append(uint32_t* at, const char* text) {
 }
 
 Status Ambiguous(const char* first, const char* second) {
-  uint32_t at = 0;
-  Append(&at, "the image could be ");
-  Append(&at, first);
-  Append(&at, " or ");
-  Append(&at, second);
+  container.claimedFirst = first;
+  container.claimedSecond = second;
   return kContainerAmbiguous;
 }
 
@@ -258,7 +259,8 @@ Status OpenContainer(const DiskIo* image) {
   container.locate = nullptr;
   container.fileEnd = image->size;
   container.unflushed = false;
-  container.ambiguity[0] = 0;
+  container.claimedFirst = "";
+  container.claimedSecond = "";
   container.headKept = false;
   if (image->size < kProbeBytes) return kNotAContainer;
   Status s = image->read(0, container.head, sizeof(container.head));
@@ -297,7 +299,15 @@ Status OpenContainer(const DiskIo* image) {
 }
 
 FormatMaps& Maps() { return container.maps; }
-const char* AmbiguousFormats() { return container.ambiguity; }
+const char* AmbiguousFormats(bool japanese) {
+  uint32_t at = 0;
+  Append(&at, japanese ? "イメージは " : "the image could be ");
+  Append(&at, container.claimedFirst);
+  Append(&at, japanese ? " とも " : " or ");
+  Append(&at, container.claimedSecond);
+  if (japanese) Append(&at, " とも取れます");
+  return container.ambiguity;
+}
 ContainerKind Kind() { return container.opened.kind; }
 const DiskGeometry& Geometry() { return container.opened.geometry; }
 uint64_t DiskBytes() { return container.opened.diskBytes; }

@@ -42,8 +42,8 @@ struct DiskGeometry {
 Status OpenContainer(const DiskIo* io);
 
 // The two formats that claimed the image OpenContainer refused as
-// ambiguous, as a phrase for the refusal line.
-const char* AmbiguousFormats();
+// ambiguous, as a phrase for the refusal line, in Japanese or in English.
+const char* AmbiguousFormats(bool japanese);
 
 ContainerKind Kind();
 const DiskGeometry& Geometry();

@@ -116,6 +116,7 @@ void StartHost(int argc, char** argv, const HostStartCalls& calls) {
     uint8_t code = calls.openImage(options.image, &image, message, sizeof(message));
     if (code == 0) {
       decode = image->shiftJis;
+      ChooseImageStoreLanguage(ChosenHostLanguage() == HostLanguage::kJapanese);
       code = OpenImageStore(image, options.partition, options.folder, message, sizeof(message));
       if (dropped && code == kExitNoInput) ShowImageWithoutDriver(options.image, message, calls);
       if (dropped && code != 0) RefuseDroppedImage(options.image, message, code, calls);

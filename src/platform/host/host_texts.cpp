@@ -169,6 +169,8 @@ bool IsJapaneseLocale(const char* name) {
 
 void ChooseHostLanguage(HostLanguage language) { chosen = language; }
 
+HostLanguage ChosenHostLanguage() { return chosen; }
+
 const char* HostText(HostLine line) {
   const HostLineText& text = kHostLines[static_cast<int>(line)];
   return chosen == HostLanguage::kJapanese ? text.japanese : text.english;

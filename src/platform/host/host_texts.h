@@ -70,6 +70,7 @@ bool IsJapaneseLocale(const char* name);
 
 // The language of every later HostText; English until chosen.
 void ChooseHostLanguage(HostLanguage language);
+HostLanguage ChosenHostLanguage();
 const char* HostText(HostLine line);
 
 }  // namespace platform

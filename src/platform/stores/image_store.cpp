@@ -122,6 +122,52 @@ void CopyLabel(char* to, const char* from) {
   to[n] = 0;
 }
 
+// The store's own lines, each in English and in Japanese, as the text
+// before and after the name or number it holds (none: both before).
+enum class StoreLine : uint8_t {
+  kNoPartition,
+  kSeveralPartitions,
+  kChoosePartition,
+  kNoFolder,
+  kNoDriverOnDisk,
+  kNoDriverOnVolume,
+  kSeveralFolders,
+  kChooseFolder,
+  kCopiesDiffer,
+  kCount
+};
+
+struct StoreText {
+  const char* english[2];
+  const char* japanese[2];
+};
+
+constexpr StoreText kStoreLines[] = {
+    {{"the disk has no partition ", ""}, {"ディスクに区画 ", " はありません"}},
+    {{"several partitions hold COMM.DRV:", ""}, {"COMM.DRV のある区画が複数あります:", ""}},
+    {{"\nchoose one with --partition N", ""}, {"\n--partition N で一つ選んでください", ""}},
+    {{"no folder ", ""}, {"フォルダ ", " はありません"}},
+    {{"no COMM.DRV on the disk", ""}, {"ディスクに COMM.DRV がありません", ""}},
+    {{"no COMM.DRV on the volume", ""}, {"ボリュームに COMM.DRV がありません", ""}},
+    {{"several folders hold COMM.DRV:", ""}, {"COMM.DRV のあるフォルダが複数あります:", ""}},
+    {{"\nchoose one with --in FOLDER", ""}, {"\n--in フォルダ で一つ選んでください", ""}},
+    {{"the copies of the FAT differ; the first is used, as DOS uses it; CHKDSK or fsck.fat "
+      "mends them",
+      ""},
+     {"FAT のコピーが一致しません。DOS と同じく最初のコピーを使います。CHKDSK か fsck.fat "
+      "で直せます",
+      ""}},
+};
+static_assert(sizeof(kStoreLines) / sizeof(kStoreLines[0]) == static_cast<int>(StoreLine::kCount));
+
+bool inJapanese = false;
+
+// The text of `line` before (0) or after (1) what it holds.
+const char* Part(StoreLine line, int part) {
+  const StoreText& text = kStoreLines[static_cast<int>(line)];
+  return inJapanese ? text.japanese[part] : text.english[part];
+}
+
 // What an image that cannot be worked on gets: one line, or a list of
 // candidates, each on a line of its own, and its hint. Names from the image
 // and from the command line go in as text.
@@ -136,6 +182,8 @@ class Message {
     AppendPlain(&line_, part);
     return *this;
   }
+  Message& Say(StoreLine line) { return Add(Part(line, 0)); }
+  Message& After(StoreLine line) { return Add(Part(line, 1)); }
   Message& Name(const char* name) {
     AppendShownName(&line_, name);
     return *this;
@@ -225,7 +273,7 @@ VolumeLook LookAt(const fat::Partition& part, const char* folder, fat::Volume* v
 }
 
 uint8_t Refuse(Message& m, fat::Status s) {
-  return m.Add(fat::Describe(s)).End(kExitImageUnusable);
+  return m.Add(fat::Describe(s, inJapanese)).End(kExitImageUnusable);
 }
 
 constexpr uint64_t kMegabyte = 1024 * 1024;
@@ -238,10 +286,6 @@ void AddPartition(Message& m, const fat::Partition& part, const char* label) {
   if (*label != 0) m.Add(", ").ImageName(label);
   m.Add(")");
 }
-
-constexpr char kCopiesDiffer[] =
-    "the copies of the FAT differ; the first is used, as DOS uses it; CHKDSK or fsck.fat mends "
-    "them";
 
 }  // namespace
 
@@ -261,7 +305,10 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     if (parts[i].number == partition) chosen = static_cast<uint8_t>(i + 1);
   }
   if (partition != 0 && chosen == 0) {
-    return m.Add("the disk has no partition ").Number(partition).End(kExitImageUnusable);
+    return m.Say(StoreLine::kNoPartition)
+        .Number(partition)
+        .After(StoreLine::kNoPartition)
+        .End(kExitImageUnusable);
   }
   fat::Volume* next = &volumes[0];
   fat::Volume* kept = &volumes[1];
@@ -308,17 +355,20 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
       return Refuse(m, fat32 ? fat::kFat32 : firstRefusal);
     }
     if (withDriver > 1) {
-      m.Add("several partitions hold ").Add(kDriverName).Add(":");
+      m.Say(StoreLine::kSeveralPartitions);
       for (uint8_t i = 0; i < count; ++i) {
         if (holds[i]) AddPartition(m, parts[i], labels[i]);
       }
-      return m.Add("\nchoose one with --partition N").End(kExitUsage);
+      return m.Say(StoreLine::kChoosePartition).End(kExitUsage);
     }
     if (withDriver == 0 && folder != nullptr && withFolder == 1) chosen = onlyFolder;
     if (chosen == 0) {
       if (folder != nullptr && withFolder == 0)
-        return m.Add("no folder ").Name(folder).End(kExitNoInput);
-      return m.Add("no ").Add(kDriverName).Add(" on the disk").End(kExitNoInput);
+        return m.Say(StoreLine::kNoFolder)
+            .Name(folder)
+            .After(StoreLine::kNoFolder)
+            .End(kExitNoInput);
+      return m.Say(StoreLine::kNoDriverOnDisk).End(kExitNoInput);
     }
   }
   const fat::Partition& part = parts[chosen - 1];
@@ -333,19 +383,19 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
   if (look.status != fat::kOk) return Refuse(m, look.status);
   fat::Route route;
   if (folder != nullptr) {
-    if (!look.hasFolder) return m.Add("no folder ").Name(folder).End(kExitNoInput);
+    if (!look.hasFolder)
+      return m.Say(StoreLine::kNoFolder).Name(folder).After(StoreLine::kNoFolder).End(kExitNoInput);
     s = fat::FindRoute(folder, &route);
   } else {
-    if (look.hits == 0)
-      return m.Add("no ").Add(kDriverName).Add(" on the volume").End(kExitNoInput);
+    if (look.hits == 0) return m.Say(StoreLine::kNoDriverOnVolume).End(kExitNoInput);
     if (look.hits > 1) {
-      m.Add("several folders hold ").Add(kDriverName).Add(":");
+      m.Say(StoreLine::kSeveralFolders);
       s = fat::WalkVolume(kDriverName, ListHit, &m);
       if (s != fat::kOk) {
         Message again(message, messageSize);
         return Refuse(again, s);
       }
-      return m.Add("\nchoose one with --in FOLDER").End(kExitUsage);
+      return m.Say(StoreLine::kChooseFolder).End(kExitUsage);
     }
     route = look.hit.route;
   }
@@ -363,9 +413,11 @@ uint8_t OpenImageStore(const ImageFile* file, uint8_t partition, const char* fol
     message[0] = 0;
     return 0;
   }
-  m.Add(kCopiesDiffer).End(0);
+  m.Say(StoreLine::kCopiesDiffer).End(0);
   return 0;
 }
+
+void ChooseImageStoreLanguage(bool japanese) { inJapanese = japanese; }
 
 uint8_t ChosenPartition() { return chosenPartition; }
 

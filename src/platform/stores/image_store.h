@@ -46,6 +46,10 @@ constexpr uint16_t kImageMessageBytes = 16384;
 uint8_t OpenImageStore(const ImageFile* image, uint8_t partition, const char* folder, char* message,
                        uint16_t messageSize);
 
+// The language of the store's lines: Japanese when `japanese`, otherwise
+// English, as until it is chosen.
+void ChooseImageStoreLanguage(bool japanese);
+
 // What the last successful OpenImageStore chose: the partition, counted as
 // --partition counts (0 for a volume without a partition table), and the
 // folder in DOS syntax.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "fat/bytes.h"
 #include "fat/container.h"
@@ -650,6 +651,51 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
   EXPECT_EQ(line.rfind("baudlift: --image: ", 0), 0u) << line;
   EXPECT_EQ(writes, 0);
   EXPECT_TRUE(memory == before);
+}
+
+// The same refusal for a Japanese user: the same code, the same lines of
+// candidates, its own words around them.
+TEST_P(ImageStoreRefuses, InJapaneseWithTheSameCodeAndCandidates) {
+  const BadImage& bad = GetParam();
+  const auto refusal = [&](bool japanese) {
+    memory = bad.make();
+    memoryName = bad.fileName;
+    const platform::ImageFile image = MemoryImage();
+    memoryName = "image";
+    char message[platform::kImageMessageBytes] = {};
+    platform::ChooseImageStoreLanguage(japanese);
+    const uint8_t code =
+        platform::OpenImageStore(&image, bad.partition, bad.folder, message, sizeof(message));
+    platform::ChooseImageStoreLanguage(false);
+    return std::make_pair(code, std::string(message));
+  };
+  const auto [englishCode, english] = refusal(false);
+  const auto [japaneseCode, japanese] = refusal(true);
+  EXPECT_EQ(japaneseCode, englishCode);
+  EXPECT_NE(japanese, english);
+  EXPECT_EQ(japanese.rfind("baudlift: --image: ", 0), 0u) << japanese;
+  EXPECT_TRUE(std::any_of(japanese.begin(), japanese.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
+  })) << japanese;
+  std::vector<std::string> englishLines, japaneseLines;
+  for (const auto& [text, lines] :
+       {std::pair{&english, &englishLines}, {&japanese, &japaneseLines}}) {
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);) lines->push_back(line);
+  }
+  ASSERT_EQ(japaneseLines.size(), englishLines.size()) << japanese;
+  for (size_t i = 1; i + 1 < englishLines.size(); ++i) EXPECT_EQ(japaneseLines[i], englishLines[i]);
+}
+
+// Every refusing status the FAT layer words in English it words in Japanese.
+TEST(ImageStoreWords, EveryStatusPhraseIsInBothLanguages) {
+#define BAUDLIFT_TEST_STATUS(name, value, dos, english, japanese) \
+  EXPECT_EQ(static_cast<const char*>(english) == nullptr,         \
+            static_cast<const char*>(japanese) == nullptr)        \
+      << #name;                                                   \
+  EXPECT_NE(std::string(fat::Describe(fat::name, true)), fat::Describe(fat::name, false)) << #name;
+  BAUDLIFT_FAT_STATUSES(BAUDLIFT_TEST_STATUS)
+#undef BAUDLIFT_TEST_STATUS
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageStoreRefuses, testing::ValuesIn(BadImages()),
