@@ -331,11 +331,15 @@ class Unreadable extends Error {
   }
 }
 
-// Whether the user's file still reads: a browser refuses a file changed or
-// gone since it was chosen.
-async function stillReadable(file) {
+// Whether the user's file still holds what the run read where the changes
+// go: a browser refuses to read a file changed or gone since it was chosen,
+// or, where it reads on, gives other bytes.
+async function stillAsRead(file, changes) {
   try {
-    await file.slice(0, 1).arrayBuffer();
+    for (const { offset, before } of changes) {
+      const found = new Uint8Array(await file.slice(offset, offset + before.length).arrayBuffer());
+      if (found.length !== before.length || found.some((byte, i) => byte !== before[i])) return false;
+    }
     return true;
   } catch {
     return false;
@@ -385,7 +389,7 @@ async function finishImage(entry, blob, result) {
   entry.handle = null;
   entry.size = entry.blob.size;
   offer(savedName(entry.shown), entry.blob, ['wholeImage', entry.blob.size, changes.length],
-        () => stillReadable(blob));
+        () => stillAsRead(blob, changes));
   showInputs();
 }
 
