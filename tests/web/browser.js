@@ -244,7 +244,9 @@ function checkTable(checks, cases, outcomes, how) {
       checks.equal(got.exitCode, run.exitCode, `${what}, run ${r}: exit code`);
       checks.equal(got.waitingForKey, false, `${what}, run ${r}: ran to its end`);
     });
-    checks.equal(outcomes[i].after, c.after, `${what}: files left`);
+    // In one key order whatever the driver gives back.
+    const files = (list) => list.map((f) => ({ name: f.name, bytes: f.bytes, stamp: f.stamp }));
+    checks.equal(files(outcomes[i].after), files(c.after), `${what}: files left`);
   });
 }
 
