@@ -91,6 +91,17 @@ class PuppeteerSession {
   async click(selector) {
     await this.page.click(selector);
   }
+  // Files from disk dropped on `selector` as a file manager drops them
+  // (Chromium only: the page then gets their handles).
+  async dropFiles(selector, files) {
+    const box = await (await this.page.$(selector)).boundingBox();
+    const cdp = await this.page.createCDPSession();
+    const data = { items: [], files, dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', { type, x: box.x + 10, y: box.y + 10, data });
+    }
+    await cdp.detach();
+  }
   async press(key) {
     await this.page.keyboard.press(key);
   }

@@ -22,7 +22,10 @@
 // - an image chosen in the file input, patched, changed on disk after the
 //   run: its copy's link then refused with a line;
 // - a 360-pixel page with a 42- and a 300-character name;
-// - stamps in a summer-time gap shown from their DOS fields.
+// - stamps in a summer-time gap shown from their DOS fields;
+// - where the engine gives a dropped file's handle (Chromium), a real file
+//   on disk dropped, run on, touched before the answer: not written, as
+//   its date tells.
 //
 // A screenshot of the page in each engine is left in the output folder.
 //
@@ -335,6 +338,27 @@ const kRows = [
     checks.expect(notes.includes('COMM.DRV (10480 bytes, 2026-03-29 01:11:00)'),
                   `${how}: the patched driver's stamp as the program set it:\n${notes.join('\n')}`);
   }],
+  ['a real file\'s handle, its date checked', async (s, c, checks, how) => {
+    await s.goto(c.url);
+    const real = path.join(c.out, 'real', 'WIN31.HDI');
+    fs.mkdirSync(path.dirname(real), { recursive: true });
+    fs.copyFileSync(c.smallImage, real);
+    await s.dropFiles('#drop', [real]);
+    await waitFor(s, () => /can be changed in place/.test(document.getElementById('inputs').textContent), null,
+                  'the handle of the file dropped');
+    // Headless, the browser's question for writing cannot be answered: the
+    // page is told it was granted, and the write is refused before it asks.
+    await s.evaluate(() => { FileSystemHandle.prototype.requestPermission = async () => 'granted'; });
+    await s.click('#run');
+    await waitFor(s, () => !document.getElementById('confirm').hidden, null, 'the question');
+    const later = Date.now() / 1000 + 60;
+    fs.utimesSync(real, later, later);
+    await s.click('#confirm-write');
+    checks.equal(await waitFor(s, () => document.getElementById('outcome').textContent, null, 'the outcome'),
+                 'WIN31.HDI was not written (InvalidStateError): the changed copy is offered below.',
+                 `${how}: touched after the run, its bytes the same: not written`);
+    checks.expect(fs.readFileSync(real).equals(fs.readFileSync(c.smallImage)), `${how}: the file as it was`);
+  }, ['chromium']],
 ];
 
 // In New York: a driver BAUDLIFT patched in Tokyo, where 2026-03-08 02:30:00
@@ -353,7 +377,8 @@ const kNewYorkRow = ['a stamp in New York\'s summer-time gap', async (s, c, chec
 async function rowsIn(engine, zone, rows, context, checks) {
   const times = [];
   await withEngine(engine, { timeZone: zone }, async (session) => {
-    for (const [name, row] of rows) {
+    for (const [name, row, only = kEngines] of rows) {
+      if (!only.includes(engine)) continue;
       const start = Date.now();
       const before = checks.failed.length;
       try {
