@@ -11,6 +11,9 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 
 const kTimeZone = 'Asia/Tokyo';
+// Chromium's own calls to the network, off: the machine reaches none.
+const kClosedNetwork = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                        '--disable-component-update', '--disable-sync'];
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -55,7 +58,7 @@ function chromiumOnPath() {
 // context's, over the pinned zone and English. Everything is closed again
 // whatever `body` does; the page's own errors fail the test.
 async function withBrowser(url, body, options, started = true) {
-  const browser = await chromium.launch({ executablePath: chromiumOnPath() });
+  const browser = await chromium.launch({ executablePath: chromiumOnPath(), args: kClosedNetwork });
   try {
     const context = await browser.newContext({ timezoneId: kTimeZone, locale: 'en-US', acceptDownloads: true,
                                                ...options });
@@ -250,5 +253,5 @@ function checkTable(checks, cases, outcomes, how) {
   });
 }
 
-module.exports = { serve, withPage, withFilePage, rendererMemory, tokyoStamp, Checks, kTimeZone, screenOf, screenText,
-                   hostRun, zipEntries, playTable, checkTable };
+module.exports = { kClosedNetwork, serve, withPage, withFilePage, rendererMemory, tokyoStamp, Checks, kTimeZone, screenOf,
+                   screenText, hostRun, zipEntries, playTable, checkTable };

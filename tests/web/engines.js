@@ -14,6 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const { Builder, By } = require('selenium-webdriver');
+const { kClosedNetwork } = require('./browser.js');
 
 const kEngines = ['chromium', 'firefox', 'webkit'];
 const kMiniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -22,8 +23,7 @@ const kScriptMilliseconds = 600000;
 // Chromium's switches for a closed network; --no-sandbox only as root,
 // where its sandbox cannot start.
 function chromiumArgs(profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  const args = ['--headless', ...kClosedNetwork, `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return args;
 }
