@@ -19,8 +19,9 @@
 //   in Japanese on the Japanese page; names a browser would change, shown
 //   and saved alike in the downloads and the ZIP; a file chosen during a
 //   run refused with a line;
-// - an image chosen in the file input, patched, changed on disk after the
-//   run: its copy's link then refused with a line;
+// - an image chosen in the file input, patched: its copy as
+//   `baudlift --image` leaves it; then changed on disk after the run: its
+//   copy's link refused with a line;
 // - a 360-pixel page with a 42- and a 300-character name;
 // - stamps in a summer-time gap shown from their DOS fields;
 // - where the engine gives a dropped file's handle (Chromium), a real file
@@ -285,6 +286,10 @@ const kRows = [
     await waitFor(s, statusSays, 'Exit code', 'the run');
     checks.equal(await s.evaluate(() => document.getElementById('outcome').textContent),
                  `The changed copy of ${path.basename(image)} is offered below.`, `${how}: the copy offered`);
+    c.uploads.clear();
+    await s.evaluate(sendDownloads);
+    checks.expect(c.uploads.get(path.basename(image))?.equals(fs.readFileSync(c.smallImagePatched)),
+                  `${how}: the copy, chosen in the file input, as --image leaves it`);
     fs.copyFileSync(c.smallImagePatched, image);
     fs.utimesSync(image, new Date(), new Date(Date.now() + 5000));
     await s.click('#downloads a');
