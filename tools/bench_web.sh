@@ -32,4 +32,4 @@ mcopy -m -i "$work/volume" "$work/COMM.DRV" ::/WINDOWS/SYSTEM/
 "$build/tests/support/make_disk_image" wrap hdi-fat16-512:2047 "$work/volume" "$work/DISK.HDI"
 rm "$work/volume"
 node "$root/tests/web/bench_page.js" "$build/web" "$work/COMM.DRV" "$work/DISK.HDI" "$runs"
-node "$root/tests/web/bench_engines.js" "$build/web" "$work/DISK.HDI"
+node "$root/tests/web/bench_engines.js" "$build/web" "$work/COMM.DRV" "$work/DISK.HDI"

@@ -1,10 +1,11 @@
-// Times a disk image run in each engine (tools/bench_web.sh runs it): the
-// image chosen with the page's file input and run with /P, from Run to the
-// result on the page, and through window.baudlift.run on the same file the
-// best of a few runs and the bytes it read. An engine that cannot read the
-// image says why.
+// Times the page in each engine (tools/bench_web.sh runs it): the first run
+// on a driver once the page has loaded, and the next; a disk image chosen
+// with the page's file input and run with /P, from Run to the result on the
+// page, and through window.baudlift.run on the same file the best of a few
+// runs and the bytes it read. An engine that cannot read the image says
+// why.
 //
-//   node bench_engines.js WEB_FOLDER IMAGE [ENGINE...]
+//   node bench_engines.js WEB_FOLDER DRIVER IMAGE [ENGINE...]
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -14,8 +15,8 @@ const { kEngines, withEngine, waitFor } = require('./engines.js');
 const ms = (t) => `${t.toFixed(1)} ms`;
 
 async function main() {
-  const [folder, image, ...only] = process.argv.slice(2);
-  const server = await serve(path.resolve(folder), {});
+  const [folder, driver, image, ...only] = process.argv.slice(2);
+  const server = await serve(path.resolve(folder), { '/bench/COMM.DRV': path.resolve(driver) });
   const url = `http://127.0.0.1:${server.address().port}/`;
   const size = fs.statSync(image).size;
   try {
@@ -23,6 +24,19 @@ async function main() {
       try {
         await withEngine(engine, { timeZone: 'Asia/Tokyo' }, async (session) => {
           await session.goto(url);
+          const first = await session.evaluate(async () => {
+            const bytes = new Uint8Array(await (await fetch('/bench/COMM.DRV')).arrayBuffer());
+            const files = [{ name: 'COMM.DRV', bytes, stamp: 0x1A6D83C0 }];
+            const times = [];
+            for (let i = 0; i < 2; ++i) {
+              const start = performance.now();
+              await window.baudlift.run({ args: '/P', files, freeBytes: 1e9 });
+              times.push(performance.now() - start);
+            }
+            return times;
+          });
+          console.log(`${engine}: the first run on a driver after the page loaded ${ms(first[0])}, the next ` +
+                      `${ms(first[1])}`);
           await session.setFiles('#picker', [path.resolve(image)]);
           await waitFor(session, () => !document.getElementById('image-options').hidden, null, 'the image taken');
           await session.evaluate(() => {
