@@ -197,8 +197,13 @@ const kRows = [
     fs.rmSync(unzipped, { recursive: true, force: true });
     fs.writeFileSync(`${unzipped}.zip`, zip);
     execFileSync('unzip', ['-q', `${unzipped}.zip`, '-d', unzipped], { env: { ...process.env, TZ: kLondon, LANG: 'C.UTF-8' } });
-    checks.equal(folderFiles(unzipped, kLondon).map((f) => [f.name, f.stamp, f.bytes.equals(c.expected.find((e) => e.name === f.name)?.bytes ?? Buffer.alloc(0))]),
-                 c.expected.map((f) => [f.name, f.stamp, true]), `${how}: unzip gives the names, stamps and bytes`);
+    const names = fs.readdirSync(unzipped).sort();
+    const expectedNames = c.expected.map((f) => f.name);
+    checks.equal(names, expectedNames, `${how}: unzip gives the names`);
+    if (names.join('/') === expectedNames.join('/')) {
+      checks.equal(folderFiles(unzipped, kLondon).map((f, i) => [f.stamp, f.bytes.equals(c.expected[i].bytes)]),
+                   c.expected.map((f) => [f.stamp, true]), `${how}: unzip gives the stamps and bytes`);
+    }
 
     // The same run's lines in Japanese, and back.
     await s.evaluate(() => {
