@@ -18,7 +18,9 @@ const { kClosedNetwork } = require('./browser.js');
 
 const kEngines = ['chromium', 'firefox', 'webkit'];
 const kMiniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-const kScriptMilliseconds = 600000;
+// The longest a script or a page load may take: a hang fails its row, not the
+// whole test.
+const kScriptMilliseconds = 150000;
 
 // Chromium's switches for a closed network; --no-sandbox only as root,
 // where its sandbox cannot start.

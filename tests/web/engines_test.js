@@ -240,28 +240,30 @@ const kRows = [
   }],
   ['names a browser would change', async (s, c, checks, how) => {
     await s.goto(c.url);
-    const got = await s.evaluate(async (driver) => {
+    await s.evaluate((driver) => {
       const bytes = Uint8Array.from(atob(driver), (ch) => ch.charCodeAt(0));
       const transfer = new DataTransfer();
       for (const name of ['COMM.DRV', 'COMM.DRV ', '../x.drv']) transfer.items.add(new File([bytes], name));
       const zone = document.getElementById('drop');
       zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      while (document.querySelectorAll('#inputs li').length < 3) await new Promise((r) => setTimeout(r, 20));
-      const facts = [...document.querySelectorAll('#inputs .facts')].map((e) => e.textContent.replace(/^[\d,]+ bytes, [\d :-]+/, ''));
-      document.getElementById('run').click();
-      while (!/Exit code/.test(document.getElementById('status').textContent)) await new Promise((r) => setTimeout(r, 20));
-      const links = [...document.querySelectorAll('#downloads a')];
-      const zip = new Uint8Array(await (await fetch(links.at(-1).href)).arrayBuffer());
-      await fetch('/upload/names.zip', { method: 'PUT', body: zip });
-      return { facts, links: links.map((a) => [a.textContent, a.download]),
-               notes: [...document.querySelectorAll('#downloads li')].map((e) => e.textContent) };
     }, c.driverBase64);
-    checks.equal(got.facts, ['', ', saved as COMM.DRV_', ', taken as .._X.DRV, saved as ___X.DRV'],
+    await waitFor(s, () => document.querySelectorAll('#inputs li').length === 3, null, 'the files dropped');
+    const facts = await s.evaluate(() => [...document.querySelectorAll('#inputs .facts')]
+      .map((e) => e.textContent.replace(/^[\d,]+ bytes, [\d :-]+/, '')));
+    await s.click('#run');
+    await waitFor(s, statusSays, 'Exit code', 'the run');
+    c.uploads.clear();
+    await s.evaluate(sendDownloads);
+    const got = await s.evaluate(() => ({
+      links: [...document.querySelectorAll('#downloads a')].map((a) => [a.textContent, a.download]),
+      notes: [...document.querySelectorAll('#downloads li')].map((e) => e.textContent),
+    }));
+    checks.equal(facts, ['', ', saved as COMM.DRV_', ', taken as .._X.DRV, saved as ___X.DRV'],
                  `${how}: the names' changes told beside them`);
     const saved = ['COMM.DRV', 'COMM.DRV_', 'COMM_ORG.DRV', '___X.DRV'];
     checks.equal(got.links.slice(0, -1).map(([text, name]) => text === name && name).sort(), saved,
                  `${how}: the downloads under the names told`);
-    checks.equal(zipEntries(c.uploads.get('names.zip')).map((e) => e.name).sort(), saved, `${how}: the ZIP alike`);
+    checks.equal(zipEntries(c.uploads.get('BAUDLIFT.ZIP')).map((e) => e.name).sort(), saved, `${how}: the ZIP alike`);
     checks.expect(got.notes.some((note) => note.includes('the program\'s "COMM.DRV "')),
                   `${how}: the program's own name given beside the download`);
   }],
@@ -309,9 +311,15 @@ const kRows = [
       const frame = document.createElement('iframe');
       frame.style.cssText = 'width: 360px; height: 740px; border: 0';
       document.body.append(frame);
+      const until = async (test, what) => {
+        for (const end = Date.now() + 60000; !test();) {
+          if (Date.now() > end) throw new Error(`waited a minute for ${what}`);
+          await new Promise((r) => setTimeout(r, 20));
+        }
+      };
       await new Promise((resolve) => { frame.onload = resolve; frame.src = url; });
       const inner = frame.contentWindow;
-      while (!inner.baudlift) await new Promise((r) => setTimeout(r, 20));
+      await until(() => inner.baudlift, 'the page in the frame');
       const bytes = Uint8Array.from(atob(driver), (ch) => ch.charCodeAt(0));
       const page = inner.document;
       const drop = async (names) => {
@@ -320,13 +328,13 @@ const kRows = [
         page.getElementById('drop').dispatchEvent(new inner.DragEvent('drop', { dataTransfer: transfer, bubbles: true,
                                                                                  cancelable: true }));
         const listed = () => [...page.querySelectorAll('#inputs .name')].map((e) => e.textContent).join('/');
-        while (listed() !== names.join('/')) await new Promise((r) => setTimeout(r, 20));
+        await until(() => listed() === names.join('/'), 'the files dropped');
       };
       const width = () => [page.documentElement.scrollWidth, page.documentElement.clientWidth];
       const long = `${'N'.repeat(296)}.DRV`;
       await drop(['COMM.DRV', `${'LONG'.repeat(10)}.X`]);
       page.getElementById('run').click();
-      while (!/Exit code/.test(page.getElementById('status').textContent)) await new Promise((r) => setTimeout(r, 20));
+      await until(() => /Exit code/.test(page.getElementById('status').textContent), 'the run');
       const afterRun = [...width(), page.querySelectorAll('#downloads a').length];
       await drop(['COMM.DRV', long]);
       return { long: long.length, afterRun, refused: [...width(), page.getElementById('problems').textContent] };
@@ -385,7 +393,6 @@ const kNewYorkRow = ['a stamp in New York\'s summer-time gap', async (s, c, chec
 }];
 
 async function rowsIn(engine, zone, rows, context, checks) {
-  const times = [];
   await withEngine(engine, { timeZone: zone }, async (session) => {
     for (const [name, row, only = kEngines] of rows) {
       if (!only.includes(engine)) continue;
@@ -397,10 +404,9 @@ async function rowsIn(engine, zone, rows, context, checks) {
         checks.expect(false, `${engine}: ${name}: ${error.stack ?? error}`);
       }
       const held = checks.failed.length === before;
-      times.push(`${held ? 'passed' : 'FAILED'} ${engine}: ${name} (${Date.now() - start} ms)`);
+      console.log(`${held ? 'passed' : 'FAILED'} ${engine}: ${name} (${Date.now() - start} ms)`);
     }
   });
-  for (const line of times) console.log(line);
 }
 
 async function main() {
