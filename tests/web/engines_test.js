@@ -101,6 +101,13 @@ async function sendDownloads() {
 const statusSays = (text) => document.getElementById('status').textContent.includes(text) &&
                              document.getElementById('status').textContent;
 
+// Opens the page and waits for it to start: a driver may give the page
+// back before its module scripts have run.
+async function open(session, url) {
+  await session.goto(url);
+  await waitFor(session, () => window.baudlift !== undefined, null, 'the page to start');
+}
+
 // Picks the radio or box of `value` and presses Run on the page.
 async function runWith(session, value) {
   await session.click(`input[value="${value}"]`);
@@ -111,16 +118,15 @@ async function runWith(session, value) {
 // names its checks after itself.
 const kRows = [
   ['the scenario table, served', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     checkTable(checks, c.cases, await s.evaluate(playTable, c.cases), how);
   }],
   ['the scenario table, from disk', async (s, c, checks, how) => {
-    await s.goto(`file://${c.singlePage}`);
-    await waitFor(s, () => window.baudlift !== undefined, null, 'the page from disk');
+    await open(s, `file://${c.singlePage}`);
     checkTable(checks, c.cases, await s.evaluate(playTable, c.cases), how);
   }],
   ['served without a free figure', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     const got = await s.evaluate(async (driver) => {
       Object.defineProperty(Navigator.prototype, 'storage', { get: () => undefined, configurable: true });
       const bytes = Uint8Array.from(atob(driver), (ch) => ch.charCodeAt(0));
@@ -131,7 +137,7 @@ const kRows = [
     checks.equal(got.exitCode, 0, `${how}: the driver patched`);
   }],
   ['a 64 MB image as a Blob, /P then /B', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     c.uploads.clear();
     const got = await s.evaluate(async () => {
       let image = await (await fetch('/IMAGE.HDI')).blob();
@@ -149,7 +155,7 @@ const kRows = [
     checks.expect(c.uploads.get('B.HDI')?.equals(fs.readFileSync(c.image.afterB)), `${how}: /B as --image leaves it`);
   }],
   ['the page\'s own controls', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     const early = await waitFor(s, () => performance.getEntriesByType('resource')
       .some((e) => e.name.endsWith('/baudlift.wasm')), null, 'the module fetched at load, before any run', 10000)
       .catch(() => false);
@@ -239,7 +245,7 @@ const kRows = [
     });
   }],
   ['names a browser would change', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     await s.evaluate((driver) => {
       const bytes = Uint8Array.from(atob(driver), (ch) => ch.charCodeAt(0));
       const transfer = new DataTransfer();
@@ -268,7 +274,7 @@ const kRows = [
                   `${how}: the program's own name given beside the download`);
   }],
   ['a folder DOS cannot be given, in Japanese', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     await s.evaluate(() => {
       const select = document.getElementById('language');
       select.value = 'ja';
@@ -284,7 +290,7 @@ const kRows = [
                   'してください。', ''], `${how}: told in the problems line, in Japanese`);
   }],
   ['an image changed on disk after the run', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     const image = path.join(c.out, `${how.split(':')[0]}-CHANGING.HDI`);
     fs.copyFileSync(c.smallImage, image);
     await s.setFiles('#picker', [image]);
@@ -306,7 +312,7 @@ const kRows = [
                   'be made: choose it again and run once more.', 0], `${how}: its link refused with a line`);
   }],
   ['360 pixels with long names', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     const got = await s.evaluate(async ({ driver, url }) => {
       const frame = document.createElement('iframe');
       frame.style.cssText = 'width: 360px; height: 740px; border: 0';
@@ -347,7 +353,7 @@ const kRows = [
                   `${how}: a 300-character name, refused: ${got.refused[0]} pixels wide in ${got.refused[1]}: ${got.refused[2]}`);
   }],
   ['a stamp in London\'s summer-time gap', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     await s.setFiles('#picker', [c.gapDriver]);
     await waitFor(s, () => document.querySelectorAll('#inputs li').length === 1, null, 'the file listed');
     await runWith(s, '/P');
@@ -357,7 +363,7 @@ const kRows = [
                   `${how}: the patched driver's stamp as the program set it:\n${notes.join('\n')}`);
   }],
   ['a real file\'s handle, its date checked', async (s, c, checks, how) => {
-    await s.goto(c.url);
+    await open(s, c.url);
     const real = path.join(c.out, 'real', 'WIN31.HDI');
     fs.mkdirSync(path.dirname(real), { recursive: true });
     fs.copyFileSync(c.smallImage, real);
@@ -382,7 +388,7 @@ const kRows = [
 // In New York: a driver BAUDLIFT patched in Tokyo, where 2026-03-08 02:30:00
 // was a time, undone with /R: the stamp it recorded, shown as held.
 const kNewYorkRow = ['a stamp in New York\'s summer-time gap', async (s, c, checks, how) => {
-  await s.goto(c.url);
+  await open(s, c.url);
   await s.setFiles('#picker', [c.patchedInTokyo]);
   await waitFor(s, () => document.querySelectorAll('#inputs li').length === 1, null, 'the file listed');
   await runWith(s, '/R');
