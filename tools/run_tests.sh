@@ -30,6 +30,11 @@ need wine wine
 need zip zip
 need unzip unzip
 need chromium chromium
+# The page's other engines: Firefox ESR, and WebKitGTK's MiniBrowser through
+# WebKitWebDriver on an Xvfb screen.
+need firefox-esr firefox-esr
+need WebKitWebDriver webkit2gtk-driver
+need xvfb-run xvfb
 # A Japanese font, for the page's Japanese screenshots.
 [ -d /usr/share/fonts/truetype/vlgothic ] || need+=(fonts-vlgothic)
 install_needed

@@ -56,6 +56,13 @@ function theWorker() {
   return worker;
 }
 
+// Compiles the module and starts the worker ahead of the first run, so the
+// first run costs no more than the next.
+export function startEarly() {
+  theWorker();
+  return moduleReady().then(() => true, () => false);
+}
+
 let queue = Promise.resolve();
 function inWorker(request, transfer) {
   const turn = queue.then(async () => {
@@ -81,18 +88,28 @@ export function dosStamp(date) {
   return (day << 16 | time) >>> 0;
 }
 
-export function dateOfStamp(stamp) {
-  return new Date(1980 + (stamp >>> 25), (stamp >>> 21 & 15) - 1, stamp >>> 16 & 31,
-                  stamp >>> 11 & 31, stamp >>> 5 & 63, (stamp & 31) * 2);
+// A DOS stamp as text, "YYYY-MM-DD HH:MM:SS", from its own fields: no local
+// time is made of it, so an hour that summer time skips is shown as held.
+export function stampText(stamp) {
+  const two = (n) => String(n).padStart(2, '0');
+  return `${1980 + (stamp >>> 25)}-${two(stamp >>> 21 & 15)}-${two(stamp >>> 16 & 31)} ` +
+         `${two(stamp >>> 11 & 31)}:${two(stamp >>> 5 & 63)}:${two((stamp & 31) * 2)}`;
 }
+
+// What a run on files is told is free where the browser gives no estimate
+// of the page's storage (WebKit, a page not served securely): the most
+// INT 21h function 36h can tell, 64 sectors of 512 bytes in each of 65,535
+// clusters.
+export const kUnknownFreeBytes = 64 * 512 * 65535;
 
 // The free space the browser gives the page's storage, for runs on files.
 export async function storageFreeBytes() {
   try {
-    const { quota = 0, usage = 0 } = await navigator.storage.estimate();
+    const { quota, usage = 0 } = await navigator.storage.estimate();
+    if (!(quota > 0)) return kUnknownFreeBytes;
     return Math.max(0, Math.floor(quota - usage));
   } catch {
-    return 0;
+    return kUnknownFreeBytes;
   }
 }
 
@@ -100,6 +117,13 @@ function keyCode(key) {
   if (key === null || key === undefined) return -1;
   if (typeof key === 'number') return key & 0xFF;
   return key.length === 0 ? 0 : key.charCodeAt(0) & 0xFF;
+}
+
+// The first character of `text` that no byte stands for, or null: such a
+// character cannot reach the program in a command tail or a folder.
+export function notLatin1(text) {
+  const found = /[^\x00-\xff]/u.exec(text);
+  return found ? found[0] : null;
 }
 
 // A command tail or a folder as the program reads it, a byte a character;

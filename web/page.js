@@ -3,8 +3,8 @@
 // taken from the page, and the results offered as downloads or written into
 // the user's own image file. The program itself runs in engine.js.
 import {
-  changedBytes, changedCopy, dateOfStamp, dosKey, dosStamp, nameProblem, run, runProgram, storageFreeBytes,
-  writeInPlace,
+  changedBytes, changedCopy, dosKey, dosStamp, nameProblem, notLatin1, run, runProgram, stampText, startEarly,
+  storageFreeBytes, writeInPlace,
 } from './engine.js';
 import { Screen } from './screen.js';
 import { browserLanguage, setLanguage, t } from './texts.js';
@@ -24,20 +24,30 @@ const kMostFileBytes = 1 << 20;
 // What a browser adds to a download's name when the name is taken: "COMM (1).DRV".
 const kCopySuffix = / \(\d+\)(?=(\.[^.]*)?$)/;
 
+// A character a browser changes or drops in a download's name, and a dot or
+// a space it drops at the name's ends.
+const kUnsavable = /[\x00-\x1f\x7f<>:"/\\|?*]/g;
+const kUnsavableEnds = /^[. ]+|[. ]+$/g;
+
 const $ = (id) => document.getElementById(id);
 // entries: [{shown, dosName, role, blob, handle, stamp, size}], as picked or
-// as the last run left them.
-const state = { entries: [], busy: false };
-let downloadUrls = [];
+// as the last run left them. The lines the page shows are kept as their
+// texts' keys and values, [key, ...values], so a change of language shows
+// them again in the new one: `status` and `waiting`, `outcome`, `notice`
+// (the problems line of the last run), `offers` ([{name, blob, url, note,
+// check}]) and `question` (the confirmation's).
+const state = { entries: [], busy: false, status: null, waiting: false, outcome: null, notice: null, offers: [],
+                question: null };
 
-function twoDigits(n) {
-  return String(n).padStart(2, '0');
+// The name a download is saved under, and its entry in BAUDLIFT.ZIP: the
+// program's name with "_" for what a browser would change or drop, so both
+// are saved alike and the page can say so.
+function savedName(name) {
+  return name.replace(kUnsavable, '_').replace(kUnsavableEnds, (ends) => '_'.repeat(ends.length));
 }
 
-function stampText(stamp) {
-  const d = dateOfStamp(stamp);
-  return `${d.getFullYear()}-${twoDigits(d.getMonth() + 1)}-${twoDigits(d.getDate())} ` +
-         `${twoDigits(d.getHours())}:${twoDigits(d.getMinutes())}:${twoDigits(d.getSeconds())}`;
+function said(line) {
+  return line ? t(...line) : '';
 }
 
 // The name DOS gets for a picked file: the browser's copy suffix dropped,
@@ -92,6 +102,7 @@ function roleChooser(entry) {
   const label = document.createElement('label');
   label.className = 'role';
   const select = document.createElement('select');
+  select.setAttribute('aria-label', t('roleOf', entry.shown));
   const roles = [...kDriverNames.map((name) => [name, name]), [kOther, t('roleOther')],
                  [kImage, t('roleImage')]];
   for (const [value, text] of roles) {
@@ -126,17 +137,18 @@ function showInputs() {
     if (entry.role !== kImage) {
       facts.push(stampText(entry.stamp));
       if (nameForDos(entry) !== entry.shown) facts.push(t('takenAs', nameForDos(entry)));
+      if (savedName(nameForDos(entry)) !== nameForDos(entry)) facts.push(t('savedAs', savedName(nameForDos(entry))));
     } else if (entry.handle) {
       facts.push(t('writable'));
     }
     const details = document.createElement('span');
     details.className = 'facts';
-    details.textContent = facts.join(', ');
+    details.textContent = facts.join(t('factsJoin'));
     item.append(name, ' ', details, ' ', roleChooser(entry));
     list.append(item);
   }
   const lines = problems();
-  $('problems').textContent = lines.join('\n');
+  $('problems').textContent = [...lines, said(state.notice)].filter((line) => line).join('\n');
   $('image-options').hidden = !imageEntry();
   $('run').disabled = lines.length > 0 || state.entries.length === 0 && mainOption() !== '/?';
 }
@@ -170,27 +182,56 @@ function show(transcript) {
   });
 }
 
-function setStatus(text, waiting = false) {
+// The last run's lines in the page's language.
+function showResults() {
   const status = $('status');
-  status.className = waiting ? 'status waiting' : 'status';
-  status.textContent = text;
+  status.className = state.waiting ? 'status waiting' : 'status';
+  status.textContent = said(state.status);
+  $('outcome').textContent = said(state.outcome);
+  $('confirm-text').textContent = said(state.question);
+  if (state.question) $('confirm-write').textContent = t('confirmWrite', state.question[1]);
+  const list = $('downloads');
+  list.replaceChildren();
+  for (const offered of state.offers) {
+    const item = document.createElement('li');
+    const link = document.createElement('a');
+    link.href = offered.url;
+    link.download = offered.name;
+    link.textContent = offered.name;
+    if (offered.check) link.addEventListener('click', (event) => checkedDownload(event, offered));
+    item.append(link, said(offered.note));
+    list.append(item);
+  }
+  $('results').hidden = !state.outcome && state.offers.length === 0;
+}
+
+function setStatus(line, waiting = false) {
+  state.status = line;
+  state.waiting = waiting;
+  showResults();
+}
+
+function setNotice(line) {
+  state.notice = line;
+  showInputs();
 }
 
 // A new file, a new role: the previous run's screen, status and results go.
 function clearResults() {
-  for (const url of downloadUrls) URL.revokeObjectURL(url);
-  downloadUrls = [];
-  $('downloads').replaceChildren();
-  $('outcome').textContent = '';
-  $('results').hidden = true;
+  for (const { url } of state.offers) URL.revokeObjectURL(url);
+  Object.assign(state, { status: null, waiting: false, outcome: null, notice: null, offers: [], question: null });
   $('confirm').hidden = true;
   $('command').textContent = '';
-  setStatus('');
+  showResults();
   show('');
 }
 
 function take(picked) {
-  if (picked.length === 0 || state.busy) return;
+  if (picked.length === 0) return;
+  if (state.busy) {
+    setNotice(['busyRefused', picked.map(({ file }) => file.name)]);
+    return;
+  }
   clearResults();
   state.entries = picked.map(entryOf);
   showInputs();
@@ -220,41 +261,60 @@ function nextKey() {
   });
 }
 
-function offer(name, blob, note) {
-  const url = URL.createObjectURL(blob);
-  downloadUrls.push(url);
-  const item = document.createElement('li');
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.textContent = name;
-  item.append(link, note);
-  $('downloads').append(item);
-  $('results').hidden = false;
+// `check`: for a copy made of slices of the user's file, whether the file
+// still reads as it did; a download of it is let go only then.
+function offer(name, blob, note, check = null) {
+  state.offers.push({ name, blob, url: URL.createObjectURL(blob), note, check });
+  showResults();
+}
+
+// A link to a copy made of the user's file: checked first, saved only when
+// the file is still there as the run read it, else taken away with a line.
+async function checkedDownload(event, offered) {
+  const link = event.currentTarget;
+  if (link.dataset.checked) {
+    delete link.dataset.checked;
+    return;
+  }
+  event.preventDefault();
+  if (await offered.check()) {
+    link.dataset.checked = 'yes';
+    link.click();
+    return;
+  }
+  URL.revokeObjectURL(offered.url);
+  state.offers = state.offers.filter((other) => other !== offered);
+  showResults();
+  setNotice(['copyGone', offered.name]);
 }
 
 function offerFiles(files) {
-  for (const file of files) {
-    offer(file.name, new Blob([file.bytes]), t('fileNote', file.bytes.length, stampText(file.stamp)));
+  const saved = files.map((file) => ({ ...file, name: savedName(file.name), programName: file.name }));
+  for (const file of saved) {
+    const note = file.name === file.programName ? ['fileNote', file.bytes.length, stampText(file.stamp)]
+                                                : ['renamedNote', file.bytes.length, stampText(file.stamp),
+                                                   file.programName];
+    offer(file.name, new Blob([file.bytes]), note);
   }
-  if (files.length > 0) offer('BAUDLIFT.ZIP', storedZip(files), t('zipNote'));
+  if (files.length > 0) offer('BAUDLIFT.ZIP', storedZip(saved), ['zipNote']);
 }
 
-function tell(text) {
-  $('outcome').textContent = text;
-  $('results').hidden = false;
+function tell(...line) {
+  state.outcome = line;
+  showResults();
 }
 
 // Asks once whether the changes go into the user's file: true to write.
 function confirmWrite(name, changes) {
   const box = $('confirm');
-  $('confirm-text').textContent = t('confirm', name, changedBytes(changes), changes.length);
-  $('confirm-write').textContent = t('confirmWrite', name);
+  state.question = ['confirm', name, changedBytes(changes), changes.length];
+  showResults();
   box.hidden = false;
   $('confirm-write').focus();
   return new Promise((resolve) => {
     const answer = (write) => () => {
       box.hidden = true;
+      state.question = null;
       $('run').focus();
       resolve(write);
     };
@@ -263,14 +323,35 @@ function confirmWrite(name, changes) {
   });
 }
 
-class Unreadable extends Error {}
+// A file the run cannot have: its problems line, [key, ...values].
+class Unreadable extends Error {
+  constructor(line) {
+    super(line[0]);
+    this.line = line;
+  }
+}
+
+// Whether the user's file still holds what the run read where the changes
+// go: a browser refuses to read a file changed or gone since it was chosen,
+// or, where it reads on, gives other bytes.
+async function stillAsRead(file, changes) {
+  try {
+    for (const { offset, before } of changes) {
+      const found = new Uint8Array(await file.slice(offset, offset + before.length).arrayBuffer());
+      if (found.length !== before.length || found.some((byte, i) => byte !== before[i])) return false;
+    }
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 async function readEntry(entry) {
   try {
     return { name: nameForDos(entry), bytes: new Uint8Array(await entry.blob.arrayBuffer()),
              stamp: entry.stamp };
   } catch (error) {
-    throw new Unreadable(t('unreadable', entry.shown, error.name));
+    throw new Unreadable(['unreadable', entry.shown, error.name]);
   }
 }
 
@@ -279,7 +360,7 @@ async function imageFile(entry) {
   try {
     return await entry.handle.getFile();
   } catch (error) {
-    throw new Unreadable(t('unreadable', entry.shown, error.name));
+    throw new Unreadable(['unreadable', entry.shown, error.name]);
   }
 }
 
@@ -287,26 +368,28 @@ async function imageFile(entry) {
 // the user agrees, else a copy to download. The page works on the result.
 async function finishImage(entry, blob, result) {
   if (result.readError) {
-    $('problems').textContent = t('unreadableImage', entry.shown, result.readError.split(':')[0]);
+    setNotice(['unreadableImage', entry.shown, result.readError.split(':')[0]]);
     return;
   }
   const { changes } = result;
-  if (changes.length === 0) return tell(t('unchanged', entry.shown));
+  if (changes.length === 0) return tell('unchanged', entry.shown);
   if (entry.handle && await confirmWrite(entry.shown, changes)) {
     try {
       if (await entry.handle.requestPermission({ mode: 'readwrite' }) !== 'granted') {
         throw new DOMException('not allowed', 'NotAllowedError');
       }
       await writeInPlace(entry.handle, changes, blob);
-      return tell(t('wrote', entry.shown, changedBytes(changes), changes.length));
+      return tell('wrote', entry.shown, changedBytes(changes), changes.length);
     } catch (error) {
-      tell(t('notWritten', entry.shown, error.name));
+      tell('notWritten', entry.shown, error.name);
     }
   }
+  if (!entry.handle) tell('copyOffered', entry.shown);
   entry.blob = changedCopy(blob, changes);
   entry.handle = null;
   entry.size = entry.blob.size;
-  offer(entry.shown, entry.blob, t('wholeImage', entry.blob.size, changes.length));
+  offer(savedName(entry.shown), entry.blob, ['wholeImage', entry.blob.size, changes.length],
+        () => stillAsRead(blob, changes));
   showInputs();
 }
 
@@ -316,9 +399,10 @@ async function runOnce(event) {
   state.busy = true;
   $('run').setAttribute('aria-disabled', 'true');
   clearResults();
+  showInputs();
   const args = commandArgs();
   $('command').textContent = `A>BAUDLIFT ${args.join(' ')}`;
-  setStatus(t('running'));
+  setStatus(['running']);
   try {
     const options = { args, machineByte: Number(document.querySelector('input[name=machine]:checked').value) };
     const image = imageEntry();
@@ -329,6 +413,8 @@ async function runOnce(event) {
       options.imageName = image.shown;
       options.partition = Number($('partition').value) || 0;
       options.folder = $('folder').value.trim() || null;
+      const wrong = notLatin1(options.folder ?? '');
+      if (wrong) throw new Unreadable(['badFolder', options.folder, wrong]);
     } else {
       options.files = await Promise.all(state.entries.map(readEntry));
       options.freeBytes = await storageFreeBytes();
@@ -336,14 +422,13 @@ async function runOnce(event) {
     let result = await runProgram(options);
     while (result.waitingForKey) {
       show(result.transcript);
-      setStatus(t('waiting'), true);
+      setStatus(['waiting'], true);
       options.key = await nextKey();
-      setStatus(t('running'));
+      setStatus(['running']);
       result = await runProgram(options);
     }
     show(result.transcript);
-    setStatus(result.message ? t('imageRefused', result.message, result.exitCode)
-                             : t('exitCode', result.exitCode));
+    setStatus(result.message ? ['imageRefused', result.message, result.exitCode] : ['exitCode', result.exitCode]);
     if (image) {
       await finishImage(image, blob, result);
     } else {
@@ -353,14 +438,11 @@ async function runOnce(event) {
       }));
       showInputs();
       offerFiles(result.files);
+      if (result.files.length > 0) tell('offered', result.files.length);
     }
   } catch (error) {
-    if (error instanceof Unreadable) {
-      setStatus('');
-      $('problems').textContent = error.message;
-    } else {
-      setStatus(String(error));
-    }
+    setStatus(null);
+    setNotice(error instanceof Unreadable ? error.line : ['runFailed', error.name, error.message]);
   } finally {
     state.busy = false;
     $('run').removeAttribute('aria-disabled');
@@ -372,7 +454,7 @@ async function openInPlace() {
     const handles = await window.showOpenFilePicker({ multiple: true });
     take(await Promise.all(handles.map(async (handle) => ({ file: await handle.getFile(), handle }))));
   } catch (error) {
-    if (error.name !== 'AbortError') $('problems').textContent = String(error);
+    if (error.name !== 'AbortError') setNotice(['notOpened', error.name]);
   }
 }
 
@@ -397,6 +479,7 @@ function setUp() {
   languages.addEventListener('change', () => {
     setLanguage(languages.value);
     showInputs();
+    showResults();
   });
   const drop = $('drop');
   drop.addEventListener('dragover', (event) => {
@@ -417,6 +500,8 @@ function setUp() {
   if (window.showOpenFilePicker) {
     $('open-in-place').hidden = false;
     $('open-in-place').addEventListener('click', openInPlace);
+  } else {
+    $('no-in-place').hidden = false;
   }
   $('options').addEventListener('submit', runOnce);
   for (const radio of document.querySelectorAll('input[name=main]')) {
@@ -424,6 +509,7 @@ function setUp() {
   }
   show('');
   showInputs();
+  startEarly();
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUp);

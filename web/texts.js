@@ -13,11 +13,16 @@ const kTexts = {
     choose: 'Choose files…',
     openInPlace: 'Open a disk image to change in place…',
     role: 'Role',
+    roleOf: (name) => `Role of ${name}`,
     roleOther: 'other file',
     roleImage: 'disk image',
     bytes: (n) => `${n.toLocaleString('en')} bytes`,
     takenAs: (name) => `taken as ${name}`,
+    savedAs: (name) => `saved as ${name}`,
+    factsJoin: ', ',
     writable: 'can be changed in place',
+    noInPlace: 'This browser cannot write into a file on your disk: a disk image comes back as a changed ' +
+               'copy to download, which you save over the original or beside it.',
     option: 'Option',
     optP: 'patch; the driver as found stays as COMM_ORG.DRV',
     optN: 'patch into BAUDLIFT.DRV, nothing renamed',
@@ -38,8 +43,8 @@ const kTexts = {
     run: 'Run BAUDLIFT',
     screen: 'The PC-98 screen',
     results: 'Results',
-    sameDosName: (names, dos) => `${names.join(' and ')} would all be ${dos} for DOS: give one of ` +
-                                 'them another role, or choose the files again.',
+    sameDosName: (names, dos) => `${names.join(' and ')} would ${names.length > 2 ? 'all' : 'both'} be ` +
+                                 `${dos} for DOS: give one of them another role, or choose the files again.`,
     imageAndFiles: 'A disk image goes alone: the program works inside it. Choose the image or the ' +
                    'files, or give the others the role "other file".',
     twoImages: 'Only one disk image at a time.',
@@ -48,6 +53,14 @@ const kTexts = {
     unreadable: (name, why) => `${name} cannot be read (${why}). Choose it again.`,
     unreadableImage: (name, why) => `${name} could not be read to its end (${why}): nothing was ` +
                                     'written. Choose it again.',
+    copyGone: (name) => `${name} changed or went away on your disk since the run, so its changed copy ` +
+                        'cannot be made: choose it again and run once more.',
+    busyRefused: (names) => `${names.join(', ')}: not taken, a run is going on. Choose it again when ` +
+                            'the run is over.',
+    badFolder: (folder, wrong) => `The folder ${folder} holds ${wrong}, which DOS cannot be given: name ` +
+                                  'the folder in letters DOS has, or leave it empty.',
+    runFailed: (why, line) => `The run failed (${why}: ${line}).`,
+    notOpened: (why) => `The file was not opened (${why}).`,
     waiting: 'Press any key (the program waits for it).',
     running: 'Running…',
     exitCode: (code) => `Exit code ${code}`,
@@ -65,70 +78,95 @@ const kTexts = {
     wholeImage: (bytes, places) => ` (${bytes.toLocaleString('en')} bytes: the whole image, your file ` +
                                    `with the ${places} changed ${places === 1 ? 'place' : 'places'})`,
     fileNote: (bytes, date) => ` (${bytes} bytes, ${date})`,
+    renamedNote: (bytes, date, name) => ` (${bytes} bytes, ${date}; the program's "${name}", saved under a ` +
+                                        'name a browser keeps)',
     zipNote: ' (every file above, with its DOS date and time)',
+    offered: (count) => `${count} ${count === 1 ? 'file is' : 'files are'} offered below, and BAUDLIFT.ZIP ` +
+                        'with all of them.',
+    copyOffered: (name) => `The changed copy of ${name} is offered below.`,
   },
   ja: {
-    title: 'BAUDLIFT: COMM.DRV を 38400 bps に',
+    title: 'BAUDLIFT：COMM.DRV を 38400 bps に',
     language: '言語',
-    lead: 'PC-98 版 MS-Windows 3.x のシリアルドライバ COMM.DRV を 38400 bps 対応に書き換え、また元に' +
-          '戻します。このページの中で動き、何もどこへも送りません。',
+    lead: 'PC-98 版 MS-Windows 3.x の通信ドライバ COMM.DRV にパッチを当てて 38400 bps で通信できるように' +
+          'し、また元に戻します。処理はこのページの中だけで行い、ファイルをどこにも送りません。',
     drop: 'COMM.DRV をここにドロップしてください（COMM_ORG.DRV や BAUDLIFT.DRV があれば一緒に）。' +
-          'エミュレータのディスクイメージ全体でもかまいません。',
+          'エミュレータのディスクイメージをそのままドロップしてもかまいません。',
     choose: 'ファイルを選ぶ…',
-    openInPlace: 'ディスクイメージを開いてその場で書き換える…',
+    openInPlace: 'ディスクイメージを開いて直接書き換える…',
     role: '役割',
+    roleOf: (name) => `${name} の役割`,
     roleOther: 'その他のファイル',
     roleImage: 'ディスクイメージ',
     bytes: (n) => `${n.toLocaleString('ja')} バイト`,
-    takenAs: (name) => `${name} として扱います`,
-    writable: 'その場で書き換え可能',
+    takenAs: (name) => `${name} として扱う`,
+    savedAs: (name) => `${name} として保存`,
+    factsJoin: '、',
+    writable: '直接書き換え可能',
+    noInPlace: 'このブラウザはディスク上のファイルに直接書き込めません。ディスクイメージは変更後のコピーを' +
+               'ダウンロードできるようにしますので、元のファイルに上書きするか、別の名前で保存してください。',
     option: 'オプション',
-    optP: 'パッチを当てる。元のドライバは COMM_ORG.DRV として残す',
-    optN: 'BAUDLIFT.DRV にパッチを当てる。名前は変えない',
-    optB: 'パッチを外す。パッチ済みのドライバは BAUDLIFT.DRV として残す',
-    optR: 'COMM_ORG.DRV にパッチを外す。名前は変えない',
-    optO: '/B と同じ。バージョン 1.08 までで当てたパッチ用',
-    optHelp: 'ヘルプ',
-    optC: '大きさが既知のドライバでもパッチ箇所を探す',
-    optF: '/P か /N と一緒に：FAX 版（2400 bps を 19200 bps に）',
+    optP: 'パッチを当てる。元のドライバは COMM_ORG.DRV として残る',
+    optN: 'パッチを当てたドライバを BAUDLIFT.DRV に書き出す。ファイル名の入れ替えはしない',
+    optB: 'パッチを外す。パッチ済みのドライバは BAUDLIFT.DRV として残る',
+    optR: 'パッチを外したドライバを COMM_ORG.DRV に書き出す。ファイル名の入れ替えはしない',
+    optO: '/B と同じ。バージョン 1.08 以前の BAUDLIFT でパッチを当てたドライバ用',
+    optHelp: 'ヘルプを表示する',
+    optC: 'サイズで判別できるドライバでも、パッチを当てる位置を探す',
+    optF: '/P か /N と一緒に指定する。FAX モデム用（2400 bps を 19200 bps にする）',
     machine: '機種',
     machine5: '5 MHz 系（機種バイト 24h）',
     machine8: '8 MHz 系（機種バイト A4h）',
     inImage: 'イメージの中',
     partition: '区画',
-    partitionNote: '（0：COMM.DRV のある区画）',
-    folder: 'フォルダ',
-    folderNote: '（空欄：COMM.DRV のあるフォルダ）',
+    partitionNote: '（0 のときは COMM.DRV のある区画）',
+    folder: 'ディレクトリ',
+    folderNote: '（空欄のときは COMM.DRV のあるディレクトリ）',
     run: 'BAUDLIFT を実行',
     screen: 'PC-98 の画面',
     results: '結果',
-    sameDosName: (names, dos) => `${names.join(' と ')} は DOS ではどれも ${dos} になります。` +
-                                 'どれかの役割を変えるか、ファイルを選び直してください。',
-    imageAndFiles: 'ディスクイメージは単独で扱います（プログラムはイメージの中で動きます）。イメージか' +
-                   'ファイルのどちらかを選ぶか、ほかのファイルの役割を「その他のファイル」にしてください。',
-    twoImages: 'ディスクイメージは一度に一つだけです。',
-    tooLarge: (name) => `${name} はドライバとしては大きすぎます。これほど大きいのはディスクイメージだけです。`,
-    badName: (name) => `${name} はこの名前では DOS に渡せません。`,
+    sameDosName: (names, dos) => `${names.join(names.length > 2 ? '、' : ' と ')} は、DOS では` +
+                                 `${names.length > 2 ? 'すべて' : 'どちらも'} ${dos} になります。どれかの役割を` +
+                                 '変えるか、ファイルを選び直してください。',
+    imageAndFiles: 'ディスクイメージはほかのファイルと一緒には扱えません（プログラムはイメージの中で動きます）。' +
+                   'イメージかファイルのどちらかを選び直すか、ほかのファイルの役割を「その他のファイル」にして' +
+                   'ください。',
+    twoImages: 'ディスクイメージは一度に一つしか扱えません。',
+    tooLarge: (name) => `${name} はドライバとしては大きすぎます。この大きさのファイルはディスクイメージとしてだけ` +
+                        '扱えます。',
+    badName: (name) => `${name} は、この名前のままでは DOS に渡せません。`,
     unreadable: (name, why) => `${name} を読めません（${why}）。もう一度選んでください。`,
     unreadableImage: (name, why) => `${name} を最後まで読めませんでした（${why}）。何も書き込んでいません。` +
                                     'もう一度選んでください。',
-    waiting: '何かキーを押してください（プログラムがキーを待っています）。',
+    copyGone: (name) => `実行後にディスク上の ${name} が変更されたか、なくなったため、変更後のコピーを作れ` +
+                        'ません。もう一度選んで、実行し直してください。',
+    busyRefused: (names) => `${names.join('、')} は受け付けませんでした（実行中です）。実行が終わってから、` +
+                            'もう一度選んでください。',
+    badFolder: (folder, wrong) => `ディレクトリ ${folder} には DOS に渡せない文字「${wrong}」があります。` +
+                                  'DOS で使える文字で指定するか、空欄にしてください。',
+    runFailed: (why, line) => `実行できませんでした（${why}：${line}）。`,
+    notOpened: (why) => `ファイルを開けませんでした（${why}）。`,
+    waiting: '何かキーを押してください（プログラムがキー入力を待っています）。',
     running: '実行中…',
     exitCode: (code) => `終了コード ${code}`,
-    imageRefused: (line, code) => `このイメージは扱えません: ${line}（終了コード ${code}）`,
-    confirm: (name, bytes, places) => `プログラムは ${name} の ${places} か所、` +
+    imageRefused: (line, code) => `このイメージは扱えません：${line}（終了コード ${code}）`,
+    confirm: (name, bytes, places) => `プログラムは ${name} の ${places} か所、合わせて` +
                                       `${bytes.toLocaleString('ja')} バイトを変更しました。` +
                                       'ディスク上のファイルに書き込みますか？',
     confirmWrite: (name) => `${name} に書き込む`,
-    confirmCopy: '書き込まずに変更したコピーをダウンロードする',
-    wrote: (name, bytes, places) => `${name} に ${places} か所、${bytes.toLocaleString('ja')} ` +
-                                    'バイトを書き込みました。ほかの部分はそのままです。',
-    notWritten: (name, why) => `${name} に書き込めませんでした（${why}）。変更したコピーを下に用意しました。`,
+    confirmCopy: '書き込まずに、変更後のコピーをダウンロードする',
+    wrote: (name, bytes, places) => `${name} の ${places} か所に、合わせて ${bytes.toLocaleString('ja')} ` +
+                                    'バイトを書き込みました。ほかの部分は元のままです。',
+    notWritten: (name, why) => `${name} に書き込めませんでした（${why}）。変更後のコピーを下からダウンロードできます。`,
     unchanged: (name) => `${name} は変更されていません。`,
-    wholeImage: (bytes, places) => `（${bytes.toLocaleString('ja')} バイト：イメージ全体。元のファイルに` +
-                                   `変更した ${places} か所を加えたもの）`,
+    wholeImage: (bytes, places) => `（${bytes.toLocaleString('ja')} バイト。元のファイルに変更した ${places} か所を` +
+                                   '反映した、イメージ全体）',
     fileNote: (bytes, date) => `（${bytes} バイト、${date}）`,
-    zipNote: '（上のファイルすべて。DOS の日付と時刻つき）',
+    renamedNote: (bytes, date, name) => `（${bytes} バイト、${date}。プログラムが書き出した名前は「${name}」で、` +
+                                        'ブラウザが変えない名前にして保存）',
+    zipNote: '（上のファイルすべて。DOS の日付・時刻つき）',
+    offered: (count) => `${count} 個のファイルと、それを全部まとめた BAUDLIFT.ZIP を下からダウンロードできます。`,
+    copyOffered: (name) => `変更後の ${name} のコピーを下からダウンロードできます。`,
   },
 };
 

@@ -23,6 +23,12 @@ const kLocalHeader = 0x04034B50;
 const kCentralHeader = 0x02014B50;
 const kEndOfDirectory = 0x06054B50;
 const kVersion = 10;  // 1.0: stored entries only
+// Made on Unix (3) by a writer of version 3.0: unpackers then take the
+// names flagged UTF-8 as UTF-8 (Info-ZIP reads an MS-DOS entry's name as
+// code page 437 whatever its flag) and the mode below for the file's.
+const kMadeBy = 3 << 8 | 30;
+// A plain file, read and write for its owner, read for everyone else.
+const kUnixMode = 0o100644;
 // General purpose flag: the name is UTF-8 (else it is read as code page 437).
 const kUtf8Name = 1 << 11;
 
@@ -55,7 +61,7 @@ export function storedZip(files) {
     parts.push(new Uint8Array(header.buffer), name, file.bytes);
     const entry = new DataView(new ArrayBuffer(46));
     entry.setUint32(0, kCentralHeader, true);
-    entry.setUint16(4, kVersion, true);
+    entry.setUint16(4, kMadeBy, true);
     entry.setUint16(6, kVersion, true);
     entry.setUint16(8, flags, true);
     entry.setUint16(12, file.stamp & 0xFFFF, true);
@@ -64,6 +70,7 @@ export function storedZip(files) {
     entry.setUint32(20, file.bytes.length, true);
     entry.setUint32(24, file.bytes.length, true);
     entry.setUint16(28, name.length, true);
+    entry.setUint32(38, kUnixMode * 0x10000, true);
     entry.setUint32(42, offset, true);
     central.push(new Uint8Array(entry.buffer), name);
     offset += 30 + name.length + file.bytes.length;

@@ -118,7 +118,7 @@ async function main() {
     checks.equal(zip.map((e) => [e.name, e.flags]), hostNames.map((n) => [n, 0]), 'the ZIP: the DOS names the program left');
 
     await page.setInputFiles('#picker', [driver, pick('comm.drv')]);
-    checks.expect((await page.locator('#problems').innerText()).includes('COMM.DRV and comm.drv would all be COMM.DRV for DOS'),
+    checks.expect((await page.locator('#problems').innerText()).includes('COMM.DRV and comm.drv would both be COMM.DRV for DOS'),
                   'COMM.DRV and comm.drv: refused with a line');
     checks.expect(await page.getByRole('button', { name: 'Run BAUDLIFT' }).isDisabled(), 'no run while two names are one');
     await page.locator('#inputs select').nth(1).selectOption('COMM_ORG.DRV');

@@ -11,6 +11,9 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 
 const kTimeZone = 'Asia/Tokyo';
+// Chromium's own calls to the network, off: the machine reaches none.
+const kClosedNetwork = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                        '--disable-component-update', '--disable-sync'];
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -20,9 +23,20 @@ const kTypes = {
 };
 
 // `extra`: more files to serve, by path ('/WIN31.HDI': a file of the test).
-function serve(folder, extra) {
+// `uploads`: where a page's PUT /upload/NAME leaves its body, by NAME (a
+// download the page offers, fetched and sent back to the test).
+function serve(folder, extra, uploads = new Map()) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
+    if (request.method === 'PUT' && url.pathname.startsWith('/upload/')) {
+      const parts = [];
+      request.on('data', (part) => parts.push(part));
+      request.on('end', () => {
+        uploads.set(decodeURIComponent(url.pathname.slice('/upload/'.length)), Buffer.concat(parts));
+        response.writeHead(204).end();
+      });
+      return;
+    }
     const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
     const file = extra[url.pathname] ?? path.join(folder, name);
     if (!(url.pathname in extra) && !file.startsWith(folder + path.sep) || !fs.existsSync(file)) {
@@ -44,7 +58,7 @@ function chromiumOnPath() {
 // context's, over the pinned zone and English. Everything is closed again
 // whatever `body` does; the page's own errors fail the test.
 async function withBrowser(url, body, options, started = true) {
-  const browser = await chromium.launch({ executablePath: chromiumOnPath() });
+  const browser = await chromium.launch({ executablePath: chromiumOnPath(), args: kClosedNetwork });
   try {
     const context = await browser.newContext({ timezoneId: kTimeZone, locale: 'en-US', acceptDownloads: true,
                                                ...options });
@@ -139,9 +153,10 @@ async function screenText(page) {
   return (await page.locator('#screen').innerText()).replace(/[ \t]+$/gm, '').replace(/\n+$/, '');
 }
 
-// The program run on the host with its output captured, in the pinned zone.
-function hostRun(program, folder, args, input = '') {
-  const options = { cwd: folder, input, stdio: 'pipe', env: { ...process.env, TZ: kTimeZone } };
+// The program run on the host with its output captured, in the pinned zone
+// unless another is given.
+function hostRun(program, folder, args, input = '', zone = kTimeZone) {
+  const options = { cwd: folder, input, stdio: 'pipe', env: { ...process.env, TZ: zone } };
   try {
     const out = execFileSync(program, args, options);
     return { transcript: out.toString('latin1'), errors: '', exitCode: 0 };
@@ -194,5 +209,49 @@ class Checks {
   }
 }
 
-module.exports = { withPage, withFilePage, rendererMemory, tokyoStamp, Checks, kTimeZone, screenOf, screenText, hostRun,
-                   zipEntries };
+// In the page: every case of the scenario table (web_cases' JSON) played
+// through window.baudlift.run; each run's transcript (base64), exit code and
+// whether it waits for a key, and the files left, as the JSON holds them.
+async function playTable(all) {
+  const bytesOf = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  const base64 = (bytes) => {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    return btoa(text);
+  };
+  const shown = (files) => files.map((f) => ({ name: f.name, bytes: base64(f.bytes), stamp: f.stamp }));
+  const out = [];
+  for (const c of all) {
+    let files = c.before.map((f) => ({ name: f.name, bytes: bytesOf(f.bytes), stamp: f.stamp }));
+    const runs = [];
+    for (const r of c.runs) {
+      const result = await window.baudlift.run({ args: r.args, files, key: r.key, machineByte: c.machineByte,
+                                                 freeBytes: c.freeBytes });
+      runs.push({ transcript: btoa(result.transcript), exitCode: result.exitCode, waitingForKey: result.waitingForKey });
+      files = result.files;
+    }
+    out.push({ runs, after: shown(files) });
+  }
+  return out;
+}
+
+// Each case's outcome in the page against the core's, one check a run and
+// one for the files left.
+function checkTable(checks, cases, outcomes, how) {
+  cases.forEach((c, i) => {
+    const what = `${how}: ${c.name} at machine byte ${c.machineByte.toString(16)}h`;
+    c.runs.forEach((run, r) => {
+      const got = outcomes[i].runs[r];
+      checks.equal(Buffer.from(got.transcript, 'base64').toString('latin1'),
+                   Buffer.from(run.transcript, 'base64').toString('latin1'), `${what}, run ${r} (${run.args}): transcript`);
+      checks.equal(got.exitCode, run.exitCode, `${what}, run ${r}: exit code`);
+      checks.equal(got.waitingForKey, false, `${what}, run ${r}: ran to its end`);
+    });
+    // In one key order whatever the driver gives back.
+    const files = (list) => list.map((f) => ({ name: f.name, bytes: f.bytes, stamp: f.stamp }));
+    checks.equal(files(outcomes[i].after), files(c.after), `${what}: files left`);
+  });
+}
+
+module.exports = { kClosedNetwork, serve, withPage, withFilePage, rendererMemory, tokyoStamp, Checks, kTimeZone, screenOf,
+                   screenText, hostRun, zipEntries, playTable, checkTable };

@@ -1,9 +1,14 @@
 // Disk images in the page as its users have them, in Chromium:
-// - a sparse FAT16 hard disk of 1 GiB picked with the page's own file input,
-//   patched with /P and given back as a download: the same bytes as
+// - a FAT16 hard disk of 1 GiB, its volume well used (files over nearly all
+//   of it, a few of the last deleted again, so every cluster the program
+//   may take is told by the FAT's last sectors), picked with the page's own
+//   file input, patched with /P: the screen the host program's, free space
+//   and all, and given back as a download: the same bytes as
 //   `baudlift --image` leaves in a copy, while the page's renderer takes
 //   less memory than kMostRendererBytes above what it took for the empty
-//   page (it reads the image a slice at a time);
+//   page (it reads the image a slice at a time); and through
+//   window.baudlift.run as a Blob: the places it changed are the sectors
+//   the host program changed, byte for byte;
 // - a small HDI in the origin-private file system, whose handle has the API
 //   of a user's file: through window.baudlift.run, only the changed blocks
 //   written into it (each write the page made is one of the places it
@@ -18,20 +23,49 @@
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { withPage, rendererMemory, Checks, kTimeZone, hostRun } = require('./browser.js');
+const { withPage, rendererMemory, Checks, kTimeZone, hostRun, screenOf, screenText } = require('./browser.js');
 
 const kLargeContainer = 'hdi-fat16-512:1024';
 const kSmallContainer = 'hdi-fat16-512';
 const kMostRendererBytes = 128 * 1024 * 1024;
+// The files that fill the large volume: this many of this size, and the
+// ones deleted again.
+const kFillFiles = 68;
+const kFillBytes = 15000000;
+const kFillDeleted = [61, 63, 65, 67];
 const inZone = { env: { ...process.env, TZ: kTimeZone, MTOOLS_SKIP_CHECK: '1' } };
 
-// An HDI holding \WINDOWS\SYSTEM\COMM.DRV, and a copy the host program
-// patched with /P.
-function makeImages(out, name, container, makeDriver, makeImage, program) {
+// Bytes no two 4-byte words of which repeat nearby: a file's clusters read
+// from the wrong place show.
+function filler(size) {
+  const bytes = Buffer.alloc(size);
+  let x = 0x12345678;
+  for (let at = 0; at + 4 <= size; at += 4) {
+    x = (Math.imul(x, 1664525) + 1013904223) >>> 0;
+    bytes.writeUInt32LE(x, at);
+  }
+  return bytes;
+}
+
+// A volume's clusters mostly used: kFillFiles files in \DATA, some of the
+// last deleted again.
+function fill(volume, out) {
+  const part = path.join(out, 'FILL.BIN');
+  fs.writeFileSync(part, filler(kFillBytes));
+  execFileSync('mmd', ['-i', volume, '::/DATA'], inZone);
+  for (let i = 1; i <= kFillFiles; ++i) execFileSync('mcopy', ['-i', volume, part, `::/DATA/F${i}.BIN`], inZone);
+  execFileSync('mdel', ['-i', volume, ...kFillDeleted.map((i) => `::/DATA/F${i}.BIN`)], inZone);
+  fs.rmSync(part);
+}
+
+// An HDI holding \WINDOWS\SYSTEM\COMM.DRV (its volume filled first if
+// `filled`), and a copy the host program patched with /P.
+function makeImages(out, name, container, makeDriver, makeImage, program, filled = false) {
   const volume = path.join(out, `${name}.volume`);
   const driver = path.join(out, 'COMM.DRV');
   if (!fs.existsSync(driver)) execFileSync(makeDriver, [driver]);
   execFileSync(makeImage, ['format', container, volume]);
+  if (filled) fill(volume, out);
   execFileSync('mmd', ['-i', volume, '::/WINDOWS', '::/WINDOWS/SYSTEM'], inZone);
   execFileSync('mcopy', ['-m', '-i', volume, driver, '::/WINDOWS/SYSTEM/'], inZone);
   const image = path.join(out, name);
@@ -75,8 +109,16 @@ async function largeImage(checks, folder, images) {
     checks.equal(await page.locator('#inputs select').inputValue(), 'image', 'the large file taken as a disk image');
     await page.getByLabel('/P patch').check();
     await page.getByRole('button', { name: 'Run BAUDLIFT' }).click();
-    await page.locator('#status', { hasText: 'Exit code' }).waitFor();
-    checks.equal(await page.locator('#status').innerText(), `Exit code ${run.exitCode}`, 'the exit code, as the host\'s');
+    // Ended either way: an exit code, or a line that the image could not be read.
+    await page.waitForFunction(() => /Exit code|cannot be worked on/.test(document.getElementById('status').textContent) ||
+                                      document.getElementById('problems').textContent !== '');
+    checks.equal([await page.locator('#status').innerText(), await page.locator('#problems').innerText()],
+                 [`Exit code ${run.exitCode}`, ''], 'the exit code, as the host\'s');
+    checks.equal(await screenText(page), screenOf(run.transcript), 'the screen: the host --image transcript');
+    if (await page.locator('#downloads a').count() !== 1) {
+      checks.expect(false, 'the changed image offered');
+      return;
+    }
     const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#downloads a').first().click()]);
     const given = await download.path();
     const used = rendererMemory();
@@ -87,7 +129,81 @@ async function largeImage(checks, folder, images) {
     console.log(`renderer: ${mb(empty.resident)} for the empty page, peak ${mb(used.peak)}: ` +
                 `${mb(above)} above it for a ${mb(fs.statSync(image).size)} image (at most ${mb(kMostRendererBytes)})`);
     checks.expect(above < kMostRendererBytes, `the renderer took ${mb(above)} more, at most ${mb(kMostRendererBytes)}`);
+
+    await page.evaluate(() => {
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.id = 'picked-again';
+      input.hidden = true;
+      document.body.append(input);
+    });
+    await page.setInputFiles('#picked-again', image);
+    const places = await page.evaluate(async () => {
+      const file = document.getElementById('picked-again').files[0];
+      const result = await window.baudlift.run({ args: '/P', image: file });
+      const out = [];
+      for (const { offset, length } of result.written) {
+        const bytes = new Uint8Array(await result.image.slice(offset, offset + length).arrayBuffer());
+        out.push({ offset, length, bytes: btoa(String.fromCharCode(...bytes)) });
+      }
+      return out;
+    });
+    const hostSectors = changedSectors(image, host);
+    const pageSectors = new Map();
+    for (const { offset, length, bytes } of places) {
+      const data = Buffer.from(bytes, 'base64');
+      for (let at = 0; at < length; at += 512) pageSectors.set(offset + at, data.subarray(at, at + 512));
+    }
+    const fromOriginal = readAt(image, [...pageSectors.keys()]);
+    for (const [offset, data] of [...pageSectors]) {
+      if (data.equals(fromOriginal.get(offset))) pageSectors.delete(offset);
+    }
+    checks.equal([...pageSectors.keys()], [...hostSectors.keys()],
+                 'run() on the large image: the sectors it changed are the host program\'s');
+    checks.expect([...hostSectors].every(([offset, data]) => pageSectors.get(offset)?.equals(data)),
+                  'run() on the large image: each changed sector, byte for byte as the host program wrote it');
   });
+}
+
+// The bytes of 512-byte sectors of `file` at the offsets given.
+function readAt(file, offsets) {
+  const sectors = new Map();
+  const fd = fs.openSync(file, 'r');
+  try {
+    for (const offset of offsets) {
+      const data = Buffer.alloc(512);
+      fs.readSync(fd, data, 0, 512, offset);
+      sectors.set(offset, data);
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+  return sectors;
+}
+
+// The 512-byte sectors where `after` differs from `before`, by offset, with
+// their bytes in `after`.
+function changedSectors(before, after) {
+  const sectors = new Map();
+  const size = fs.statSync(before).size;
+  const chunk = 16 << 20;
+  const one = Buffer.alloc(chunk);
+  const two = Buffer.alloc(chunk);
+  const fa = fs.openSync(before, 'r');
+  const fb = fs.openSync(after, 'r');
+  try {
+    for (let at = 0; at < size; at += chunk) {
+      const n = fs.readSync(fa, one, 0, chunk, at);
+      fs.readSync(fb, two, 0, chunk, at);
+      for (let s = 0; s < n; s += 512) {
+        if (one.compare(two, s, s + 512, s, s + 512) !== 0) sectors.set(at + s, Buffer.from(two.subarray(s, s + 512)));
+      }
+    }
+  } finally {
+    fs.closeSync(fa);
+    fs.closeSync(fb);
+  }
+  return sectors;
 }
 
 // In the page: the image in the origin-private file system, as `name`.
@@ -206,7 +322,7 @@ async function main() {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
   const checks = new Checks();
-  const large = makeImages(out, 'LARGE.HDI', kLargeContainer, makeDriver, makeImage, program);
+  const large = makeImages(out, 'LARGE.HDI', kLargeContainer, makeDriver, makeImage, program, true);
   checks.expect(fs.statSync(large.image).size >= 1 << 30, 'the large image holds at least 1 GiB');
   checks.equal(large.run.exitCode, 0, 'the host program patched the large image');
   await largeImage(checks, folder, large);
