@@ -21,8 +21,9 @@ using testdouble::TheWorld;
 
 template <typename T>
 void Append(std::vector<uint8_t>* bytes, const T& value) {
-  const auto* first = reinterpret_cast<const uint8_t*>(&value);
-  bytes->insert(bytes->end(), first, first + sizeof(T));
+  const size_t at = bytes->size();
+  bytes->resize(at + sizeof(T));
+  std::memcpy(bytes->data() + at, &value, sizeof(T));
 }
 
 // Every global of the core, as bytes.

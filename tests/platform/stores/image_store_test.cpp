@@ -647,8 +647,9 @@ TEST_P(ImageStoreRefuses, WithOneLineTheCodeAndNoWrite) {
   const std::string line = message;
   EXPECT_NE(line.find(bad.says), std::string::npos) << line;
   // One line, or a list that ends with its hint.
-  if (std::string(bad.says).find('\n') == std::string::npos)
+  if (std::string(bad.says).find('\n') == std::string::npos) {
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  }
   EXPECT_EQ(line.back(), '\n') << line;
   EXPECT_EQ(line.rfind("baudlift: --image: ", 0), 0u) << line;
   EXPECT_EQ(writes, 0);
@@ -1302,10 +1303,10 @@ std::string FreeSlotsBeforeTheDriversSector() {
 std::string TheDriversSectorFull() {
   auto s = MakeImage(kHdi);
   std::vector<std::string> entries = {EntryBytes(s, "COMM    DRV"), EntryBytes(s, "README  TXT")};
-  for (int i = 0; entries.size() < 14; ++i) {
+  for (unsigned i = 0; entries.size() < 14; ++i) {
     std::string empty = EntryBytes(s, "README  TXT");
     char name[12];
-    snprintf(name, sizeof(name), "EMPTY%03dTXT", i);
+    snprintf(name, sizeof(name), "EMPTY%03uTXT", i % 1000);
     empty.replace(0, 11, name, 11);
     PutWord(&empty, 26, 0);
     PutDword(&empty, 28, 0);
@@ -1487,7 +1488,9 @@ TEST_P(PowerCutAfterAnyWrite, LeavesTheDriverWholeAndAtWorstLostClusters) {
   EXPECT_EQ(made.size(), found.size());
   EXPECT_EQ(bytesOf(record.done, cut.oldName), found);
   EXPECT_EQ(betweenTheRenames, cut.acrossSectors ? 1 : 0);
-  if (cut.flushes != 0) EXPECT_EQ(flushes.size(), cut.flushes);
+  if (cut.flushes != 0) {
+    EXPECT_EQ(flushes.size(), cut.flushes);
+  }
   printf("%s: %zu writes in %zu flushes, every prefix and %zu more subsets of a stage judged\n",
          cut.name, log.size(), flushes.size(), subsets);
 }
