@@ -30,16 +30,7 @@ using imagebuilder::DiskLayout;
 const fixture::Image kDriver = fixture::Unpatched(fixture::kV3);
 constexpr containerwriters::Floppy k2hd = {1024, 8, 154};
 
-// The test program's scratch folder, removed when the program ends.
-std::string Temp() {
-  static std::string folder;
-  if (folder.empty()) {
-    char pattern[] = "/tmp/baudlift-containers-XXXXXX";
-    folder = mkdtemp(pattern);
-    atexit([] { hostfiles::RemoveTree(folder); });
-  }
-  return folder;
-}
+std::string Temp() { return hostfiles::ProgramScratchFolder("containers"); }
 
 void Must(const std::vector<std::string>& words) {
   std::string output;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -35,6 +36,17 @@ void RemoveTree(const std::string& path) {
   nftw(
       path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
       16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string ProgramScratchFolder(const char* name) {
+  static std::string folder;
+  if (folder.empty()) {
+    std::string pattern = std::string("/tmp/baudlift-") + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return "/tmp";
+    folder = pattern;
+    atexit([] { RemoveTree(folder); });
+  }
+  return folder;
 }
 
 time_t StampToTime(uint32_t stamp) {

@@ -22,6 +22,9 @@ void WriteFile(const std::string& path, const std::string& content);
 // A folder open to the ordinary user a program under test may run as.
 void MakeFolder(const std::string& path);
 void RemoveTree(const std::string& path);
+// The test program's scratch folder /tmp/baudlift-NAME-XXXXXX, made at the
+// first call and removed when the program ends.
+std::string ProgramScratchFolder(const char* name);
 time_t StampToTime(uint32_t stamp);
 uint32_t TimeToStamp(time_t seconds);
 void SetStamp(const std::string& path, uint32_t stamp);

@@ -129,16 +129,7 @@ platform::ImageFile MemoryImage() {
           .shiftJis = nullptr};
 }
 
-// The test program's scratch folder, removed when the program ends.
-std::string Temp() {
-  static std::string folder;
-  if (folder.empty()) {
-    char pattern[] = "/tmp/baudlift-store-XXXXXX";
-    folder = mkdtemp(pattern);
-    atexit([] { hostfiles::RemoveTree(folder); });
-  }
-  return folder;
-}
+std::string Temp() { return hostfiles::ProgramScratchFolder("store"); }
 
 void Must(const std::vector<std::string>& words) {
   std::string output;
