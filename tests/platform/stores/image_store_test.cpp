@@ -1453,7 +1453,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "COMM.DRV"},
                     PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
                     PowerCut{"HdiPatchBesideTheDriver", kHdi, nullptr, "/P", "COMM.DRV",
-                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector, 3},
+                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector, 2},
+                    // The chains, then the new entry: no pair follows.
+                    PowerCut{"HdiPatchIntoBesideTheDriver", kHdi, nullptr, "/N", "BAUDLIFT.DRV",
+                             "COMM.DRV", FreeSlotsBeforeTheDriversSector, 2},
                     // The chains, the new entry, each sector of the pair.
                     PowerCut{"HdiPatchAcrossSectors", kHdi, nullptr, "/P", "COMM.DRV",
                              "COMM_ORG.DRV", TheDriversSectorFull, 4, true},
@@ -1492,6 +1495,37 @@ TEST(ImageFlushes, AVirtual98SectorAppendedIsFlushedBeforeItsIdPointsAtIt) {
     }
   }
   EXPECT_GT(pointed, 0) << "the run appends sectors";
+  memoryName = "image";
+}
+
+// A /P refused at its first rename (COMM_ORG.DRV is there) leaves its new
+// entry, which was to go out with the pair, flushed before the refusal:
+// the output is as durable as a run without the pair leaves it.
+TEST(ImageFlushes, ANewEntryWaitingForThePairIsFlushedWhenTheRenameIsRefused) {
+  memory = FreeSlotsBeforeTheDriversSector();
+  std::vector<std::string> entries(14, DeletedEntry());
+  entries.push_back(EntryBytes(memory, "COMM    DRV"));
+  std::string backup = EntryBytes(memory, "README  TXT");
+  backup.replace(0, 11, "COMM_ORGDRV", 11);
+  PutWord(&backup, 26, 0);
+  PutDword(&backup, 28, 0);
+  entries.push_back(backup);
+  LayFolder(&memory, entries);
+  static std::string fileName;
+  fileName = "DISK." + imagebuilder::Extension(kHdi);
+  memoryName = fileName.c_str();
+  const std::string logPath = Temp() + "/refused-writes";
+  const auto run = RecordRun("/P", logPath);
+  EXPECT_NE(run.output.find("Already  exist COMM_ORG.DRV !!"), std::string::npos) << run.output;
+  std::vector<size_t> flushes;
+  const auto log = ReadLog(logPath, &flushes);
+  ASSERT_FALSE(log.empty());
+  ASSERT_EQ(flushes.size(), 2u) << "the chains, then the entry";
+  EXPECT_EQ(flushes.back(), log.size()) << "the entry is flushed";
+  const size_t entry = EntryOf(Replayed(memory, log, log.size()), "BAUDLIFTDRV");
+  EXPECT_TRUE(std::any_of(log.begin() + flushes[0], log.end(), [&](const Write& w) {
+    return w.offset <= entry && entry < w.offset + w.bytes.size();
+  })) << "the entry is written after the chains' flush";
   memoryName = "image";
 }
 
