@@ -35,6 +35,12 @@ Window window = {};
 // Sector sizes are powers of two: a mask, not a 64-bit division.
 uint64_t SectorStart(uint64_t offset) { return offset & ~static_cast<uint64_t>(SectorBytes() - 1); }
 
+// An entry from the sector buffer into the caller's, which never overlap:
+// so the copy can move whole words, not byte after byte.
+void CopyEntry(uint8_t* __restrict to, const uint8_t* __restrict from) {
+  for (uint32_t i = 0; i < kEntryBytes; ++i) to[i] = from[i];
+}
+
 bool Refused(char c) {
   for (const char* r = kRefused; *r != 0; ++r) {
     if (*r == c) return true;
@@ -173,7 +179,7 @@ Status ReadEntry(uint32_t folder, uint32_t index, uint8_t* bytes, bool* beyond) 
   if (window.sectorValid && folder == window.entriesFolder && within < window.entriesCount &&
       window.sectorMount == MountNumber()) {
     *beyond = false;
-    CopyBytes(bytes, window.sector + within * kEntryBytes, kEntryBytes);
+    CopyEntry(bytes, window.sector + within * kEntryBytes);
     return kOk;
   }
   uint64_t offset = 0;
@@ -182,7 +188,7 @@ Status ReadEntry(uint32_t folder, uint32_t index, uint8_t* bytes, bool* beyond) 
   s = LoadSector(offset);
   if (s != kOk) return s;
   const uint32_t at = static_cast<uint32_t>(offset - window.sectorAt) / kEntryBytes;
-  CopyBytes(bytes, window.sector + at * kEntryBytes, kEntryBytes);
+  CopyEntry(bytes, window.sector + at * kEntryBytes);
   // The root's last sector may hold fewer of its entries than it has room for.
   const uint32_t room = SectorBytes() / kEntryBytes - at;
   const uint32_t left = folder == 0 ? RootEntries() - index : room;
