@@ -799,6 +799,50 @@ TEST(SectorCache, ASectorWhoseWriteFailedIsReadFromTheDiskAgain) {
   EXPECT_EQ(bytes[511], 0x33);
 }
 
+int diskReads = 0;
+fat::Status CountedRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  ++diskReads;
+  return MemoryRead(offset, buffer, count);
+}
+
+// Sectors whose numbers share the index's bucket (16,384 apart) are each
+// found again without a read; past the pool's 512 slots, with no memory
+// given, the one used longest ago makes room; a sector whose write failed
+// leaves its bucket's chain whole for the others.
+TEST(SectorCache, SectorsOfOneBucketAndMoreThanThePoolHoldsReadRight) {
+  constexpr uint64_t kApart = 16384 * 512;
+  memory = std::string(3 * kApart, '\0');
+  auto mark = [](uint64_t sector) { return static_cast<char>(sector * 7 + sector / 16384); };
+  for (uint64_t at = 0; at < memory.size(); at += 512) memory[at] = mark(at / 512);
+  const fat::DiskIo io = {CountedRead, FailedWrite, FatFlush, memory.size(),
+                          false,       "disk",      nullptr};
+  ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
+  fat::ResetSectorCache(0, 512);
+  uint8_t bytes[512];
+  auto read = [&](uint64_t sector) {
+    EXPECT_EQ(fat::CachedRead(sector * 512, bytes, 512), fat::kOk);
+    EXPECT_EQ(bytes[0], static_cast<uint8_t>(mark(sector))) << sector;
+  };
+  const uint64_t shared[] = {5, 5 + 16384, 5 + 2 * 16384};
+  diskReads = 0;
+  for (const uint64_t sector : shared) read(sector);
+  for (const uint64_t sector : shared) read(sector);
+  EXPECT_EQ(diskReads, 3) << "each sector of the bucket read once";
+  EXPECT_EQ(fat::CachedWrite((5 + 16384) * 512, bytes, 512), fat::kWriteFault);
+  diskReads = 0;
+  read(5);
+  read(5 + 2 * 16384);
+  EXPECT_EQ(diskReads, 0) << "the bucket's other sectors still kept";
+  read(5 + 16384);
+  EXPECT_EQ(diskReads, 1) << "the failed one read again";
+  for (uint64_t sector = 100; sector < 700; ++sector) read(sector);
+  diskReads = 0;
+  read(699);
+  EXPECT_EQ(diskReads, 0) << "the last used is kept";
+  read(100);
+  EXPECT_EQ(diskReads, 1) << "one used long ago made room";
+}
+
 // Each container by its content alone: the kind, the table, the volume's
 // FAT width and logical sector size.
 TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
