@@ -21,11 +21,13 @@ set(BAUDLIFT_WEB_FLAGS
 # HDI, NHD, FDI and D88 took it past 32 and 16 KiB; the checks of the whole
 # volume, the sector cache, the logical drives and the names shown as text
 # add about 4.5 KB, 2 KB gzipped; folders at any depth with . and .., whole
-# candidate lists and a sector cache that grows a quarter KB more; the
+# candidate lists and a sector cache that grows a quarter KB more; the new
+# entry left to the rename pair's flush, the cache's index of sectors and
+# the folder's names in a hash table another 0.9 KB, 0.4 KB gzipped; the
 # refusal phrases of the FAT layer and the image store in Japanese as well
 # as English about 1.5 KB, 0.8 KB gzipped.)
-set(BAUDLIFT_WEB_MAX_BYTES 43008)
-set(BAUDLIFT_WEB_MAX_GZIP_BYTES 21504)
+set(BAUDLIFT_WEB_MAX_BYTES 44032)
+set(BAUDLIFT_WEB_MAX_GZIP_BYTES 22016)
 set(BAUDLIFT_WEB_WORK ${CMAKE_BINARY_DIR}/web-objects)
 set(BAUDLIFT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${BAUDLIFT_WEB_WORK} ${BAUDLIFT_WEB_DIR})

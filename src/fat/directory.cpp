@@ -19,6 +19,11 @@ struct Window {
   uint64_t sectorAt;
   bool sectorValid;
   uint32_t sectorMount;  // the mount the buffer was read in
+  // The entries of a folder the buffer holds, as ReadEntry last found
+  // them: `entriesCount` from `entriesFirst` of `entriesFolder`.
+  uint32_t entriesFolder;
+  uint32_t entriesFirst;
+  uint32_t entriesCount;
   // Where the last walk along a subfolder's chain stopped.
   uint32_t walkMount;
   uint32_t walkFolder;
@@ -29,6 +34,12 @@ Window window = {};
 
 // Sector sizes are powers of two: a mask, not a 64-bit division.
 uint64_t SectorStart(uint64_t offset) { return offset & ~static_cast<uint64_t>(SectorBytes() - 1); }
+
+// An entry from the sector buffer into the caller's, which never overlap:
+// so the copy can move whole words, not byte after byte.
+void CopyEntry(uint8_t* __restrict to, const uint8_t* __restrict from) {
+  for (uint32_t i = 0; i < kEntryBytes; ++i) to[i] = from[i];
+}
 
 bool Refused(char c) {
   for (const char* r = kRefused; *r != 0; ++r) {
@@ -74,6 +85,7 @@ Status LoadSector(uint64_t offset) {
   if (window.sectorValid && window.sectorAt == start && window.sectorMount == MountNumber())
     return kOk;
   window.sectorValid = false;
+  window.entriesCount = 0;
   const Status s = ReadVolume(start, window.sector, SectorBytes());
   if (s != kOk) return s;
   window.sectorAt = start;
@@ -162,12 +174,28 @@ bool ToShortName(const char* name, uint8_t* shortName) {
 }
 
 Status ReadEntry(uint32_t folder, uint32_t index, uint8_t* bytes, bool* beyond) {
+  // A folder read in order finds most entries in the sector of the last.
+  const uint32_t within = index - window.entriesFirst;
+  if (window.sectorValid && folder == window.entriesFolder && within < window.entriesCount &&
+      window.sectorMount == MountNumber()) {
+    *beyond = false;
+    CopyEntry(bytes, window.sector + within * kEntryBytes);
+    return kOk;
+  }
   uint64_t offset = 0;
   Status s = EntryOffset(folder, index, &offset, beyond);
   if (s != kOk || *beyond) return s;
   s = LoadSector(offset);
-  if (s == kOk) CopyBytes(bytes, window.sector + (offset - window.sectorAt), kEntryBytes);
-  return s;
+  if (s != kOk) return s;
+  const uint32_t at = static_cast<uint32_t>(offset - window.sectorAt) / kEntryBytes;
+  CopyEntry(bytes, window.sector + at * kEntryBytes);
+  // The root's last sector may hold fewer of its entries than it has room for.
+  const uint32_t room = SectorBytes() / kEntryBytes - at;
+  const uint32_t left = folder == 0 ? RootEntries() - index : room;
+  window.entriesFolder = folder;
+  window.entriesFirst = index - at;
+  window.entriesCount = at + (left < room ? left : room);
+  return kOk;
 }
 
 Status FindEntry(uint32_t folder, const uint8_t* shortName, Entry* found) {

@@ -22,6 +22,7 @@ struct OpenedFile {
   bool written;       // data written since the stamp was last set
   bool created;       // made by CreateFile: it may be discarded
   bool placed;        // its entry is written: it has taken its name
+  bool besideDriver;  // a new entry in the sector of the file named by PlaceNewEntriesBeside
   uint32_t walkStep;  // a cluster of the chain already reached
   uint32_t walkCluster;
 };
@@ -42,6 +43,7 @@ struct FileCalls {
   bool renamePending;
   Rename lastRename;  // the one UndoRename moves back
   bool renameDone;
+  bool entryUnflushed;  // a closed file's entry, left for the rename pair's flush
 };
 FileCalls calls = {};
 
@@ -80,6 +82,8 @@ Status WriteRenamed(const Rename* renames, uint8_t count) {
   }
   if (s == kOk) s = WriteEntries(calls.folder, entries, count);
   if (s == kOk) s = SyncVolume();
+  // The entry of a closed file in that sector went out with it.
+  calls.entryUnflushed = false;
   return s;
 }
 
@@ -87,6 +91,21 @@ Status WritePendingRename() {
   if (!calls.renamePending) return kOk;
   calls.renamePending = false;
   return WriteRenamed(&calls.pendingRename, 1);
+}
+
+// A closed file's entry that waited for the rename pair, made durable by
+// itself: no pair carries it.
+Status FlushClosedEntry() {
+  if (!calls.entryUnflushed) return kOk;
+  calls.entryUnflushed = false;
+  return SyncVolume();
+}
+
+// What a call other than the rename pair's finds first: the renames and
+// the entries on the disk.
+Status Settle() {
+  const Status s = WritePendingRename();
+  return s == kOk ? FlushClosedEntry() : s;
 }
 
 // The entry named `name`, with a first rename not yet written taken as done.
@@ -198,6 +217,7 @@ void WorkInFolder(uint32_t chosen) {
   for (auto& f : calls.files) f.used = false;
   calls.renamePending = false;
   calls.renameDone = false;
+  calls.entryUnflushed = false;
 }
 
 void PlaceNewEntriesBeside(const char* name) {
@@ -205,7 +225,7 @@ void PlaceNewEntriesBeside(const char* name) {
 }
 
 Status OpenFile(const char* name, uint8_t* handle) {
-  Status s = WritePendingRename();
+  Status s = Settle();
   Entry found;
   if (s == kOk) s = Find(name, &found);
   if (s != kOk) return s;
@@ -221,7 +241,7 @@ Status OpenFile(const char* name, uint8_t* handle) {
 }
 
 Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
-  Status s = WritePendingRename();
+  Status s = Settle();
   if (s != kOk) return s;
   if (DiskReadOnly()) return kWriteProtected;
   Entry found;
@@ -233,6 +253,7 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
   uint8_t h = 0;
   s = TakeHandle(&h);
   if (s != kOk) return s;
+  bool nearDriver = false;
   if (!exists) {
     uint32_t taken[kMaxOpenFiles];
     uint8_t count = 0;
@@ -246,6 +267,8 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
     uint32_t index = 0;
     s = FindFreeEntry(calls.folder, taken, count, near, &index);
     if (s != kOk) return s;
+    const uint32_t perSector = SectorBytes() / kEntryBytes;
+    nearDriver = near != kNoEntry && index / perSector == near / perSector;
     found = {};
     found.index = index;
     found.longFirst = index;
@@ -257,6 +280,7 @@ Status CreateFile(const char* name, uint32_t now, uint8_t* handle) {
   f.replaced = exists ? EntryCluster(found) : 0;
   f.fresh = !exists;
   f.created = true;
+  f.besideDriver = nearDriver;
   f.entry.bytes[kDirAttr] =
       exists ? static_cast<uint8_t>(found.bytes[kDirAttr] & ~kAttrReadOnly) : kAttrArchive;
   PutLe16(f.entry.bytes + kDirWriteTime, static_cast<uint16_t>(now));
@@ -294,7 +318,7 @@ Status WriteFile(uint8_t handle, const uint8_t* buffer, uint32_t count, uint32_t
   *moved = 0;
   OpenedFile* f = Opened(handle);
   if (f == nullptr) return kInvalidHandle;
-  Status s = WritePendingRename();
+  Status s = Settle();
   if (s != kOk) return s;
   // Writing past the end first fills the gap with zeros.
   while (f->position > f->length) {
@@ -326,7 +350,7 @@ Status FileLength(uint8_t handle, uint32_t* length) {
   return kOk;
 }
 
-Status CloseFile(uint8_t handle, uint32_t now) {
+Status CloseFile(uint8_t handle, uint32_t now, bool renamedNext) {
   OpenedFile* f = Opened(handle);
   if (f == nullptr) return kInvalidHandle;
   f->used = false;
@@ -340,6 +364,13 @@ Status CloseFile(uint8_t handle, uint32_t now) {
   if (s == kOk && f->fresh) s = KeepEndAfter(calls.folder, f->entry.index);
   if (s == kOk) s = WriteEntries(calls.folder, &f->entry, 1);
   if (s == kOk) f->placed = true;
+  // The rename pair that follows writes this sector again, with the entry
+  // in it, and flushes both: an entry that never replaced a chain needs no
+  // flush of its own.
+  if (s == kOk && renamedNext && f->besideDriver && f->replaced == 0) {
+    calls.entryUnflushed = true;
+    return kOk;
+  }
   if (s == kOk) s = SyncVolume();
   if (s == kOk && f->replaced != 0) {
     s = ReleaseChain(f->replaced);
@@ -378,7 +409,9 @@ Status WriteStamp(uint8_t handle, uint32_t stamp) {
   return kOk;
 }
 
-Status RenameFile(const char* from, const char* to) {
+namespace {
+
+Status RenameOrWait(const char* from, const char* to) {
   uint8_t toName[kNameBytes];
   if (!ToShortName(to, toName)) return kAccessDenied;
   if (DiskReadOnly()) return kWriteProtected;
@@ -413,6 +446,17 @@ Status RenameFile(const char* from, const char* to) {
   return s;
 }
 
+}  // namespace
+
+Status RenameFile(const char* from, const char* to) {
+  const Status s = RenameOrWait(from, to);
+  if (s == kOk) return kOk;
+  // A rename refused or failed leaves a closed file's entry no pair to go
+  // out with: it is flushed before the error is answered.
+  const Status flushed = FlushClosedEntry();
+  return flushed == kOk ? s : flushed;
+}
+
 Status UndoRename() {
   if (!calls.renameDone) return kFileNotFound;
   calls.renameDone = false;
@@ -433,7 +477,7 @@ Status UndoRename() {
 }
 
 Status DeleteFile(const char* name) {
-  Status s = WritePendingRename();
+  Status s = Settle();
   Entry found;
   if (s == kOk) s = Find(name, &found);
   if (s != kOk) return s;
@@ -448,7 +492,7 @@ Status DeleteFile(const char* name) {
 }
 
 bool FileExists(const char* name) {
-  if (WritePendingRename() != kOk) return false;
+  if (Settle() != kOk) return false;
   Entry found;
   return Find(name, &found) == kOk;
 }

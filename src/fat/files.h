@@ -33,8 +33,12 @@ Status WriteFile(uint8_t handle, const uint8_t* buffer, uint32_t count, uint32_t
 Status SeekFile(uint8_t handle, uint32_t position);
 Status FileLength(uint8_t handle, uint32_t* length);
 // A written file gets `now` as its stamp unless one was set after its last
-// write. The handle is gone afterwards, also on a failure.
-Status CloseFile(uint8_t handle, uint32_t now);
+// write. The handle is gone afterwards, also on a failure. `renamedNext`:
+// the next calls rename the file PlaceNewEntriesBeside named and then this
+// one, as a pair; a new entry in their sector then goes to the disk with
+// the pair's write and flush (or at the next other call, or when a rename
+// fails), not in a flush of its own.
+Status CloseFile(uint8_t handle, uint32_t now, bool renamedNext);
 // A file CreateFile made, after a failure, open or closed: its new clusters
 // are freed and its entry is left as it was found, unless its close has
 // already written the entry, which then stays.

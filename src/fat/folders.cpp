@@ -125,44 +125,65 @@ uint16_t ShownLength(const uint8_t* shortName) {
 }
 
 // Names of the folder worked in, for the check that none is there twice:
-// 16 bits of the name's hash above the entry's index, sorted.
-uint32_t nameKeys[kMaxFolderEntries];
+// an open-addressing table sized to the folder, each used slot the entry's
+// index plus one below the upper bits of its name's hash, so that only a
+// name of the same 32-bit hash is read again to compare.
+constexpr uint32_t kNameSlots = 2 * kMaxFolderEntries;
+constexpr uint32_t kIndexBits = 17;
+static_assert(kMaxFolderEntries < (1u << kIndexBits), "an index plus one fits below the hash");
+struct NameTable {
+  uint32_t slots[kNameSlots];
+  uint32_t mask;  // the slots in use, less one: a power of two
+};
+NameTable names = {};
 
 uint32_t NameHash(const uint8_t* name) {
   uint32_t h = 2166136261u;
   for (uint32_t i = 0; i < kNameBytes; ++i) h = (h ^ name[i]) * 16777619u;
-  return h >> 16;
+  return h;
 }
 
-// Shell's sort with Knuth's gaps: no heap, few bytes of code, and fast
-// enough for the 65536 entries a folder holds at most.
-void SortKeys(uint32_t* keys, uint32_t count) {
-  uint32_t gap = 1;
-  while (gap < count / 3) gap = 3 * gap + 1;
-  for (; gap > 0; gap /= 3) {
-    for (uint32_t i = gap; i < count; ++i) {
-      const uint32_t key = keys[i];
-      uint32_t j = i;
-      for (; j >= gap && keys[j - gap] > key; j -= gap) keys[j] = keys[j - gap];
-      keys[j] = key;
-    }
-  }
-}
-
-Status CheckNamesOnce(uint32_t folder, uint32_t count) {
-  SortKeys(nameKeys, count);
-  for (uint32_t i = 0; i < count; ++i) {
-    for (uint32_t j = i + 1; j < count && (nameKeys[j] >> 16) == (nameKeys[i] >> 16); ++j) {
-      uint8_t a[kEntryBytes];
-      uint8_t b[kEntryBytes];
-      bool beyond = false;
-      Status s = ReadEntry(folder, nameKeys[i] & 0xFFFF, a, &beyond);
-      if (s == kOk) s = ReadEntry(folder, nameKeys[j] & 0xFFFF, b, &beyond);
+// Empties the table, in twice as many slots as `folder` has entries.
+Status ClearNames(uint32_t folder) {
+  uint32_t entries = RootEntries();
+  if (folder != 0) {
+    entries = 0;
+    for (uint32_t c = folder; entries < kMaxFolderEntries;) {
+      entries += ClusterBytes() / kEntryBytes;
+      uint32_t next = 0;
+      const Status s = NextCluster(c, &next);
       if (s != kOk) return s;
-      if (SameBytes(a, b, kNameBytes)) return kNameTwice;
+      if (!InVolume(next)) break;
+      c = next;
     }
   }
+  uint32_t size = 16;
+  while (size < 2 * entries && size < kNameSlots) size *= 2;
+  names.mask = size - 1;
+  for (uint32_t i = 0; i < size; ++i) names.slots[i] = 0;
   return kOk;
+}
+
+// Takes the name of entry `index`, `e`; `twice` when the table has it.
+Status TakeName(uint32_t folder, uint32_t index, const uint8_t* e, bool* twice) {
+  const uint32_t hash = NameHash(e);
+  const uint32_t tag = hash >> kIndexBits;
+  for (uint32_t at = hash & names.mask;; at = (at + 1) & names.mask) {
+    const uint32_t slot = names.slots[at];
+    if (slot == 0) {
+      names.slots[at] = tag << kIndexBits | (index + 1);
+      return kOk;
+    }
+    if (slot >> kIndexBits != tag) continue;
+    uint8_t other[kEntryBytes];
+    bool beyond = false;
+    const Status s = ReadEntry(folder, (slot & ((1u << kIndexBits) - 1)) - 1, other, &beyond);
+    if (s != kOk) return s;
+    if (SameBytes(other, e, kNameBytes)) {
+      *twice = true;
+      return kOk;
+    }
+  }
 }
 
 }  // namespace
@@ -274,16 +295,20 @@ Status CheckRoute(const Route& route) {
   const uint32_t folder = route.folders[route.depth];
   bool inLong = false;
   uint8_t sum = 0;
-  uint32_t names = 0;
+  uint32_t count = 0;
+  // A name there twice is told only when the folder has no other damage.
+  bool twice = false;
+  Status s = ClearNames(folder);
+  if (s != kOk) return s;
   for (uint32_t i = 0;; ++i) {
     uint8_t e[kEntryBytes];
     bool beyond = false;
-    Status s = ReadEntry(folder, i, e, &beyond);
+    s = ReadEntry(folder, i, e, &beyond);
     if (s != kOk) return s;
     const bool end = beyond || e[0] == 0;
     if (end || e[0] == kDeleted) {
       if (inLong) return kLongNameOrphan;
-      if (end) return CheckNamesOnce(folder, names);
+      if (end) return twice ? kNameTwice : kOk;
       continue;
     }
     if (e[kDirAttr] == kAttrLongName) {
@@ -298,8 +323,9 @@ Status CheckRoute(const Route& route) {
       inLong = false;
     }
     if (IsDotEntry(e) || (e[kDirAttr] & kAttrVolume) != 0) continue;
-    if (names == kMaxFolderEntries || i > 0xFFFF) return kVolumeDamaged;
-    nameKeys[names++] = NameHash(e) << 16 | i;
+    if (count++ == kMaxFolderEntries || i >= kMaxFolderEntries) return kVolumeDamaged;
+    if (!twice) s = TakeName(folder, i, e, &twice);
+    if (s != kOk) return s;
     if (e[kDirAttr] & kAttrFolder) continue;
     const uint32_t size = Le32(e + kDirFileSize);
     s = CheckFile(Le16(e + kDirFirstCluster), size / ClusterBytes() + (size % ClusterBytes() != 0));

@@ -127,7 +127,7 @@ std::vector<uint8_t> ReadAll(const char* name) {
   uint32_t moved = 0;
   if (fat::ReadFile(h, bytes.data(), length, &moved) != fat::kOk) moved = 0;
   bytes.resize(moved);
-  fat::CloseFile(h, kStamp);
+  fat::CloseFile(h, kStamp, false);
   return bytes;
 }
 
@@ -311,7 +311,7 @@ void RunImageInput(const uint8_t* data, size_t size) {
   const fat::Status wrote =
       fat::WriteFile(h, driver.data(), static_cast<uint32_t>(driver.size()), &moved);
   fat::WriteStamp(h, kStamp);
-  if (fat::CloseFile(h, kStamp) != fat::kOk || wrote != fat::kOk) return;
+  if (fat::CloseFile(h, kStamp, false) != fat::kOk || wrote != fat::kOk) return;
   if (moved != driver.size()) {
     fat::DeleteFile("BAUDLIFT.DRV");
     return;

@@ -80,8 +80,33 @@ uint16_t ImageGetFileLength(FileHandle handle, uint64_t* length) {
   return code;
 }
 
+// Whether the run renames its output into place once it is closed: the
+// main option, read from the command tail as the program reads it (the
+// first of P, N, B, R, O), is P, B or O; N and R end at the close. A line
+// the program refuses writes no file.
+bool RenamedAfterClose() {
+  for (uint8_t i = 1; i <= ArgumentCount(); ++i) {
+    uint8_t length = 0;
+    const char* argument = ArgumentText(i, &length);
+    if (length != 2 || (argument[0] != '/' && argument[0] != '-')) return false;
+    switch (util::AsciiUpper(argument[1])) {
+      case 'P':
+      case 'B':
+      case 'O':
+        return true;
+      case 'C':
+      case 'F':
+        continue;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
 uint16_t ImageCloseFile(FileHandle handle) {
-  return StatusToDos(fat::CloseFile(static_cast<uint8_t>(handle), image->now()));
+  return StatusToDos(
+      fat::CloseFile(static_cast<uint8_t>(handle), image->now(), RenamedAfterClose()));
 }
 
 uint16_t ImageDiscardFile(FileHandle handle) {

@@ -839,6 +839,50 @@ TEST(SectorCache, ASectorWhoseWriteFailedIsReadFromTheDiskAgain) {
   EXPECT_EQ(bytes[511], 0x33);
 }
 
+int diskReads = 0;
+fat::Status CountedRead(uint64_t offset, uint8_t* buffer, uint32_t count) {
+  ++diskReads;
+  return MemoryRead(offset, buffer, count);
+}
+
+// Sectors whose numbers share the index's bucket (16,384 apart) are each
+// found again without a read; past the pool's 512 slots, with no memory
+// given, the one used longest ago makes room; a sector whose write failed
+// leaves its bucket's chain whole for the others.
+TEST(SectorCache, SectorsOfOneBucketAndMoreThanThePoolHoldsReadRight) {
+  constexpr uint64_t kApart = 16384 * 512;
+  memory = std::string(3 * kApart, '\0');
+  auto mark = [](uint64_t sector) { return static_cast<char>(sector * 7 + sector / 16384); };
+  for (uint64_t at = 0; at < memory.size(); at += 512) memory[at] = mark(at / 512);
+  const fat::DiskIo io = {CountedRead, FailedWrite, FatFlush, memory.size(),
+                          false,       "disk",      nullptr};
+  ASSERT_EQ(fat::OpenContainer(&io), fat::kOk);
+  fat::ResetSectorCache(0, 512);
+  uint8_t bytes[512];
+  auto read = [&](uint64_t sector) {
+    EXPECT_EQ(fat::CachedRead(sector * 512, bytes, 512), fat::kOk);
+    EXPECT_EQ(bytes[0], static_cast<uint8_t>(mark(sector))) << sector;
+  };
+  const uint64_t shared[] = {5, 5 + 16384, 5 + 2 * 16384};
+  diskReads = 0;
+  for (const uint64_t sector : shared) read(sector);
+  for (const uint64_t sector : shared) read(sector);
+  EXPECT_EQ(diskReads, 3) << "each sector of the bucket read once";
+  EXPECT_EQ(fat::CachedWrite((5 + 16384) * 512, bytes, 512), fat::kWriteFault);
+  diskReads = 0;
+  read(5);
+  read(5 + 2 * 16384);
+  EXPECT_EQ(diskReads, 0) << "the bucket's other sectors still kept";
+  read(5 + 16384);
+  EXPECT_EQ(diskReads, 1) << "the failed one read again";
+  for (uint64_t sector = 100; sector < 700; ++sector) read(sector);
+  diskReads = 0;
+  read(699);
+  EXPECT_EQ(diskReads, 0) << "the last used is kept";
+  read(100);
+  EXPECT_EQ(diskReads, 1) << "one used long ago made room";
+}
+
 // Each container by its content alone: the kind, the table, the volume's
 // FAT width and logical sector size.
 TEST(ImageLayers, EveryContainerIsRecognisedByItsContent) {
@@ -1495,7 +1539,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "COMM.DRV"},
                     PowerCut{"HdiRestore", kHdi, "/P", "/B", "COMM.DRV", "BAUDLIFT.DRV"},
                     PowerCut{"HdiPatchBesideTheDriver", kHdi, nullptr, "/P", "COMM.DRV",
-                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector, 3},
+                             "COMM_ORG.DRV", FreeSlotsBeforeTheDriversSector, 2},
+                    // The chains, then the new entry: no pair follows.
+                    PowerCut{"HdiPatchIntoBesideTheDriver", kHdi, nullptr, "/N", "BAUDLIFT.DRV",
+                             "COMM.DRV", FreeSlotsBeforeTheDriversSector, 2},
                     // The chains, the new entry, each sector of the pair.
                     PowerCut{"HdiPatchAcrossSectors", kHdi, nullptr, "/P", "COMM.DRV",
                              "COMM_ORG.DRV", TheDriversSectorFull, 4, true},
@@ -1534,6 +1581,37 @@ TEST(ImageFlushes, AVirtual98SectorAppendedIsFlushedBeforeItsIdPointsAtIt) {
     }
   }
   EXPECT_GT(pointed, 0) << "the run appends sectors";
+  memoryName = "image";
+}
+
+// A /P refused at its first rename (COMM_ORG.DRV is there) leaves its new
+// entry, which was to go out with the pair, flushed before the refusal:
+// the output is as durable as a run without the pair leaves it.
+TEST(ImageFlushes, ANewEntryWaitingForThePairIsFlushedWhenTheRenameIsRefused) {
+  memory = FreeSlotsBeforeTheDriversSector();
+  std::vector<std::string> entries(14, DeletedEntry());
+  entries.push_back(EntryBytes(memory, "COMM    DRV"));
+  std::string backup = EntryBytes(memory, "README  TXT");
+  backup.replace(0, 11, "COMM_ORGDRV", 11);
+  PutWord(&backup, 26, 0);
+  PutDword(&backup, 28, 0);
+  entries.push_back(backup);
+  LayFolder(&memory, entries);
+  static std::string fileName;
+  fileName = "DISK." + imagebuilder::Extension(kHdi);
+  memoryName = fileName.c_str();
+  const std::string logPath = Temp() + "/refused-writes";
+  const auto run = RecordRun("/P", logPath);
+  EXPECT_NE(run.output.find("Already  exist COMM_ORG.DRV !!"), std::string::npos) << run.output;
+  std::vector<size_t> flushes;
+  const auto log = ReadLog(logPath, &flushes);
+  ASSERT_FALSE(log.empty());
+  ASSERT_EQ(flushes.size(), 2u) << "the chains, then the entry";
+  EXPECT_EQ(flushes.back(), log.size()) << "the entry is flushed";
+  const size_t entry = EntryOf(Replayed(memory, log, log.size()), "BAUDLIFTDRV");
+  EXPECT_TRUE(std::any_of(log.begin() + flushes[0], log.end(), [&](const Write& w) {
+    return w.offset <= entry && entry < w.offset + w.bytes.size();
+  })) << "the entry is written after the chains' flush";
   memoryName = "image";
 }
 
