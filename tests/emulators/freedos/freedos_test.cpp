@@ -381,11 +381,13 @@ class FreeDosSweeps : public testing::Test {
       if (failure_.empty()) failure_ = PutCaseFiles(floppy, "", c, root_);
     }
     if (!failure_.empty()) return;
+    // Each run's place in the map is made here, before the runs start: the
+    // map must not be changed by several threads at once.
     std::vector<std::function<void()>> tasks;
     for (const auto& c : options_) {
-      tasks.push_back([c, start] {
-        RunOne(start, '-', 0, c.option, root_ + "/floppy-" + c.option + ".img",
-               &measured_[c.option]);
+      Outcome* outcome = &measured_[c.option];
+      tasks.push_back([c, start, outcome] {
+        RunOne(start, '-', 0, c.option, root_ + "/floppy-" + c.option + ".img", outcome);
       });
     }
     freedos::RunParallel(tasks);
