@@ -37,7 +37,13 @@ need WebKitWebDriver webkit2gtk-driver
 need xvfb-run xvfb
 # A Japanese font, for the page's Japanese screenshots.
 [ -d /usr/share/fonts/truetype/vlgothic ] || need+=(fonts-vlgothic)
+need localedef locales
 install_needed
+
+# A Japanese user's locale, for the host programs' Japanese rows: wine, too,
+# opens a program under a path with Japanese characters only in a UTF-8
+# locale the system has.
+locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' || localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8
 
 # The PC-98 emulator and the Node it needs, and the driver of the browser
 # tests, each pinned by its lock file.

@@ -149,16 +149,18 @@ Status CachedWrite(uint64_t offset, const uint8_t* buffer, uint32_t count) {
   const Status status = WriteDisk(offset, buffer, count);
   // Every kept sector the write touched takes its new bytes, or is dropped
   // when the write failed: what the disk holds then is unknown.
-  for (uint32_t s = 0; s < cache.slots; ++s) {
-    const uint64_t at = cache.slotSector[s];
-    if (at == kNoSector || at >= offset + count || at + cache.sectorSize <= offset) continue;
+  const uint64_t end = offset + count;
+  if (cache.slots == 0 || end <= cache.grid) return status;
+  for (uint64_t at = SectorOf(offset > cache.grid ? offset : cache.grid); at < end;
+       at += cache.sectorSize) {
+    const uint32_t s = Find(at);
+    if (s == cache.slots) continue;
     if (status != kOk) {
       Drop(s);
       continue;
     }
     const uint64_t from = at > offset ? at : offset;
-    const uint64_t to =
-        at + cache.sectorSize < offset + count ? at + cache.sectorSize : offset + count;
+    const uint64_t to = at + cache.sectorSize < end ? at + cache.sectorSize : end;
     CopyBytes(SlotBytes(s) + (from - at), buffer + (from - offset),
               static_cast<uint32_t>(to - from));
   }

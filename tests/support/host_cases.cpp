@@ -964,7 +964,7 @@ void HostRun::ExpectTheMenuInJapanese() const {
     bool japanese;
   } rows[] = {
       {{{userLanguage, "ja_JP.UTF-8"}}, true},
-      {{{"LANG", "C"}, {"BAUDLIFT_LANG", "ja"}}, true},
+      {{{"LANG", "C.UTF-8"}, {"BAUDLIFT_LANG", "ja"}}, true},
       {{{"LANG", "ja_JP.UTF-8"}, {"BAUDLIFT_LANG", "en"}}, false},
   };
   for (const auto& row : rows) {

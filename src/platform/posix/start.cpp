@@ -119,14 +119,13 @@ void LockFolder(const char* folder) {
   folderLock = fd;
   while (posixCalls.flock(folderLock, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    const bool held = errno == EWOULDBLOCK;
-    const char* words = held ? "" : strerror(errno);
-    folder = NamedFolder(folder, path, sizeof(path));
-    if (!held) {
-      WriteFolderLine("", folder, HostLine::kFolderNotLocked, words);
+    if (errno != EWOULDBLOCK) {
+      const char* words = strerror(errno);
+      WriteFolderLine("", NamedFolder(folder, path, sizeof(path)), HostLine::kFolderNotLocked,
+                      words);
       return;
     }
-    WriteFolderLine("", folder, HostLine::kFolderInUse, "");
+    WriteFolderLine("", NamedFolder(folder, path, sizeof(path)), HostLine::kFolderInUse, "");
     _exit(kExitFolderInUse);
   }
 }
